@@ -1,0 +1,35 @@
+#include "util/StringUtil.h"
+
+#include <cstddef>
+
+namespace {
+
+// The C locale's white space, without asking the locale: server replies are parsed here.
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+std::string_view Trim(std::string_view str) {
+    while (!str.empty() && IsBlank(str.front()))
+        str.remove_prefix(1);
+    while (!str.empty() && IsBlank(str.back()))
+        str.remove_suffix(1);
+    return str;
+}
+
+} // namespace
+
+int SplitString(std::string_view strText, char chSeparator, std::vector<std::string>& arrParts) {
+    int nResult = 1;
+    std::size_t iStart = 0;
+    for (;;) {
+        const std::size_t iEnd = strText.find(chSeparator, iStart);
+        const std::string_view strPiece =
+            strText.substr(iStart, iEnd == std::string_view::npos ? std::string_view::npos : iEnd - iStart);
+        arrParts.emplace_back(Trim(strPiece));
+        ++nResult;
+        if (iEnd == std::string_view::npos)
+            return nResult;
+        iStart = iEnd + 1;
+    }
+}

@@ -1,0 +1,28 @@
+#include "util/Texts.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+// Set once at start-up, read by every thread.
+std::atomic<ELanguage> g_eLanguage{ELanguage::Chinese};
+} // namespace
+
+void SetTextLanguage(ELanguage eLanguage) {
+    g_eLanguage.store(eLanguage, std::memory_order_relaxed);
+}
+
+ELanguage GetTextLanguage() {
+    return g_eLanguage.load(std::memory_order_relaxed);
+}
+
+const char* Tx(const SText& text) {
+    return GetTextLanguage() == ELanguage::Chinese ? text.pszChinese : text.pszEnglish;
+}
+
+ELanguage LanguageForLocale(const char* pszLocale) {
+    if (pszLocale != nullptr && std::strncmp(pszLocale, "zh", 2) == 0 &&
+        (pszLocale[2] == '\0' || pszLocale[2] == '_' || pszLocale[2] == '-' || pszLocale[2] == '.'))
+        return ELanguage::Chinese;
+    return ELanguage::English;
+}

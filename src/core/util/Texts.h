@@ -1,0 +1,22 @@
+#pragma once
+
+// Texts the engine reports (errors, progress lines, results). The engine has no tr(): each module
+// keeps a table of SText, the Traditional Chinese text and its English gloss, and the window side or
+// the command-line tool picks the interface language once at start.
+
+enum class ELanguage { Chinese, English };
+
+struct SText {
+    const char* pszChinese;
+    const char* pszEnglish;
+};
+
+void SetTextLanguage(ELanguage eLanguage);
+ELanguage GetTextLanguage();
+
+// The text in the current interface language.
+const char* Tx(const SText& text);
+
+// The language a locale name asks for: "zh", "zh_TW", "zh-Hant_TW.UTF-8", ... are Chinese, all
+// others English.
+ELanguage LanguageForLocale(const char* pszLocale);

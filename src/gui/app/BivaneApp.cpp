@@ -1,0 +1,110 @@
+#include "app/BivaneApp.h"
+
+#include "app/QtSettingsStore.h"
+#include "frame/MainFrame.h"
+#include "net/SocketLayer.h"
+#include "settings/CommandLine.h"
+#include "settings/SettingsTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+CBivaneApp* g_pApp = nullptr;
+} // namespace
+
+CBivaneApp* GetApp() {
+    return g_pApp;
+}
+
+ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName) {
+    if (strLanguageSetting == "zh_TW")
+        return ELanguage::Chinese;
+    if (strLanguageSetting == "en")
+        return ELanguage::English;
+    return LanguageForLocale(strLocaleName.c_str());
+}
+
+CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings) : m_pSettings(std::move(pSettings)) {
+    g_pApp = this;
+}
+
+CBivaneApp::~CBivaneApp() {
+    m_pMainFrame.reset();
+    RemoveTranslations();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+ISettingsStore& CBivaneApp::SettingsStore() {
+    return *m_pStore;
+}
+
+bool CBivaneApp::InitInstance(const QStringList& args) {
+    if (!m_pSettings)
+        m_pSettings = std::make_unique<QSettings>(QStringLiteral("Kestavo"), QStringLiteral("Volmar Bivane"));
+    m_pStore = std::make_unique<CQtSettingsStore>(*m_pSettings);
+
+    // The language comes first so that every text shown from here on, the socket failure too, is in it.
+    InstallTranslations(ReadSettingString(*m_pStore, SettingKeys::Language));
+
+    if (!InitSocketLayer()) {
+        QMessageBox::warning(nullptr, tr("Volmar Bivane"), tr("通訊端初始化失敗"));
+        return false;
+    }
+
+    SSettingsDefaults defaults = SSettingsDefaults::FromEnvironment();
+    LoadSettings(*m_pStore, defaults);
+
+    CBivaneCommandLineInfo cmdInfo;
+    std::vector<std::string> params;
+    params.reserve(static_cast<std::size_t>(args.size()));
+    for (const QString& arg : args)
+        params.push_back(arg.toStdString());
+    cmdInfo.ParseCommandLine(params);
+    std::string strCurrent = QDir::currentPath().toStdString();
+    cmdInfo.m_strLeftArg = ResolveFolderArgument(cmdInfo.m_strLeftArg, defaults.strHomeFolder, strCurrent);
+    cmdInfo.m_strRightArg = ResolveFolderArgument(cmdInfo.m_strRightArg, defaults.strHomeFolder, strCurrent);
+    ApplyCommandLine(cmdInfo);
+
+    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pMainFrame->showMaximized();
+    return true;
+}
+
+int CBivaneApp::ExitInstance(int nExitCode) {
+    SaveSettingsAtExit(*m_pStore);
+    if (!m_pStore->Flush())
+        std::fprintf(stderr, "volmar-bivane: the settings could not be written to %s\n",
+                     qPrintable(m_pSettings->fileName()));
+    return nExitCode;
+}
+
+void CBivaneApp::InstallTranslations(const std::string& strLanguageSetting) {
+    RemoveTranslations();
+    m_eLanguage = ChooseInterfaceLanguage(strLanguageSetting, QLocale::system().name().toStdString());
+    SetTextLanguage(m_eLanguage);
+
+    // Our source texts are Traditional Chinese; English comes from our translation file. Qt's own
+    // texts (standard buttons, file dialogs) are English at the source and need Qt's Chinese file.
+    auto pTranslator = std::make_unique<QTranslator>();
+    bool bLoaded = m_eLanguage == ELanguage::English
+                       ? pTranslator->load(QStringLiteral(":/i18n/volmar-bivane_en.qm"))
+                       : pTranslator->load(QStringLiteral("qtbase_zh_TW"),
+                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (bLoaded && QCoreApplication::installTranslator(pTranslator.get()))
+        m_translators.push_back(std::move(pTranslator));
+}
+
+void CBivaneApp::RemoveTranslations() {
+    for (auto& pTranslator : m_translators)
+        QCoreApplication::removeTranslator(pTranslator.get());
+    m_translators.clear();
+}

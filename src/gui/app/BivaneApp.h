@@ -1,0 +1,53 @@
+#pragma once
+
+#include "settings/BivaneSettings.h"
+#include "util/Texts.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class CMainFrame;
+class CQtSettingsStore;
+class ISettingsStore;
+class QTranslator;
+
+// The application object: starts the program, holds the settings for the whole run and writes them
+// back at exit. There is one, created by main after the QApplication; GetApp() finds it.
+class CBivaneApp : public QObject, public CBivaneSettings {
+    Q_OBJECT
+public:
+    // The settings go to `pSettings` when given (tests), else to QSettings("Kestavo", "Volmar Bivane").
+    explicit CBivaneApp(std::unique_ptr<QSettings> pSettings = nullptr);
+    ~CBivaneApp() override;
+
+    // Start-up: sockets, settings, interface language, command line (the parameters after the
+    // program name), main window shown maximized. False ends the program.
+    bool InitInstance(const QStringList& args);
+
+    // Writes the settings kept at exit; returns nExitCode.
+    int ExitInstance(int nExitCode);
+
+    ISettingsStore& SettingsStore();
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    ELanguage InterfaceLanguage() const { return m_eLanguage; }
+
+private:
+    void InstallTranslations(const std::string& strLanguageSetting);
+    void RemoveTranslations();
+
+    std::unique_ptr<QSettings> m_pSettings;
+    std::unique_ptr<CQtSettingsStore> m_pStore;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+    ELanguage m_eLanguage = ELanguage::Chinese;
+};
+
+CBivaneApp* GetApp();
+
+// The language the "Language" setting asks for: "zh_TW" and "en" choose; anything else follows
+// the locale name given (the user's locale).
+ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName);

@@ -1,0 +1,64 @@
+#include "util/ShellHelpers.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// strerror_r is the XSI one (int) or the GNU one (char*) depending on the feature macros; these two
+// overloads take whichever this libc gives.
+[[maybe_unused]] const char* ErrorTextOf(int nResult, const char* pszBuffer) {
+    return nResult == 0 ? pszBuffer : nullptr;
+}
+[[maybe_unused]] const char* ErrorTextOf(const char* pszResult, const char*) {
+    return pszResult;
+}
+
+} // namespace
+
+void ShowLastErrorMessage(int nError) {
+    if (nError == 0)
+        return;
+    char szBuffer[256] = {};
+    const char* pszText = ErrorTextOf(strerror_r(nError, szBuffer, sizeof szBuffer), szBuffer);
+    const QString strText =
+        pszText != nullptr ? QString::fromLocal8Bit(pszText) : QStringLiteral("errno %1").arg(nError);
+    QMessageBox::information(nullptr, QCoreApplication::translate("ShellHelpers", "Error"), strText);
+}
+
+void ShowLastErrorMessage() {
+    ShowLastErrorMessage(errno);
+}
+
+QString GetFileTypeName(const QString& strPath) {
+    // By name, as the desktop's type column is: reading every file's first bytes to tell its type
+    // would make a long list slow, and remote names have no local content at all.
+    const QMimeDatabase db;
+    const QMimeType type = QFileInfo(strPath).isDir()
+                               ? db.mimeTypeForName(QStringLiteral("inode/directory"))
+                               : db.mimeTypeForFile(strPath, QMimeDatabase::MatchExtension);
+    // The default type (application/octet-stream) is the database saying it does not know.
+    if (type.isValid() && !type.isDefault() && !type.comment().isEmpty())
+        return type.comment();
+    const QString strFile = QCoreApplication::translate("ShellHelpers", "File");
+    const qsizetype iDot = strPath.lastIndexOf(QLatin1Char('.'));
+    if (iDot >= 0 && iDot > strPath.lastIndexOf(QLatin1Char('/')))
+        return strPath.mid(iDot + 1).toUpper() + QLatin1Char(' ') + strFile;
+    return strFile;
+}
+
+QString BrowseForFolder(QWidget* pOwner, const QString& strTitle, const QString& strInitial,
+                        QFileDialog::Options options) {
+    return QFileDialog::getExistingDirectory(pOwner, strTitle, strInitial,
+                                             options | QFileDialog::ShowDirsOnly);
+}
+
+QString BrowseForFolderTitle() {
+    return QCoreApplication::translate("ShellHelpers", "選擇資料夾：");
+}

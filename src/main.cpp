@@ -1,0 +1,19 @@
+#include "app/BivaneApp.h"
+#include "bivane_version.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication qtApp(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestavo"));
+    QApplication::setApplicationName(QStringLiteral("Volmar Bivane"));
+    QApplication::setApplicationVersion(QStringLiteral(BIVANE_VERSION_STRING));
+
+    CBivaneApp app;
+    // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (!app.InitInstance(args))
+        return 1;
+    return app.ExitInstance(QApplication::exec());
+}
