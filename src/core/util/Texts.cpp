@@ -26,3 +26,10 @@ ELanguage LanguageForLocale(const char* pszLocale) {
         return ELanguage::Chinese;
     return ELanguage::English;
 }
+
+std::string FormatText(const SText& text, const std::string& strArg) {
+    std::string strResult = Tx(text);
+    if (auto nAt = strResult.find("%s"); nAt != std::string::npos)
+        strResult.replace(nAt, 2, strArg);
+    return strResult;
+}

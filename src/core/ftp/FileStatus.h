@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::uint8_t FILE_ATTRIBUTE_FOLDER = 0x10;
+
+// One directory entry, remote or local. Sizes and times are 64-bit so that files of 4 GiB and more
+// and dates after 2038 come through whole.
+struct CFileStatus {
+    std::int64_t m_ctime = 0; // seconds since 1970 UTC
+    std::int64_t m_mtime = 0;
+    std::int64_t m_atime = 0;
+    std::uint64_t m_size = 0;
+    std::uint8_t m_attribute = 0; // FILE_ATTRIBUTE_FOLDER for folders
+    std::uint8_t _m_padding = 0;  // carried along by copies, never interpreted
+    std::string m_szFullName;     // the bytes the server sent; no length limit
+    std::string m_strLinkTarget;  // for symbolic links: the text after " -> "
+};
+
+using CFileStatusArray = std::vector<CFileStatus>;

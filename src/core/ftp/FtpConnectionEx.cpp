@@ -1,0 +1,374 @@
+#include "ftp/FtpConnectionEx.h"
+
+#include "ftp/FtpTexts.h"
+#include "ftp/ReplyParse.h"
+
+#include <cctype>
+#include <exception>
+
+namespace {
+
+// A reply line longer than this is not FTP; reading on would only eat memory.
+constexpr std::size_t kMaxReplyLine = 64 * 1024;
+
+// What the trace shows of a command: never the password.
+std::string TracedCommand(const std::string& strCommand) {
+    if (strCommand.size() >= 5 &&
+        (strCommand.compare(0, 5, "PASS ") == 0 || strCommand.compare(0, 5, "pass ") == 0))
+        return "PASS ****";
+    return strCommand;
+}
+
+} // namespace
+
+CFtpConnectionEx::CFtpConnectionEx(SFtpTimeouts timeouts) : m_timeouts(timeouts) {
+    m_control.SetCancelEvent(&m_cancel);
+}
+
+CFtpConnectionEx::~CFtpConnectionEx() {
+    // No QUIT here: the owner decides whether to log out; a destroyed connection just closes.
+    CloseDataConnection();
+    m_control.Close();
+}
+
+void CFtpConnectionEx::SetStopToken(std::stop_token token) {
+    m_cancel.Watch(std::move(token));
+}
+
+void CFtpConnectionEx::Cancel() {
+    m_cancel.Set();
+}
+
+bool CFtpConnectionEx::IsCancelled() const {
+    return m_cancel.IsSet();
+}
+
+void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
+    if (m_pSink == nullptr)
+        return;
+    try {
+        switch (nCode) {
+        case FTPEVT_COMMAND:
+            m_pSink->OnCommandSent(strText);
+            break;
+        case FTPEVT_REPLY:
+            m_pSink->OnReplyLine(strText);
+            break;
+        case FTPEVT_LISTLINE:
+            m_pSink->OnListLine(strText);
+            break;
+        case FTPEVT_ERROR:
+            m_pSink->OnError(strText);
+            break;
+        case FTPEVT_INFO:
+            m_pSink->OnInfo(strText);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // A faulty receiver must not end the operation; it is told once through its error slot.
+        try {
+            m_pSink->OnError(Tx(FtpTexts::SinkFault));
+        } catch (...) {
+        }
+    }
+}
+
+void CFtpConnectionEx::CloseControl() {
+    m_control.Close();
+    m_strPending.clear();
+}
+
+void CFtpConnectionEx::OnClose() {
+    bool bWasConnected = m_bConnected;
+    NotifyEventSink(FTPEVT_REPLY, Tx(FtpTexts::ConnectionClosed));
+    CloseControl();
+    CloseDataConnection();
+    m_bConnected = false;
+    if (bWasConnected && m_pSink != nullptr)
+        m_pSink->OnDisconnected();
+}
+
+void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl) {
+    switch (eStatus) {
+    case ESocketStatus::Cancelled:
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::Cancelled));
+        // A cancelled exchange leaves a reply pending that nobody will read: the login is over.
+        if (m_control.IsOpen())
+            OnClose();
+        break;
+    case ESocketStatus::Closed:
+        if (bControl)
+            OnClose();
+        break;
+    case ESocketStatus::Failed:
+        if (bControl) {
+            NotifyEventSink(FTPEVT_INFO, ErrorText(socket.LastError()));
+            OnClose();
+        }
+        break;
+    case ESocketStatus::TimedOut:
+    case ESocketStatus::Ok:
+        break;
+    }
+}
+
+bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
+    // A CR or LF inside would end the command early and start another one the caller never meant.
+    if (strCommand.find_first_of("\r\n") != std::string::npos || strCommand.find('\0') != std::string::npos) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::BadCharacterInCommand, TracedCommand(strCommand)));
+        return false;
+    }
+    if (!m_control.IsOpen()) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotSend));
+        return false;
+    }
+    std::string strLine = strCommand + "\r\n";
+    ESocketStatus eStatus =
+        m_control.SendAll(strLine.data(), strLine.size(), DeadlineAfter(m_timeouts.dataIdle));
+    if (eStatus != ESocketStatus::Ok) {
+        if (eStatus != ESocketStatus::Cancelled)
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotSend));
+        HandleSocketFailure(eStatus, m_control, true);
+        return false;
+    }
+    NotifyEventSink(FTPEVT_COMMAND, TracedCommand(strCommand));
+    return true;
+}
+
+bool CFtpConnectionEx::ReadLine(std::string& strLine) {
+    strLine.clear();
+    // The deadline is set once: a line that trickles in byte by byte must still be complete in time.
+    Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
+    std::size_t nSearched = 0;
+    for (;;) {
+        std::size_t nEnd = m_strPending.find('\n', nSearched);
+        if (nEnd != std::string::npos) {
+            strLine.reserve(nEnd);
+            for (std::size_t i = 0; i < nEnd; ++i)
+                if (m_strPending[i] != '\r')
+                    strLine.push_back(m_strPending[i]);
+            m_strPending.erase(0, nEnd + 1);
+            NotifyEventSink(FTPEVT_REPLY, strLine);
+            return true;
+        }
+        nSearched = m_strPending.size();
+        if (m_strPending.size() > kMaxReplyLine) {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ReplyTooLong));
+            OnClose();
+            return false;
+        }
+        if (!m_control.IsOpen())
+            return false;
+        char szBuffer[4096];
+        std::size_t nReceived = 0;
+        ESocketStatus eStatus = m_control.Receive(szBuffer, sizeof szBuffer, nReceived, deadline);
+        if (eStatus != ESocketStatus::Ok) {
+            if (eStatus == ESocketStatus::TimedOut)
+                NotifyEventSink(FTPEVT_INFO, Tx(FtpTexts::ReplyTimedOut));
+            HandleSocketFailure(eStatus, m_control, true);
+            return false;
+        }
+        m_strPending.append(szBuffer, nReceived);
+    }
+}
+
+int CFtpConnectionEx::ReadReply() {
+    m_strReply.clear();
+    bool bMultiLine = false;
+    std::string strExpected;
+    std::string strLine;
+    while (ReadLine(strLine)) {
+        m_strReply += strLine;
+        if (strLine.size() < 3)
+            continue;
+        bool bDash = strLine.size() > 3 && strLine[3] == '-';
+        if (!bMultiLine) {
+            if (!bDash)
+                break;
+            bMultiLine = true;
+            strExpected = strLine.substr(0, 3);
+        } else if (strLine.compare(0, 3, strExpected) == 0 && !bDash) {
+            break;
+        }
+        m_strReply += '\n';
+    }
+    return ReplyCode(m_strReply);
+}
+
+bool CFtpConnectionEx::Command(const std::string& strCommand, int& nCode) {
+    nCode = 0;
+    if (!SendCommand(strCommand))
+        return false;
+    nCode = ReadReply();
+    return true;
+}
+
+bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<std::string>& user,
+                               const std::optional<std::string>& password, int nPort, bool bPassive) {
+    if (m_bConnected)
+        Disconnect();
+    m_strReply.clear();
+    m_strDataHost.clear();
+    m_nDataPort = -1;
+    m_nNextEntry = 0;
+
+    if (!user && password) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::AccountError));
+        return false;
+    }
+
+    CloseControl();
+    ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
+    if (eStatus != ESocketStatus::Ok) {
+        if (eStatus == ESocketStatus::Cancelled) {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::Cancelled));
+        } else {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotConnect));
+            NotifyEventSink(FTPEVT_INFO, eStatus == ESocketStatus::TimedOut
+                                             ? Tx(FtpTexts::ReplyTimedOut)
+                                             : ErrorText(m_control.LastError()));
+        }
+        CloseControl();
+        return false;
+    }
+    m_bPassive = bPassive;
+
+    ReadReply(); // the greeting; its code tells nothing the USER reply will not
+    int nCode = 0;
+    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331)
+        Command("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
+    if (nCode != 230) {
+        if (!IsCancelled())
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
+        CloseControl();
+        return false;
+    }
+
+    m_bConnected = true;
+    DetectSystemType(true);
+    if (!m_bConnected) // the server went away while it was asked
+        return false;
+    if (m_pSink != nullptr)
+        m_pSink->OnConnected();
+    return true;
+}
+
+bool CFtpConnectionEx::Disconnect() {
+    if (!m_bConnected)
+        return true;
+    int nCode = 0;
+    Command("QUIT", nCode);
+    CloseControl();
+    CloseDataConnection();
+    if (m_bConnected) { // unless the server's close was already handled on the way
+        m_bConnected = false;
+        if (m_pSink != nullptr)
+            m_pSink->OnDisconnected();
+    }
+    return true;
+}
+
+bool CFtpConnectionEx::CheckConnected(const SText& notConnectedText) {
+    if (m_bConnected)
+        return true;
+    NotifyEventSink(FTPEVT_ERROR, Tx(notConnectedText));
+    return false;
+}
+
+bool CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    int nCode = 0;
+    if (!Command("PWD", nCode) || nCode != 257)
+        return false;
+    return ExtractQuotedPath(m_strReply, strPath);
+}
+
+bool CFtpConnectionEx::SetCurrentDirectory(const std::string& strPath) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    int nCode = 0;
+    return Command("CWD " + (strPath.empty() ? std::string("/") : strPath), nCode) && nCode == 250;
+}
+
+bool CFtpConnectionEx::CreateDirectory(const std::string& strName) {
+    if (!CheckConnected(FtpTexts::NotConnectedEnglish))
+        return false;
+    int nCode = 0;
+    return Command("MKD " + strName, nCode) && (nCode == 257 || nCode == 250);
+}
+
+bool CFtpConnectionEx::Rename(const std::string& strFrom, const std::string& strTo) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    int nCode = 0;
+    if (!Command("RNFR " + strFrom, nCode) || nCode != 350)
+        return false;
+    return Command("RNTO " + strTo, nCode) && nCode == 250;
+}
+
+bool CFtpConnectionEx::Remove(const std::string& strName) {
+    if (!CheckConnected(FtpTexts::NotConnectedEnglish))
+        return false;
+    int nCode = 0;
+    return Command("DELE " + strName, nCode) && nCode == 250;
+}
+
+bool CFtpConnectionEx::RemoveDirectory(const std::string& strName, bool bRecursive) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    if (bRecursive)
+        return RemoveDirectoryTree(strName);
+    int nCode = 0;
+    return Command("RMD " + strName, nCode) && nCode == 250;
+}
+
+bool CFtpConnectionEx::SetTransferType(char chType) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    chType = static_cast<char>(std::toupper(static_cast<unsigned char>(chType)));
+    if (chType != 'A' && chType != 'E' && chType != 'I') {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::InvalidTransferType));
+        return false;
+    }
+    int nCode = 0;
+    return Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
+}
+
+bool CFtpConnectionEx::DetectSystemType(bool bUnixListing) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    m_strSystem.clear();
+    int nCode = 0;
+    if (!Command("SYST", nCode) || nCode != 215) {
+        m_strSystem = "UNIX";
+        return true;
+    }
+    // The second blank-separated word: the one after the code.
+    std::size_t nStart = m_strReply.find(' ');
+    if (nStart != std::string::npos)
+        nStart = m_strReply.find_first_not_of(' ', nStart);
+    if (nStart != std::string::npos)
+        m_strSystem = m_strReply.substr(nStart, m_strReply.find_first_of(" \n", nStart) - nStart);
+    if (m_strSystem == "Windows_NT") {
+        // SITE DIRSTYLE toggles; the reply says which style is on now.
+        if (Command("SITE DIRSTYLE", nCode) && nCode == 200) {
+            bool bToggleAgain = bUnixListing ? m_strReply.find("is on") != std::string::npos
+                                             : m_strReply.find("is off") != std::string::npos;
+            if (bToggleAgain)
+                Command("SITE DIRSTYLE", nCode);
+        }
+    }
+    return true;
+}
+
+bool CFtpConnectionEx::GetNextEntry(CFileStatus& entry) {
+    if (m_nNextEntry >= m_arrEntries.size())
+        return false;
+    std::uint8_t nPadding = entry._m_padding;
+    entry = m_arrEntries[m_nNextEntry++];
+    entry._m_padding = nPadding;
+    return m_nNextEntry < m_arrEntries.size();
+}

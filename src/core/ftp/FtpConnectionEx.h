@@ -1,0 +1,147 @@
+#pragma once
+
+#include "ftp/FileStatus.h"
+#include "ftp/FtpEventSink.h"
+#include "net/CancelEvent.h"
+#include "net/TcpSocket.h"
+#include "util/Texts.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+// Progress of a transfer: the running byte count, after every block.
+using FtpProgressFn = std::function<void(std::uint64_t nBytes)>;
+
+// Time limits of one connection, fixed when it is made.
+struct SFtpTimeouts {
+    // One reply line must be complete within this time of its start; also the wait for the server's
+    // active-mode data connection.
+    std::chrono::milliseconds replyLine{10000};
+    // Making the control connection or a passive data connection.
+    std::chrono::milliseconds connect{30000};
+    // A data connection that moves no byte for this long has stalled; also the limit of one send.
+    std::chrono::milliseconds dataIdle{30000};
+};
+
+// One FTP login: the control connection, and the data connections its listings and transfers need.
+// Every operation is synchronous and returns whether it succeeded; failures of the client raise error
+// events, refusals of the server leave their text in GetLastReply(). A connection is used by one
+// thread; Cancel() may be called from any thread and ends the running operation at once.
+class CFtpConnectionEx {
+public:
+    // The line and connect limits are constructor arguments so that tests can shorten them.
+    explicit CFtpConnectionEx(SFtpTimeouts timeouts = {});
+    ~CFtpConnectionEx();
+    CFtpConnectionEx(const CFtpConnectionEx&) = delete;
+    CFtpConnectionEx& operator=(const CFtpConnectionEx&) = delete;
+
+    void SetEventSink(CFtpEventSink* pSink) { m_pSink = pSink; }
+    // Operations run from now on end when `token` asks to stop (a worker passes its own token).
+    void SetStopToken(std::stop_token token);
+    // Ends the running operation and every later one, from any thread. The connection is then closed.
+    void Cancel();
+    bool IsCancelled() const;
+
+    // Commands and replies.
+    bool SendCommand(const std::string& strCommand);
+    bool ReadLine(std::string& strLine);
+    int ReadReply();
+    std::string GetLastReply() const { return m_strReply; }
+
+    // Login and logout. No user means anonymous; no password the built-in anonymous address.
+    bool Connect(const std::string& strHost, const std::optional<std::string>& user,
+                 const std::optional<std::string>& password, int nPort, bool bPassive);
+    bool Disconnect();
+    bool IsConnected() const { return m_bConnected; }
+    bool IsPassive() const { return m_bPassive; }
+
+    // Simple commands.
+    bool GetCurrentDirectory(std::string& strPath);
+    bool SetCurrentDirectory(const std::string& strPath);
+    bool CreateDirectory(const std::string& strName);
+    bool Rename(const std::string& strFrom, const std::string& strTo);
+    bool Remove(const std::string& strName);
+    bool RemoveDirectory(const std::string& strName, bool bRecursive = false);
+    bool SetTransferType(char chType);
+
+    // Server type, asked at login.
+    bool DetectSystemType(bool bUnixListing);
+    const std::string& SystemType() const { return m_strSystem; }
+
+    // Data connections.
+    bool OpenDataConnection();
+    bool AcceptDataConnection();
+    void CloseDataConnection();
+
+    // Listings: true when the listing held at least one entry, the data connection completed and the
+    // server's final reply was positive.
+    bool List(const std::optional<std::string>& arg = std::nullopt);
+    bool ReadListing();
+    // Whether the last List's data connection completed and its final reply was positive: an empty
+    // folder lists that way, although List() is false for it.
+    bool LastListCompleted() const { return m_bLastListCompleted; }
+    // Delivers the next entry of the last listing; true when another one follows it.
+    bool GetNextEntry(CFileStatus& entry);
+    const CFileStatusArray& Entries() const { return m_arrEntries; }
+    bool RemoveDirectoryTree(const std::string& strName);
+
+    // Transfers. Each succeeds only when its data connection completed and the server's final reply was
+    // positive. A restart offset other than 0 resumes: REST, then appending to the local file
+    // (Retrieve) or sending from that offset (Store).
+    bool Retrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
+                  bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
+    bool Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName, bool bBinary,
+               std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
+    // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
+    // bytes passing through this process.
+    bool Relay(CFtpConnectionEx* pSource, const std::string& strSourceName, const std::string& strTargetName,
+               bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {});
+
+    // The built-in password of anonymous logins when none is given.
+    static constexpr const char* kAnonymousPassword = "bivane@example.com";
+
+private:
+    void NotifyEventSink(int nCode, const std::string& strText);
+    // The server closed the control connection, or it can no longer be used.
+    void OnClose();
+    void CloseControl();
+    // After a failed wait: cancelled or lost connections end the login.
+    void HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl);
+    bool CheckConnected(const SText& notConnectedText);
+    bool Command(const std::string& strCommand, int& nCode);
+    bool OpenPassive();
+    bool OpenActive();
+    // Reads the final reply after a transfer; true when it is positive (2xx).
+    bool ReadFinalReply();
+    bool RemoveDirectoryTree(const std::string& strName, int nDepth);
+    bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
+                       const FtpProgressFn& fnProgress);
+    bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
+                      const FtpProgressFn& fnProgress);
+    // A data connection that failed, stalled or was cancelled, told to the sink.
+    void ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket);
+
+    CFtpEventSink* m_pSink = nullptr;
+    const SFtpTimeouts m_timeouts;
+    std::string m_strSystem;
+    int m_nDataPort = -1;
+    std::string m_strDataHost;
+    bool m_bPassive = false;
+    std::string m_strReply;
+    bool m_bConnected = false;
+    std::unique_ptr<CTcpSocket> m_pDataSocket;
+    CFileStatusArray m_arrEntries;
+    std::size_t m_nNextEntry = 0;
+    bool m_bListingComplete = false; // the last listing's data connection ended normally
+    bool m_bLastListCompleted = false;
+
+    CTcpSocket m_control;
+    std::string m_strPending; // received on the control connection, not yet read as lines
+    // Set from any thread by Cancel() or the stop token; every wait of the connection watches it.
+    CCancelEvent m_cancel;
+};

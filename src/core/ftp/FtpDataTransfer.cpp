@@ -1,0 +1,532 @@
+// The data connections of CFtpConnectionEx: listings, downloads, uploads, relays between servers and
+// the recursive remove built on listings.
+
+#include "ftp/FtpConnectionEx.h"
+
+#include "ftp/FtpTexts.h"
+#include "ftp/ListingParser.h"
+#include "ftp/ReplyParse.h"
+#include "ftp/SafeName.h"
+#include "util/LocalPath.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Large blocks keep system calls few; the progress callback runs once per block.
+constexpr std::size_t kBlockSize = 1024 * 1024;
+
+// Recursive removes stop here: a server that shows a folder inside itself would go on for ever.
+constexpr int kMaxFolderDepth = 64;
+
+bool IsPositivePreliminary(int nCode) {
+    return nCode == 125 || nCode == 150;
+}
+
+bool WriteAll(int nFd, const char* pData, std::size_t nSize) {
+    while (nSize > 0) {
+        ssize_t nWritten = write(nFd, pData, nSize);
+        if (nWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        pData += nWritten;
+        nSize -= static_cast<std::size_t>(nWritten);
+    }
+    return true;
+}
+
+// Closes a local file when the transfer leaves early.
+class CFileHandle {
+public:
+    explicit CFileHandle(int nFd) : m_nFd(nFd) {}
+    ~CFileHandle() {
+        if (m_nFd >= 0)
+            close(m_nFd);
+    }
+    CFileHandle(const CFileHandle&) = delete;
+    CFileHandle& operator=(const CFileHandle&) = delete;
+    int Fd() const { return m_nFd; }
+    // Closes now; false when the system reports that written data could not be stored.
+    bool Close() {
+        int nFd = m_nFd;
+        m_nFd = -1;
+        return nFd < 0 || close(nFd) == 0;
+    }
+
+private:
+    int m_nFd;
+};
+
+} // namespace
+
+void CFtpConnectionEx::CloseDataConnection() {
+    if (m_pDataSocket) {
+        m_pDataSocket->ShutdownSend();
+        m_pDataSocket->Close();
+        m_pDataSocket.reset();
+    }
+    m_strDataHost.clear();
+    m_nDataPort = -1;
+}
+
+bool CFtpConnectionEx::OpenDataConnection() {
+    CloseDataConnection();
+    m_pDataSocket = std::make_unique<CTcpSocket>();
+    m_pDataSocket->SetCancelEvent(&m_cancel);
+    return m_bPassive ? OpenPassive() : OpenActive();
+}
+
+bool CFtpConnectionEx::OpenPassive() {
+    std::optional<SSocketAddress> peer = m_control.PeerAddress();
+    if (!peer) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        return false;
+    }
+    int nCode = 0;
+    int nPort = -1;
+    if (peer->Family() == AF_INET6) {
+        // PASV can only name IPv4 addresses.
+        if (!Command("EPSV", nCode) || nCode != 229)
+            return false;
+        if (!ParseEpsvReply(m_strReply, nPort)) {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::InvalidPasv));
+            return false;
+        }
+        m_strDataHost = peer->Host();
+    } else {
+        if (!Command("PASV", nCode) || nCode != 227)
+            return false;
+        if (!ParsePasvReply(m_strReply, m_strDataHost, nPort)) {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::InvalidPasv));
+            return false;
+        }
+        // The address in the reply is not trusted: a server behind NAT names its private address, and a
+        // hostile one could aim our data connection at a third host.
+        if (m_strDataHost != peer->Host())
+            NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::PasvAddressIgnored, m_strDataHost));
+    }
+    m_nDataPort = nPort;
+    SSocketAddress target = *peer;
+    target.SetPort(nPort);
+    ESocketStatus eStatus = m_pDataSocket->Connect(target, DeadlineAfter(m_timeouts.connect));
+    if (eStatus == ESocketStatus::Ok)
+        return true;
+    if (eStatus == ESocketStatus::Cancelled) {
+        HandleSocketFailure(eStatus, *m_pDataSocket, false);
+    } else {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        NotifyEventSink(FTPEVT_INFO, eStatus == ESocketStatus::TimedOut
+                                         ? Tx(FtpTexts::DataTimedOut)
+                                         : ErrorText(m_pDataSocket->LastError()));
+    }
+    return false;
+}
+
+bool CFtpConnectionEx::OpenActive() {
+    std::optional<SSocketAddress> local = m_control.LocalAddress();
+    if (!local || !m_pDataSocket->Bind(*local)) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        return false;
+    }
+    std::optional<SSocketAddress> listening;
+    if (!m_pDataSocket->Listen(5) || !(listening = m_pDataSocket->LocalAddress())) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotListen));
+        return false;
+    }
+    std::string strCommand = local->Family() == AF_INET6
+                                 ? "EPRT " + FormatEprtArgument(2, listening->Host(), listening->Port())
+                                 : "PORT " + FormatPortArgument(listening->Host(), listening->Port());
+    int nCode = 0;
+    return Command(strCommand, nCode) && nCode == 200;
+}
+
+bool CFtpConnectionEx::AcceptDataConnection() {
+    if (!m_pDataSocket) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        return false;
+    }
+    Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
+    std::optional<SSocketAddress> server = m_control.PeerAddress();
+    for (;;) {
+        CTcpSocket accepted;
+        ESocketStatus eStatus = m_pDataSocket->Accept(accepted, deadline);
+        if (eStatus != ESocketStatus::Ok) {
+            if (eStatus == ESocketStatus::Cancelled)
+                HandleSocketFailure(eStatus, *m_pDataSocket, false);
+            else
+                NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+            return false;
+        }
+        // Only the server may connect: anyone else who finds the port would receive our file.
+        std::optional<SSocketAddress> from = accepted.PeerAddress();
+        if (server && from && !from->SameHost(*server)) {
+            NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::ForeignDataConnection, from->Host()));
+            continue;
+        }
+        *m_pDataSocket = std::move(accepted); // the listener closes here
+        return true;
+    }
+}
+
+bool CFtpConnectionEx::ReadFinalReply() {
+    int nCode = ReadReply();
+    return nCode >= 200 && nCode < 300;
+}
+
+bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
+    m_bLastListCompleted = false;
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    m_arrEntries.clear();
+    m_nNextEntry = 0;
+    if (!SetTransferType('A') || !OpenDataConnection())
+        return false;
+    int nCode = 0;
+    if (!Command(arg ? "LIST " + *arg : std::string("LIST"), nCode) || !IsPositivePreliminary(nCode))
+        return false;
+    if (!m_bPassive && !AcceptDataConnection())
+        return false;
+    bool bEntries = ReadListing();
+    if (!bEntries && m_bListingComplete)
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::FileNotFound));
+    CloseDataConnection();
+    bool bFinal = ReadFinalReply();
+    m_bLastListCompleted = m_bListingComplete && bFinal;
+    // A listing cut short or refused after the data must not pass for the whole folder.
+    return bEntries && m_bListingComplete && bFinal;
+}
+
+bool CFtpConnectionEx::ReadListing() {
+    m_bListingComplete = false;
+    m_arrEntries.clear();
+    m_nNextEntry = 0;
+    if (!m_pDataSocket)
+        return false;
+    CListingParser parser(static_cast<std::int64_t>(std::time(nullptr)), [this](std::string_view line) {
+        NotifyEventSink(FTPEVT_LISTLINE, std::string(line));
+    });
+    std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
+    for (;;) {
+        std::size_t nReceived = 0;
+        ESocketStatus eStatus =
+            m_pDataSocket->Receive(pBuffer.get(), kBlockSize, nReceived, DeadlineAfter(m_timeouts.dataIdle));
+        if (eStatus == ESocketStatus::Ok) {
+            parser.Feed(std::string_view(pBuffer.get(), nReceived));
+            continue;
+        }
+        if (eStatus == ESocketStatus::Closed) {
+            m_bListingComplete = true;
+        } else if (eStatus == ESocketStatus::TimedOut) {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataTimedOut));
+        } else if (eStatus == ESocketStatus::Failed) {
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ErrorOccurred));
+            NotifyEventSink(FTPEVT_INFO, ErrorText(m_pDataSocket->LastError()));
+        } else {
+            HandleSocketFailure(eStatus, *m_pDataSocket, false);
+        }
+        break;
+    }
+    parser.Finish();
+    m_arrEntries = parser.TakeEntries();
+    if (m_pDataSocket)
+        m_pDataSocket->Close();
+    return !m_arrEntries.empty();
+}
+
+bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
+    return RemoveDirectoryTree(strName, 0);
+}
+
+bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, int nDepth) {
+    if (nDepth > kMaxFolderDepth) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::FolderTooDeep, strName));
+        return false;
+    }
+    std::string strStart;
+    if (!GetCurrentDirectory(strStart) || !SetCurrentDirectory(strName))
+        return false;
+    // Whatever fails inside, the connection goes back where it was, so that the caller's next
+    // relative name does not hit a file in the folder it tried to remove.
+    auto fail = [&] {
+        SetCurrentDirectory(strStart);
+        return false;
+    };
+    if (List()) {
+        CFileStatusArray entries = std::move(m_arrEntries);
+        m_arrEntries.clear();
+        std::vector<std::string> arrFolders;
+        for (const CFileStatus& entry : entries) {
+            if (entry.m_szFullName == "." || entry.m_szFullName == "..")
+                continue;
+            if (!IsSafeEntryName(entry.m_szFullName)) {
+                NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::UnsafeRemoteName, entry.m_szFullName));
+                return fail();
+            }
+            if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
+                arrFolders.push_back(entry.m_szFullName);
+            else if (!Remove(entry.m_szFullName))
+                return fail();
+        }
+        for (const std::string& strFolder : arrFolders)
+            if (!RemoveDirectoryTree(strFolder, nDepth + 1))
+                return fail();
+    }
+    if (!m_bConnected || !SetCurrentDirectory(strStart))
+        return false;
+    return RemoveDirectory(strName);
+}
+
+bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
+                                bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
+                                const FtpProgressFn& fnProgress) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    struct stat info {};
+    if (bFailIfExists && lstat(strLocalPath.c_str(), &info) == 0) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::FileExists));
+        return false;
+    }
+    if (std::size_t nSlash = strLocalPath.rfind('/'); nSlash != std::string::npos && nSlash > 0)
+        CreateDirectoryPath(strLocalPath.substr(0, nSlash));
+
+    CFileHandle file(
+        open(strLocalPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (nRestartAt > 0 ? 0 : O_TRUNC), 0666));
+    // Another transfer writing the same file would interleave its bytes with ours.
+    if (file.Fd() < 0 || flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotOpenFile, strLocalPath));
+        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        return false;
+    }
+    std::uint64_t nStart = 0;
+    if (nRestartAt > 0) {
+        // Resume only from bytes that are really there; a gap would be filled with zeros.
+        if (fstat(file.Fd(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) < nRestartAt)
+            nRestartAt = static_cast<std::uint64_t>(info.st_size);
+        int nCode = 0;
+        if (nRestartAt > 0 && !Command("REST " + std::to_string(nRestartAt), nCode))
+            return false;
+        if (nRestartAt > 0 && nCode == 350)
+            nStart = nRestartAt;
+    }
+    // Refused resumption starts over: the old bytes are replaced by the new ones from the start.
+    if (ftruncate(file.Fd(), static_cast<off_t>(nStart)) != 0 ||
+        lseek(file.Fd(), static_cast<off_t>(nStart), SEEK_SET) < 0) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
+        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        return false;
+    }
+
+    if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
+        return false;
+    int nCode = 0;
+    if (!Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
+        return false;
+    if (!m_bPassive && !AcceptDataConnection())
+        return false;
+
+    bool bComplete = ReceiveToFile(file.Fd(), strLocalPath, nStart, fnProgress);
+    CloseDataConnection();
+    bool bFinal = ReadFinalReply();
+    if (!file.Close() && bComplete) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
+        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        bComplete = false;
+    }
+    return bComplete && bFinal;
+}
+
+bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
+                                     const FtpProgressFn& fnProgress) {
+    std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
+    for (;;) {
+        std::size_t nReceived = 0;
+        ESocketStatus eStatus =
+            m_pDataSocket->Receive(pBuffer.get(), kBlockSize, nReceived, DeadlineAfter(m_timeouts.dataIdle));
+        if (eStatus == ESocketStatus::Closed)
+            return true;
+        if (eStatus != ESocketStatus::Ok) {
+            ReportDataFailure(eStatus, *m_pDataSocket);
+            return false;
+        }
+        if (!WriteAll(nFd, pBuffer.get(), nReceived)) {
+            NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
+            NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+            return false;
+        }
+        nCount += nReceived;
+        if (fnProgress)
+            fnProgress(nCount);
+    }
+}
+
+void CFtpConnectionEx::ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket) {
+    if (eStatus == ESocketStatus::TimedOut) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataTimedOut));
+    } else if (eStatus == ESocketStatus::Failed) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
+        NotifyEventSink(FTPEVT_INFO, ErrorText(socket.LastError()));
+    } else if (eStatus == ESocketStatus::Closed) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
+    } else {
+        HandleSocketFailure(eStatus, socket, false);
+    }
+}
+
+bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
+                             bool bBinary, std::uint64_t nRestartAt, const FtpProgressFn& fnProgress) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Fd() < 0) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotOpenFile, strLocalPath));
+        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        return false;
+    }
+    std::uint64_t nStart = 0;
+    if (nRestartAt > 0) {
+        int nCode = 0;
+        if (!Command("REST " + std::to_string(nRestartAt), nCode))
+            return false;
+        if (nCode == 350)
+            nStart = nRestartAt;
+    }
+    if (lseek(file.Fd(), static_cast<off_t>(nStart), SEEK_SET) < 0) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotReadFile, strLocalPath));
+        return false;
+    }
+    if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
+        return false;
+    int nCode = 0;
+    // 125 (the data connection was already open) starts a transfer as well as 150 does.
+    if (!Command("STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), nCode) ||
+        !IsPositivePreliminary(nCode))
+        return false;
+    if (!m_bPassive && !AcceptDataConnection())
+        return false;
+
+    bool bComplete = SendFromFile(file.Fd(), strLocalPath, nStart, fnProgress);
+    CloseDataConnection();
+    bool bFinal = ReadFinalReply();
+    return bComplete && bFinal;
+}
+
+bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
+                                    const FtpProgressFn& fnProgress) {
+    // sendfile moves the bytes from the page cache to the socket without copying them through us.
+    bool bSendfile = true;
+    std::unique_ptr<char[]> pBuffer;
+    for (;;) {
+        ssize_t nMoved = -1;
+        if (bSendfile) {
+            nMoved = sendfile(m_pDataSocket->Fd(), nFd, nullptr, kBlockSize);
+            if (nMoved < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                bSendfile = false;
+                continue;
+            }
+            if (nMoved < 0 && errno != EAGAIN && errno != EINTR) {
+                // One call reads the file and writes the socket; the error code tells which side failed.
+                int nError = errno;
+                bool bConnection = nError == EPIPE || nError == ECONNRESET || nError == ENOTCONN ||
+                                   nError == ETIMEDOUT || nError == EHOSTUNREACH || nError == ENETUNREACH;
+                NotifyEventSink(FTPEVT_ERROR, bConnection
+                                                  ? std::string(Tx(FtpTexts::DataConnectionLost))
+                                                  : FormatText(FtpTexts::CannotReadFile, strLocalPath));
+                NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+                return false;
+            }
+            if (nMoved < 0 && errno == EINTR)
+                continue;
+            if (nMoved < 0) {
+                ESocketStatus eStatus = m_pDataSocket->Wait(POLLOUT, DeadlineAfter(m_timeouts.dataIdle));
+                if (eStatus != ESocketStatus::Ok) {
+                    ReportDataFailure(eStatus, *m_pDataSocket);
+                    return false;
+                }
+                continue;
+            }
+        } else {
+            if (!pBuffer)
+                pBuffer.reset(new char[kBlockSize]);
+            nMoved = read(nFd, pBuffer.get(), kBlockSize);
+            if (nMoved < 0 && errno == EINTR)
+                continue;
+            if (nMoved < 0) {
+                NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotReadFile, strLocalPath));
+                NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+                return false;
+            }
+            ESocketStatus eStatus = m_pDataSocket->SendAll(pBuffer.get(), static_cast<std::size_t>(nMoved),
+                                                           DeadlineAfter(m_timeouts.dataIdle));
+            if (eStatus != ESocketStatus::Ok) {
+                ReportDataFailure(eStatus, *m_pDataSocket);
+                return false;
+            }
+        }
+        if (nMoved == 0) {
+            if (fnProgress)
+                fnProgress(nCount);
+            return true;
+        }
+        nCount += static_cast<std::uint64_t>(nMoved);
+        if (fnProgress)
+            fnProgress(nCount);
+    }
+}
+
+bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                             const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
+                             const FtpProgressFn& fnProgress) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    char chType = bBinary ? 'I' : 'A';
+    int nCode = 0;
+    if (!SetTransferType(chType) || !OpenDataConnection() || !Command("STOR " + strTargetName, nCode) ||
+        !IsPositivePreliminary(nCode) || (!m_bPassive && !AcceptDataConnection()))
+        return false;
+    if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection() ||
+        !pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode) ||
+        (!pSource->m_bPassive && !pSource->AcceptDataConnection()))
+        return false;
+
+    bool bComplete = false;
+    std::uint64_t nCount = nStartCount;
+    std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
+    for (;;) {
+        std::size_t nReceived = 0;
+        ESocketStatus eStatus = pSource->m_pDataSocket->Receive(pBuffer.get(), kBlockSize, nReceived,
+                                                                DeadlineAfter(m_timeouts.dataIdle));
+        if (eStatus == ESocketStatus::Closed) {
+            bComplete = true;
+            break;
+        }
+        if (eStatus != ESocketStatus::Ok) {
+            pSource->ReportDataFailure(eStatus, *pSource->m_pDataSocket);
+            break;
+        }
+        eStatus = m_pDataSocket->SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
+        if (eStatus != ESocketStatus::Ok) {
+            ReportDataFailure(eStatus, *m_pDataSocket);
+            break;
+        }
+        nCount += nReceived;
+        if (fnProgress)
+            fnProgress(nCount);
+    }
+    pSource->CloseDataConnection();
+    bool bSourceFinal = pSource->ReadFinalReply();
+    CloseDataConnection();
+    bool bTargetFinal = ReadFinalReply();
+    return bComplete && bSourceFinal && bTargetFinal;
+}

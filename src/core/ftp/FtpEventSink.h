@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// Event codes of NotifyEventSink.
+enum EFtpEvent {
+    FTPEVT_COMMAND = 0,  // a command line as sent (the password of PASS masked)
+    FTPEVT_REPLY = 1,    // a reply line, or the notice that the server closed the connection
+    FTPEVT_LISTLINE = 2, // a raw line of a listing
+    FTPEVT_ERROR = 3,    // an error of the client
+    FTPEVT_INFO = 4,     // a note for the trace: why the client did what it did
+};
+
+// Receives what a connection does. Called on the thread that uses the connection; every operation
+// has an empty default.
+class CFtpEventSink {
+public:
+    virtual ~CFtpEventSink() = default;
+
+    virtual void OnCommandSent(const std::string& strText) { (void)strText; }
+    virtual void OnReplyLine(const std::string& strText) { (void)strText; }
+    virtual void OnListLine(const std::string& strText) { (void)strText; }
+    virtual void OnError(const std::string& strText) { (void)strText; }
+    virtual void OnConnected() {}
+    virtual void OnDisconnected() {}
+    virtual void OnInfo(const std::string& strText) { (void)strText; }
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "util/Texts.h"
+
+// Texts the FTP client reports through its event sink.
+namespace FtpTexts {
+
+inline constexpr SText ConnectionClosed{"與伺服器間之連線關閉", "The connection with the server was closed"};
+inline constexpr SText NotConnected{"尚未連線", "Not connected"};
+// The text of creating and removing on a connection that is not logged in has always been English.
+inline constexpr SText NotConnectedEnglish{"Not connected", "Not connected"};
+inline constexpr SText CannotSend{"無法傳送回應", "Cannot send the command"};
+inline constexpr SText AccountError{"帳號錯誤", "Account error"};
+inline constexpr SText CannotConnect{"無法連線", "Cannot connect"};
+inline constexpr SText LoginError{"登入錯誤", "Login error"};
+inline constexpr SText InvalidTransferType{"無效傳輸類型", "Invalid transfer type"};
+inline constexpr SText InvalidPasv{"無效 PASV 回應", "Invalid PASV reply"};
+inline constexpr SText CannotOpenDataConnection{"無法建立資料連線", "Cannot establish the data connection"};
+inline constexpr SText CannotListen{"無法聆聽資料連線", "Cannot listen for the data connection"};
+inline constexpr SText FileNotFound{"找不到檔案", "File not found"};
+inline constexpr SText CannotOpenFile{"無法開啟檔案 %s", "Cannot open file %s"};
+inline constexpr SText FileExists{"檔案已存在", "File already exists"};
+inline constexpr SText SinkFault{"CFtpConnectionEx::NotifyEventSink()程式錯誤！",
+                                 "CFtpConnectionEx::NotifyEventSink() program error!"};
+inline constexpr SText ErrorOccurred{"發生錯誤", "An error occurred"};
+
+// Beyond the original client: the cases it could not tell apart or did not guard against.
+inline constexpr SText Cancelled{"已取消", "Cancelled"};
+inline constexpr SText ReplyTimedOut{"等待伺服器回應逾時", "The server did not answer in time"};
+inline constexpr SText ReplyTooLong{"伺服器回應的一行過長", "A reply line from the server is too long"};
+inline constexpr SText DataTimedOut{"資料連線逾時", "The data connection timed out"};
+inline constexpr SText DataConnectionLost{"資料連線中斷", "The data connection was lost"};
+inline constexpr SText CannotWriteFile{"無法寫入檔案 %s", "Cannot write file %s"};
+inline constexpr SText CannotReadFile{"無法讀取檔案 %s", "Cannot read file %s"};
+inline constexpr SText BadCharacterInCommand{"指令含有無效字元：%s",
+                                             "The command holds an invalid character: %s"};
+inline constexpr SText UnsafeRemoteName{"略過不安全的名稱：%s", "Skipped an unsafe name: %s"};
+inline constexpr SText FolderTooDeep{"資料夾層次過深：%s", "Folders nested too deeply: %s"};
+inline constexpr SText PasvAddressIgnored{
+    "PASV 回應指向 %s，改連線至伺服器位址",
+    "The PASV reply named %s; connecting to the server's address instead"};
+inline constexpr SText ForeignDataConnection{"拒絕來自 %s 的資料連線", "Refused a data connection from %s"};
+
+} // namespace FtpTexts

@@ -1,0 +1,244 @@
+#include "ftp/FtpUrl.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+bool IsAlpha(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+bool IsHighByte(char ch) {
+    return static_cast<unsigned char>(ch) >= 0x80;
+}
+bool IsControl(char ch) {
+    return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F;
+}
+
+int HexValue(char ch) {
+    if (IsDigit(ch))
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+bool HasControl(std::string_view str) {
+    for (char ch : str)
+        if (IsControl(ch))
+            return true;
+    return false;
+}
+
+bool Fail(std::string* pstrError, const SText& text) {
+    if (pstrError != nullptr)
+        *pstrError = Tx(text);
+    return false;
+}
+
+// Percent-decoding. The result is the text of what is wrong, or nullptr.
+const SText* Decode(std::string_view str, std::string& strDecoded) {
+    strDecoded.clear();
+    strDecoded.reserve(str.size());
+    for (std::size_t i = 0; i < str.size(); ++i) {
+        if (str[i] != '%') {
+            strDecoded.push_back(str[i]);
+            continue;
+        }
+        const int nHigh = i + 1 < str.size() ? HexValue(str[i + 1]) : -1;
+        const int nLow = i + 2 < str.size() ? HexValue(str[i + 2]) : -1;
+        if (nHigh < 0 || nLow < 0)
+            return &FtpUrlTexts::BadEscape;
+        strDecoded.push_back(static_cast<char>(nHigh * 16 + nLow));
+        i += 2;
+    }
+    // Checked after decoding: "%0D%0A" is as dangerous as a typed line break.
+    if (HasControl(strDecoded))
+        return &FtpUrlTexts::ControlCharacter;
+    return nullptr;
+}
+
+// Letters, digits and "-._~" of a host name, and UTF-8 bytes, which the resolver may know.
+bool IsHostCharacter(char ch) {
+    return IsAlpha(ch) || IsDigit(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || IsHighByte(ch);
+}
+
+// Hexadecimal groups, with an embedded IPv4 address at the end ("::ffff:10.0.0.1"); no zone index.
+bool IsIPv6Character(char ch) {
+    return HexValue(ch) >= 0 || ch == ':' || ch == '.';
+}
+
+bool ParsePort(std::string_view str, int& nPort) {
+    if (str.empty()) {
+        nPort = 21; // "host:" names no port (RFC 3986 3.2.3): the scheme's own
+        return true;
+    }
+    if (str.size() > 5)
+        return false;
+    int n = 0;
+    for (char ch : str) {
+        if (!IsDigit(ch))
+            return false;
+        n = n * 10 + (ch - '0');
+    }
+    if (n < 1 || n > 65535)
+        return false;
+    nPort = n;
+    return true;
+}
+
+bool IsUnreserved(char ch) {
+    return IsAlpha(ch) || IsDigit(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~';
+}
+
+// Characters a path segment may hold as they are (RFC 3986 pchar and "/").
+bool IsPathCharacter(char ch) {
+    switch (ch) {
+    case '/':
+    case ':':
+    case '@':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+        return true;
+    default:
+        return IsUnreserved(ch);
+    }
+}
+
+void AppendEncoded(std::string& strOut, std::string_view str, bool (*pfnKeep)(char)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char ch : str) {
+        if (IsHighByte(ch) || pfnKeep(ch)) {
+            strOut.push_back(ch);
+            continue;
+        }
+        const auto nByte = static_cast<unsigned char>(ch);
+        strOut.push_back('%');
+        strOut.push_back(kHex[nByte >> 4]);
+        strOut.push_back(kHex[nByte & 0x0F]);
+    }
+}
+
+} // namespace
+
+bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) {
+    if (HasControl(strUrl))
+        return Fail(pstrError, FtpUrlTexts::ControlCharacter);
+    static constexpr std::string_view kScheme = "ftp://";
+    if (strUrl.size() < kScheme.size())
+        return Fail(pstrError, FtpUrlTexts::NotFtpAddress);
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        const char ch = strUrl[i];
+        if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch) != kScheme[i])
+            return Fail(pstrError, FtpUrlTexts::NotFtpAddress);
+    }
+    strUrl.remove_prefix(kScheme.size());
+
+    const std::size_t nSlash = strUrl.find('/');
+    const std::string_view strAuthority = strUrl.substr(0, nSlash);
+    const std::string_view strRawPath =
+        nSlash == std::string_view::npos ? std::string_view() : strUrl.substr(nSlash);
+
+    SFtpUrl result;
+    std::string_view strHostPort = strAuthority;
+    const std::size_t nAt = strAuthority.rfind('@');
+    if (nAt != std::string_view::npos) {
+        const std::string_view strUserInfo = strAuthority.substr(0, nAt);
+        strHostPort = strAuthority.substr(nAt + 1);
+        const std::size_t nColon = strUserInfo.find(':');
+        if (const SText* pError = Decode(strUserInfo.substr(0, nColon), result.strUser))
+            return Fail(pstrError, *pError);
+        if (nColon != std::string_view::npos) {
+            if (const SText* pError = Decode(strUserInfo.substr(nColon + 1), result.strPassword))
+                return Fail(pstrError, *pError);
+            result.bHasPassword = true;
+        }
+        result.bHasUser = !result.strUser.empty();
+    }
+
+    std::string_view strPort;
+    bool bHasPort = false;
+    if (!strHostPort.empty() && strHostPort.front() == '[') {
+        const std::size_t nClose = strHostPort.find(']');
+        if (nClose == std::string_view::npos)
+            return Fail(pstrError, FtpUrlTexts::BadIPv6);
+        const std::string_view strHost = strHostPort.substr(1, nClose - 1);
+        if (strHost.empty())
+            return Fail(pstrError, FtpUrlTexts::MissingHost);
+        if (strHost.find(':') == std::string_view::npos)
+            return Fail(pstrError, FtpUrlTexts::BadIPv6);
+        for (char ch : strHost)
+            if (!IsIPv6Character(ch))
+                return Fail(pstrError, FtpUrlTexts::BadIPv6);
+        result.strHost.assign(strHost);
+        const std::string_view strAfter = strHostPort.substr(nClose + 1);
+        if (!strAfter.empty()) {
+            if (strAfter.front() != ':')
+                return Fail(pstrError, FtpUrlTexts::BadIPv6);
+            strPort = strAfter.substr(1);
+            bHasPort = true;
+        }
+    } else {
+        const std::size_t nColon = strHostPort.find(':');
+        if (nColon != std::string_view::npos) {
+            if (strHostPort.find(':', nColon + 1) != std::string_view::npos)
+                return Fail(pstrError, FtpUrlTexts::BadIPv6);
+            strPort = strHostPort.substr(nColon + 1);
+            bHasPort = true;
+        }
+        const std::string_view strHost = strHostPort.substr(0, nColon);
+        if (strHost.empty())
+            return Fail(pstrError, FtpUrlTexts::MissingHost);
+        for (char ch : strHost)
+            if (!IsHostCharacter(ch))
+                return Fail(pstrError, FtpUrlTexts::BadHost);
+        result.strHost.assign(strHost);
+    }
+    if (bHasPort && !ParsePort(strPort, result.nPort))
+        return Fail(pstrError, FtpUrlTexts::BadPort);
+
+    if (const SText* pError = Decode(strRawPath, result.strPath))
+        return Fail(pstrError, *pError);
+    if (result.strPath.empty())
+        result.strPath = "/";
+
+    url = std::move(result);
+    return true;
+}
+
+std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
+    std::string strUrl = "ftp://";
+    const bool bPassword = bWithPassword && url.bHasPassword;
+    if (url.bHasUser || bPassword) {
+        AppendEncoded(strUrl, url.strUser, IsUnreserved);
+        if (bPassword) {
+            strUrl.push_back(':');
+            AppendEncoded(strUrl, url.strPassword, IsUnreserved);
+        }
+        strUrl.push_back('@');
+    }
+    if (url.strHost.find(':') != std::string::npos)
+        strUrl += "[" + url.strHost + "]";
+    else
+        strUrl += url.strHost;
+    if (url.nPort != 21)
+        strUrl += ":" + std::to_string(url.nPort);
+    if (url.strPath.empty() || url.strPath.front() != '/')
+        strUrl.push_back('/');
+    AppendEncoded(strUrl, url.strPath, IsPathCharacter);
+    return strUrl;
+}

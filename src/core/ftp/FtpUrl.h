@@ -1,0 +1,54 @@
+#pragma once
+
+#include "util/Texts.h"
+
+#include <string>
+#include <string_view>
+
+// An FTP address as typed into the address bar or stored as a pane's folder:
+// ftp://[user[:password]@]host[:port]/path
+struct SFtpUrl {
+    std::string strUser, strPassword;
+    bool bHasUser = false;     // a non-empty user name was given
+    bool bHasPassword = false; // a ":" followed the user name, even with nothing after it
+    std::string strHost;       // without the brackets of an IPv6 address
+    int nPort = 21;
+    std::string strPath; // decoded, beginning with "/"
+};
+
+// Reads strUrl into url; on failure url is left as it was and *pstrError (when given) says why.
+//
+// The scheme is "ftp" in any case. The authority ends at the first "/"; its last "@" ends the user
+// information, so a password may hold an unencoded "@". User, password and path are percent-decoded
+// (a "%" must be followed by two hexadecimal digits); "%2F" becomes a "/" byte like any other. Bytes
+// of 0x80 and above pass as they are, so UTF-8 names can be typed. The path is not split: no query,
+// fragment or ";type=" is recognised. An empty path is "/". An empty port (after a ":") is 21.
+//
+// Refused: a missing host, a port outside 1 to 65535, an IPv6 address without brackets, and control
+// characters (below 0x20, and 0x7F) anywhere, encoded or not: a CR LF in a name would end the FTP
+// command it is sent in and start another one.
+bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError = nullptr);
+
+// The address text of url. The password is written only when bWithPassword is true, so that an
+// address shown to the user or kept in the settings never holds it. The port is left out when it
+// is 21. ASCII characters that would be read otherwise are percent-encoded; bytes of 0x80 and above
+// are kept, so that names in Chinese stay readable in the address bar.
+std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword);
+
+namespace FtpUrlTexts {
+
+inline constexpr SText NotFtpAddress{"這不是 FTP 位址（須以 ftp:// 開頭）",
+                                     "This is not an FTP address (it must begin with ftp://)"};
+inline constexpr SText MissingHost{"FTP 位址缺少主機名稱", "The FTP address names no host"};
+inline constexpr SText BadHost{"主機名稱含有無效字元", "The host name holds a character that is not allowed"};
+inline constexpr SText BadIPv6{"IPv6 位址須寫在方括號內，例如 ftp://[::1]/",
+                               "An IPv6 address must be written in brackets, as in ftp://[::1]/"};
+inline constexpr SText BadPort{"連接埠須為 1 到 65535 之間的數字",
+                               "The port must be a number from 1 to 65535"};
+inline constexpr SText BadEscape{"位址中的 % 之後須有兩個十六進位數字",
+                                 "A % in the address must be followed by two hexadecimal digits"};
+inline constexpr SText ControlCharacter{
+    "位址含有控制字元（例如換行），不能用於 FTP 指令",
+    "The address holds a control character (such as a line break), which cannot go into an FTP command"};
+
+} // namespace FtpUrlTexts

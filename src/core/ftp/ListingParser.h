@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ftp/FileStatus.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Parses one line of a UNIX long listing ("drwxr-xr-x 2 user group 4096 Jan 5 2004 docs") into
+// entry, setting every member but _m_padding. Always true: a line that does not follow the layout
+// still becomes an entry with what the field rules give (see CListingParser).
+//
+// nNow (seconds since 1970 UTC) decides the year of dates that have none ("Jan 5 12:34"): the most
+// recent year that puts the date no more than a day after nNow.
+bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow);
+
+struct SListingDayCache;
+
+// Turns the text of a listing, fed in any chunking, into one entry per line, in the order of the lines.
+//
+// Lines end in CR LF or in LF alone; a last line without a line end is kept by Finish(). Empty lines
+// and lines of blanks only are skipped, and so is a line whose first five characters are "total" in
+// any case (the block count some servers put first).
+//
+// Fields are separated by runs of blanks (spaces or tabs); leading blanks of a line are skipped.
+// Field 0 is the type and permissions ('d' first: a folder), field 4 the size, fields 5 to 7 the date
+// ("Jan 5 2004" or "Jan 5 12:34"). The name is cut from the original line, from the first non-blank
+// after the eighth run of blanks to the end, so its own blanks stay as the server sent them; blanks
+// at the start of a name cannot be told from the separator and are lost. A line with fewer than nine
+// fields is a file (whatever its first character) named by the whole line. For a symbolic link (type 'l') the
+// name ends before the first " -> " and the rest is the link target, so that the name can be sent back to the
+// server.
+//
+// The date is the server's wall clock, read without the locale (English month names in any case)
+// and taken as local time. A date that does not parse leaves all three times 0.
+class CListingParser {
+public:
+    // Called with every line that becomes an entry, as it came but without its line end.
+    using LineCallback = std::function<void(std::string_view strLine)>;
+
+    explicit CListingParser(std::int64_t nNow, LineCallback fnOnLine = {});
+    ~CListingParser();
+    CListingParser(CListingParser&&) noexcept;
+    CListingParser& operator=(CListingParser&&) noexcept;
+
+    void Feed(std::string_view chunk);
+    // The end of the data: parses a last line that had no line end.
+    void Finish();
+
+    CFileStatusArray& Entries() { return m_arrEntries; }
+    // Hands the entries over; the parser then holds none.
+    CFileStatusArray TakeEntries();
+
+private:
+    void HandleLine(std::string_view line);
+
+    std::int64_t m_nNow;
+    LineCallback m_fnOnLine;
+    std::string m_strPending; // a line whose end has not arrived yet
+    CFileStatusArray m_arrEntries;
+    // Remembers the local-time conversion of each day seen (ListingParser.cpp).
+    std::unique_ptr<SListingDayCache> m_pDayCache;
+};

@@ -1,0 +1,147 @@
+#include "ftp/ReplyParse.h"
+
+#include "util/StringUtil.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// A field of decimal digits only, no sign, from 0 to nMax.
+bool ParseDecimal(std::string_view str, int nMax, int& nValue) {
+    if (str.empty() || str.size() > 5)
+        return false;
+    int n = 0;
+    for (char ch : str) {
+        if (!IsDigit(ch))
+            return false;
+        n = n * 10 + (ch - '0');
+    }
+    if (n > nMax)
+        return false;
+    nValue = n;
+    return true;
+}
+
+// The six numbers of a PASV reply that has no parentheses: after the code, from the first digit on,
+// as long as digits, commas and blanks follow.
+std::string_view ScanPasvNumbers(std::string_view strReply) {
+    std::size_t i = 0;
+    while (i < strReply.size() && i < 3 && IsDigit(strReply[i]))
+        ++i;
+    while (i < strReply.size() && !IsDigit(strReply[i]))
+        ++i;
+    std::size_t nEnd = i;
+    while (nEnd < strReply.size() && (IsDigit(strReply[nEnd]) || strReply[nEnd] == ',' ||
+                                      strReply[nEnd] == ' ' || strReply[nEnd] == '\t'))
+        ++nEnd;
+    return strReply.substr(i, nEnd - i);
+}
+
+} // namespace
+
+int ReplyCode(std::string_view strReply) {
+    int nCode = 0;
+    for (std::size_t i = 0; i < 3 && i < strReply.size() && IsDigit(strReply[i]); ++i)
+        nCode = nCode * 10 + (strReply[i] - '0');
+    return nCode;
+}
+
+bool ParsePasvReply(std::string_view strReply, std::string& strHost, int& nPort) {
+    std::string_view strNumbers;
+    const std::size_t nOpen = strReply.find('(');
+    if (nOpen != std::string_view::npos) {
+        strNumbers = strReply.substr(nOpen + 1);
+        const std::size_t nClose = strNumbers.find(')');
+        if (nClose != std::string_view::npos)
+            strNumbers = strNumbers.substr(0, nClose);
+    } else {
+        strNumbers = ScanPasvNumbers(strReply);
+    }
+
+    std::vector<std::string> arrFields;
+    // SplitString counts one more than the pieces it found.
+    if (SplitString(strNumbers, ',', arrFields) != 7)
+        return false;
+    int arrValues[6] = {};
+    for (int i = 0; i < 6; ++i)
+        if (!ParseDecimal(arrFields[static_cast<std::size_t>(i)], 255, arrValues[i]))
+            return false;
+    const int nDataPort = arrValues[4] * 256 + arrValues[5];
+    if (nDataPort == 0)
+        return false;
+
+    char szHost[16];
+    std::snprintf(szHost, sizeof szHost, "%d.%d.%d.%d", arrValues[0], arrValues[1], arrValues[2],
+                  arrValues[3]);
+    strHost = szHost;
+    nPort = nDataPort;
+    return true;
+}
+
+bool ParseEpsvReply(std::string_view strReply, int& nPort) {
+    const std::size_t nOpen = strReply.find('(');
+    if (nOpen == std::string_view::npos)
+        return false;
+    std::string_view strRest = strReply.substr(nOpen + 1);
+    // "(" d d d port d ")": at least the three delimiters, one digit, the delimiter and ")".
+    if (strRest.size() < 6)
+        return false;
+    const char chDelimiter = strRest[0];
+    if (chDelimiter < 33 || chDelimiter > 126 || IsDigit(chDelimiter))
+        return false;
+    if (strRest[1] != chDelimiter || strRest[2] != chDelimiter)
+        return false;
+    strRest.remove_prefix(3);
+    const std::size_t nEnd = strRest.find(chDelimiter);
+    if (nEnd == std::string_view::npos || nEnd + 1 >= strRest.size() || strRest[nEnd + 1] != ')')
+        return false;
+    int nValue = 0;
+    if (!ParseDecimal(strRest.substr(0, nEnd), 65535, nValue) || nValue == 0)
+        return false;
+    nPort = nValue;
+    return true;
+}
+
+std::string FormatPortArgument(std::string_view strIPv4, int nPort) {
+    std::string strArgument(strIPv4);
+    for (char& ch : strArgument)
+        if (ch == '.')
+            ch = ',';
+    char szPort[24];
+    std::snprintf(szPort, sizeof szPort, ",%d,%d", nPort / 256, nPort % 256);
+    return strArgument + szPort;
+}
+
+std::string FormatEprtArgument(int nFamily, std::string_view strAddress, int nPort) {
+    std::string strArgument = "|" + std::to_string(nFamily) + "|";
+    strArgument.append(strAddress);
+    strArgument += "|" + std::to_string(nPort) + "|";
+    return strArgument;
+}
+
+bool ExtractQuotedPath(std::string_view strReply, std::string& strPath) {
+    const std::size_t nOpen = strReply.find('"');
+    if (nOpen == std::string_view::npos)
+        return false;
+    std::string strResult;
+    for (std::size_t i = nOpen + 1; i < strReply.size(); ++i) {
+        if (strReply[i] != '"') {
+            strResult.push_back(strReply[i]);
+            continue;
+        }
+        if (i + 1 < strReply.size() && strReply[i + 1] == '"') {
+            strResult.push_back('"');
+            ++i;
+            continue;
+        }
+        break;
+    }
+    strPath = std::move(strResult);
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Pure readers and writers of the FTP reply and argument texts the connection needs; no sockets.
+
+// The code of a reply: the number formed by the leading digits of its first three characters, 0 when
+// it does not begin with a digit. A reply cut short by a time-out keeps the code of what came.
+int ReplyCode(std::string_view strReply);
+
+// "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the host "h1.h2.h3.h4" and the port p1 * 256 + p2.
+// The numbers are the text inside the first "(" and the ")" after it; a reply without "(" is scanned
+// from the first digit after its code to the end of the run of digits, commas and blanks (RFC 1123
+// 4.1.2.6: servers need not use parentheses). False unless there are exactly six fields, each a
+// decimal number from 0 to 255, and the port is not 0.
+bool ParsePasvReply(std::string_view strReply, std::string& strHost, int& nPort);
+
+// "229 Entering Extended Passive Mode (|||6446|)" (RFC 2428): the port, 1 to 65535. The delimiter is
+// the character after "(", any of ASCII 33 to 126 but a digit; the address fields must be empty.
+bool ParseEpsvReply(std::string_view strReply, int& nPort);
+
+// The argument of PORT: ("10.0.0.5", 1234) -> "10,0,0,5,4,210".
+std::string FormatPortArgument(std::string_view strIPv4, int nPort);
+
+// The argument of EPRT (RFC 2428): nFamily 1 for IPv4, 2 for IPv6; (2, "::1", 1234) -> "|2|::1|1234|".
+std::string FormatEprtArgument(int nFamily, std::string_view strAddress, int nPort);
+
+// The folder of a PWD reply ('257 "/pub" is current'): the text after the first double quote up to
+// the next one, or to the end when there is none. Inside it a doubled quote stands for one (RFC 959,
+// appendix II), as servers quote names that hold quotes. False when the reply has no double quote.
+bool ExtractQuotedPath(std::string_view strReply, std::string& strPath);
