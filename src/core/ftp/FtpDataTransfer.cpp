@@ -69,6 +69,32 @@ private:
     int m_nFd;
 };
 
+// The kernel pipe splice needs between a socket and a file.
+class CPipe {
+public:
+    CPipe() {
+        if (pipe2(m_fds, O_CLOEXEC) != 0) {
+            m_fds[0] = m_fds[1] = -1;
+            return;
+        }
+        // As large as a block, so that one splice from the socket fills it and one empties it.
+        fcntl(m_fds[1], F_SETPIPE_SZ, static_cast<int>(kBlockSize));
+    }
+    ~CPipe() {
+        for (int nFd : m_fds)
+            if (nFd >= 0)
+                close(nFd);
+    }
+    CPipe(const CPipe&) = delete;
+    CPipe& operator=(const CPipe&) = delete;
+    bool IsOpen() const { return m_fds[0] >= 0; }
+    int ReadFd() const { return m_fds[0]; }
+    int WriteFd() const { return m_fds[1]; }
+
+private:
+    int m_fds[2];
+};
+
 } // namespace
 
 void CFtpConnectionEx::CloseDataConnection() {
@@ -349,6 +375,55 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
 
 bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                                      const FtpProgressFn& fnProgress) {
+    auto writeFailed = [&](int nError) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
+        NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+        return false;
+    };
+    auto received = [&](std::size_t nBytes) {
+        nCount += nBytes;
+        if (fnProgress)
+            fnProgress(nCount);
+    };
+
+    // splice moves the bytes from the socket to the file through a pipe inside the kernel, without
+    // copying them through this process. Where the file system cannot take it, the copy loop below does.
+    CPipe pipe;
+    while (pipe.IsOpen()) {
+        ssize_t nIn = splice(m_pDataSocket->Fd(), nullptr, pipe.WriteFd(), nullptr, kBlockSize,
+                             SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (nIn == 0)
+            return true;
+        if (nIn < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                ESocketStatus eStatus = m_pDataSocket->Wait(POLLIN, DeadlineAfter(m_timeouts.dataIdle));
+                if (eStatus != ESocketStatus::Ok) {
+                    ReportDataFailure(eStatus, *m_pDataSocket);
+                    return false;
+                }
+                continue;
+            }
+            if (errno == EINVAL && nCount == 0)
+                break; // not spliceable: copy instead
+            int nError = errno;
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
+            NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+            return false;
+        }
+        for (ssize_t nLeft = nIn; nLeft > 0;) {
+            ssize_t nOut =
+                splice(pipe.ReadFd(), nullptr, nFd, nullptr, static_cast<std::size_t>(nLeft), SPLICE_F_MOVE);
+            if (nOut < 0 && errno == EINTR)
+                continue;
+            if (nOut <= 0)
+                return writeFailed(nOut < 0 ? errno : EIO);
+            nLeft -= nOut;
+        }
+        received(static_cast<std::size_t>(nIn));
+    }
+
     std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
     for (;;) {
         std::size_t nReceived = 0;
@@ -360,14 +435,9 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
             ReportDataFailure(eStatus, *m_pDataSocket);
             return false;
         }
-        if (!WriteAll(nFd, pBuffer.get(), nReceived)) {
-            NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
-            NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
-            return false;
-        }
-        nCount += nReceived;
-        if (fnProgress)
-            fnProgress(nCount);
+        if (!WriteAll(nFd, pBuffer.get(), nReceived))
+            return writeFailed(errno);
+        received(nReceived);
     }
 }
 

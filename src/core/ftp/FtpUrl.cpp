@@ -214,7 +214,7 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
     if (const SText* pError = Decode(strRawPath, result.strPath))
         return Fail(pstrError, *pError);
     if (result.strPath.empty())
-        result.strPath = "/";
+        result.strPath.push_back('/');
 
     url = std::move(result);
     return true;
@@ -231,12 +231,16 @@ std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
         }
         strUrl.push_back('@');
     }
-    if (url.strHost.find(':') != std::string::npos)
-        strUrl += "[" + url.strHost + "]";
-    else
-        strUrl += url.strHost;
-    if (url.nPort != 21)
-        strUrl += ":" + std::to_string(url.nPort);
+    const bool bBrackets = url.strHost.find(':') != std::string::npos;
+    if (bBrackets)
+        strUrl.push_back('[');
+    strUrl.append(url.strHost);
+    if (bBrackets)
+        strUrl.push_back(']');
+    if (url.nPort != 21) {
+        strUrl.push_back(':');
+        strUrl.append(std::to_string(url.nPort));
+    }
     if (url.strPath.empty() || url.strPath.front() != '/')
         strUrl.push_back('/');
     AppendEncoded(strUrl, url.strPath, IsPathCharacter);

@@ -1,24 +1,38 @@
 #include "ftp/ListingParser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
-// mktime() takes a lock and walks the zone rules on every call, which costs more than all the rest of
-// a line's parse; listings repeat the same few days over and over. So the offset of local time from
-// UTC is worked out once per day and remembered. A day whose offset is not the same at 00:00 and at
-// 23:59 holds a daylight-saving change, and its lines go through mktime() one by one.
-struct SListingDayCache {
+namespace {
+
+// "Now", against which dates without a year are placed.
+struct SNow {
+    std::int64_t nTime = 0; // seconds since 1970 UTC
+    int nYear = 1970;       // on the local wall clock
+    std::int64_t nWall = 0; // the local wall clock, counted like nTime
+};
+
+} // namespace
+
+// Converting a wall-clock time to UTC asks the C library for the zone's offset, which takes a lock and
+// walks the zone rules: more than all the rest of a line's parse. A listing's dates fall on a few
+// hundred months, and the offset changes in at most two of a year, so the offset is worked out once
+// per month and remembered; a month in which it changes is remembered per day, and a day on which it
+// changes is converted line by line.
+struct SListingTimeCache {
     struct SSlot {
-        std::int64_t nDay = 0;
+        std::int64_t nKey = 0;    // month (year * 12 + month - 1) or day (days since 1970)
         std::int64_t nOffset = 0; // local wall clock minus UTC, in seconds
         bool bUsed = false;
-        bool bValid = false;         // mktime() could convert the day
-        bool bChangesOffset = false; // a daylight-saving change falls on the day
+        bool bConstant = false; // one offset throughout
     };
-    std::array<SSlot, 512> m_arrSlots{};
-    int m_nNowYear = 0; // the local year at "now", for dates without a year
+    std::array<SSlot, 1024> m_arrMonths{};
+    std::array<SSlot, 256> m_arrDays{};
+    std::int64_t m_nLastOffset = 0; // where the search for the next offset starts
+    SNow m_now;
 };
 
 namespace {
@@ -112,63 +126,130 @@ std::int64_t DaysFromCivil(std::int64_t nYear, int nMonth, int nDay) {
     return nEra * 146097 + static_cast<std::int64_t>(nDayOfEra) - 719468;
 }
 
-// The local wall-clock time, daylight-saving time decided by the zone rules.
-bool MakeLocalTime(int nYear, int nMonth, int nDay, int nHour, int nMinute, std::int64_t& nTime) {
-    std::tm tm{};
-    tm.tm_year = nYear - 1900;
-    tm.tm_mon = nMonth - 1;
-    tm.tm_mday = nDay;
-    tm.tm_hour = nHour;
-    tm.tm_min = nMinute;
-    tm.tm_isdst = -1;
-    // mktime() returns -1 both on failure and for one real second; only a success sets tm_wday.
-    tm.tm_wday = -1;
-    const std::time_t t = std::mktime(&tm);
-    if (tm.tm_wday < 0)
-        return false;
-    nTime = static_cast<std::int64_t>(t);
-    return true;
-}
-
-bool LocalToEpoch(int nYear, int nMonth, int nDay, int nHour, int nMinute, SListingDayCache* pCache,
-                  std::int64_t& nTime) {
-    if (pCache == nullptr)
-        return MakeLocalTime(nYear, nMonth, nDay, nHour, nMinute, nTime);
-    const std::int64_t nDayNumber = DaysFromCivil(nYear, nMonth, nDay);
-    SListingDayCache::SSlot& slot = pCache->m_arrSlots[static_cast<std::uint64_t>(nDayNumber) % 512];
-    if (!slot.bUsed || slot.nDay != nDayNumber) {
-        slot = {};
-        slot.bUsed = true;
-        slot.nDay = nDayNumber;
-        std::int64_t nStart = 0, nEnd = 0;
-        if (MakeLocalTime(nYear, nMonth, nDay, 0, 0, nStart) &&
-            MakeLocalTime(nYear, nMonth, nDay, 23, 59, nEnd)) {
-            const std::int64_t nWallStart = nDayNumber * kSecondsPerDay;
-            const std::int64_t nWallEnd = nWallStart + 23 * 3600 + 59 * 60;
-            slot.bValid = true;
-            slot.nOffset = nWallStart - nStart;
-            slot.bChangesOffset = nWallEnd - nEnd != slot.nOffset;
-        }
-    }
-    if (!slot.bValid)
-        return false;
-    if (slot.bChangesOffset)
-        return MakeLocalTime(nYear, nMonth, nDay, nHour, nMinute, nTime);
-    nTime = nDayNumber * kSecondsPerDay + nHour * 3600 + nMinute * 60 - slot.nOffset;
-    return true;
-}
-
-int LocalYearAt(std::int64_t nNow) {
-    const auto t = static_cast<std::time_t>(nNow);
+// Local wall clock minus UTC at the instant nTime, in seconds.
+bool OffsetAt(std::int64_t nTime, std::int64_t& nOffset) {
+    const auto t = static_cast<std::time_t>(nTime);
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr)
-        return 1970;
-    return tm.tm_year + 1900;
+        return false;
+    const std::int64_t nWall =
+        DaysFromCivil(tm.tm_year + std::int64_t{1900}, tm.tm_mon + 1, tm.tm_mday) * kSecondsPerDay +
+        tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    nOffset = nWall - nTime;
+    return true;
+}
+
+// The instant at which the local clock shows nWall (a wall-clock time counted in seconds from
+// 1970-01-01 00:00 of that clock). mktime() with tm_isdst -1 gives the same for every time that
+// occurs once, but for the hour that a change back repeats, and the hour a change forward skips,
+// glibc's answer depends on the calls before; a listing must not read differently after another
+// one. So: a repeated time is its first occurrence; a skipped time is read with the offset before
+// the change, as the clock would have shown it had it not been put forward. Changes of offset are
+// taken to be at least two days apart.
+bool ResolveWallClock(std::int64_t nWall, std::int64_t& nTime) {
+    std::int64_t nEarly = 0, nLate = 0, nCheckEarly = 0, nCheckLate = 0;
+    if (!OffsetAt(nWall - 2 * kSecondsPerDay, nEarly) || !OffsetAt(nWall + 2 * kSecondsPerDay, nLate) ||
+        !OffsetAt(nWall - nEarly, nCheckEarly) || !OffsetAt(nWall - nLate, nCheckLate))
+        return false;
+    const bool bEarlyShowsIt = nCheckEarly == nEarly, bLateShowsIt = nCheckLate == nLate;
+    if (bEarlyShowsIt && bLateShowsIt)
+        nTime = std::min(nWall - nEarly, nWall - nLate);
+    else if (bLateShowsIt)
+        nTime = nWall - nLate;
+    else
+        nTime = nWall - nEarly;
+    return true;
+}
+
+// The offset at which the local clock shows nWall, when exactly one does; the search starts at nGuess.
+bool UniqueOffsetOfWall(std::int64_t nWall, std::int64_t nGuess, std::int64_t& nOffset) {
+    std::int64_t nTry = nGuess;
+    for (int i = 0; i < 3; ++i) {
+        std::int64_t nFound = 0;
+        if (!OffsetAt(nWall - nTry, nFound))
+            return false;
+        if (nFound == nTry) {
+            nOffset = nFound;
+            return true;
+        }
+        nTry = nFound;
+    }
+    return false;
+}
+
+// Whether the offset is the same at every probe of the wall-clock span: then it is taken to hold
+// throughout, as changes of offset are weeks apart (the probes of a month are a week apart).
+void FillSlot(SListingTimeCache::SSlot& slot, std::int64_t nKey, const std::int64_t* pProbes, int nProbes,
+              std::int64_t& nLastOffset) {
+    slot = {};
+    slot.bUsed = true;
+    slot.nKey = nKey;
+    slot.bConstant = true;
+    for (int i = 0; i < nProbes; ++i) {
+        std::int64_t nOffset = 0;
+        if (!UniqueOffsetOfWall(pProbes[i], nLastOffset, nOffset)) {
+            slot.bConstant = false;
+            continue;
+        }
+        nLastOffset = nOffset;
+        if (i == 0)
+            slot.nOffset = nOffset;
+        else if (nOffset != slot.nOffset)
+            slot.bConstant = false;
+    }
+}
+
+bool LocalToEpoch(int nYear, int nMonth, int nDay, int nHour, int nMinute, SListingTimeCache* pCache,
+                  std::int64_t& nTime) {
+    const std::int64_t nDayNumber = DaysFromCivil(nYear, nMonth, nDay);
+    const std::int64_t nWall = nDayNumber * kSecondsPerDay + nHour * 3600 + nMinute * 60;
+    if (pCache == nullptr)
+        return ResolveWallClock(nWall, nTime);
+
+    const std::int64_t nMonthKey = std::int64_t{nYear} * 12 + (nMonth - 1);
+    SListingTimeCache::SSlot& month = pCache->m_arrMonths[static_cast<std::uint64_t>(nMonthKey) % 1024];
+    if (!month.bUsed || month.nKey != nMonthKey) {
+        const std::int64_t nFirst = DaysFromCivil(nYear, nMonth, 1) * kSecondsPerDay;
+        const std::int64_t nEnd = nFirst + DaysInMonth(nYear, nMonth) * kSecondsPerDay - 60;
+        const std::int64_t arrProbes[] = {nFirst, nFirst + 7 * kSecondsPerDay, nFirst + 14 * kSecondsPerDay,
+                                          nFirst + 21 * kSecondsPerDay, nEnd};
+        FillSlot(month, nMonthKey, arrProbes, 5, pCache->m_nLastOffset);
+    }
+    if (month.bConstant) {
+        nTime = nWall - month.nOffset;
+        return true;
+    }
+
+    SListingTimeCache::SSlot& day = pCache->m_arrDays[static_cast<std::uint64_t>(nDayNumber) % 256];
+    if (!day.bUsed || day.nKey != nDayNumber) {
+        const std::int64_t nStart = nDayNumber * kSecondsPerDay;
+        const std::int64_t arrProbes[] = {nStart, nStart + 12 * 3600, nStart + kSecondsPerDay - 60};
+        FillSlot(day, nDayNumber, arrProbes, 3, pCache->m_nLastOffset);
+    }
+    if (day.bConstant) {
+        nTime = nWall - day.nOffset;
+        return true;
+    }
+    return ResolveWallClock(nWall, nTime);
+}
+
+SNow NowAt(std::int64_t nTime) {
+    SNow now;
+    now.nTime = now.nWall = nTime;
+    const auto t = static_cast<std::time_t>(nTime);
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr)
+        return now;
+    now.nYear = tm.tm_year + 1900;
+    std::int64_t nOffset = 0;
+    if (OffsetAt(nTime, nOffset))
+        now.nWall = nTime + nOffset;
+    return now;
 }
 
 // "Jan 5 2004" (midnight) or "Jan 5 12:34" (a date of the last twelve months or so, without year).
 bool ParseListingDate(std::string_view strMonth, std::string_view strDay, std::string_view strYearOrTime,
-                      std::int64_t nNow, int nNowYear, SListingDayCache* pCache, std::int64_t& nTime) {
+                      const SNow& now, SListingTimeCache* pCache, std::int64_t& nTime) {
     const int nMonth = ParseMonth(strMonth);
     int nDay = 0;
     if (nMonth == 0 || !ParseSmallNumber(strDay, 2, nDay) || nDay < 1)
@@ -189,14 +270,20 @@ bool ParseListingDate(std::string_view strMonth, std::string_view strDay, std::s
         !ParseSmallNumber(strYearOrTime.substr(nColon + 1), 2, nMinute) || nHour > 23 || nMinute > 59)
         return false;
     // From next year back: a date just after New Year may belong to the coming year when the server's
-    // clock is ahead. Ten years always hold a leap year, so February 29 finds one too.
-    for (int nYear = nNowYear + 1; nYear >= nNowYear - 8; --nYear) {
+    // clock is ahead. Ten years always hold a leap year, so February 29 finds one too. Offsets differ
+    // by far less than two days, so the wall clocks alone rule out dates well after the limit.
+    const std::int64_t nLimitWall = now.nWall + kSecondsPerDay;
+    for (int nYear = now.nYear + 1; nYear >= now.nYear - 8; --nYear) {
         if (nDay > DaysInMonth(nYear, nMonth))
+            continue;
+        const std::int64_t nWall =
+            DaysFromCivil(nYear, nMonth, nDay) * kSecondsPerDay + nHour * 3600 + nMinute * 60;
+        if (nWall > nLimitWall + 2 * kSecondsPerDay)
             continue;
         std::int64_t nCandidate = 0;
         if (!LocalToEpoch(nYear, nMonth, nDay, nHour, nMinute, pCache, nCandidate))
             return false;
-        if (nCandidate <= nNow + kSecondsPerDay) {
+        if (nCandidate <= now.nTime + kSecondsPerDay) {
             nTime = nCandidate;
             return true;
         }
@@ -204,8 +291,7 @@ bool ParseListingDate(std::string_view strMonth, std::string_view strDay, std::s
     return false;
 }
 
-void ParseLine(std::string_view line, CFileStatus& entry, std::int64_t nNow, int nNowYear,
-               SListingDayCache* pCache) {
+void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SListingTimeCache* pCache) {
     // Fields 0 to 7 as views into the line; the name is whatever follows the eighth run of blanks.
     std::string_view arrFields[8];
     std::size_t nFields = 0;
@@ -229,8 +315,7 @@ void ParseLine(std::string_view line, CFileStatus& entry, std::int64_t nNow, int
     entry.m_size = nFields > 4 ? ParseSize(arrFields[4]) : 0;
 
     std::int64_t nTime = 0;
-    if (nFields < 8 ||
-        !ParseListingDate(arrFields[5], arrFields[6], arrFields[7], nNow, nNowYear, pCache, nTime))
+    if (nFields < 8 || !ParseListingDate(arrFields[5], arrFields[6], arrFields[7], now, pCache, nTime))
         nTime = 0;
     entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
 
@@ -279,13 +364,16 @@ bool IsTotalLine(std::string_view line) {
 } // namespace
 
 bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow) {
-    ParseLine(WithoutLineEnd(line), entry, nNow, LocalYearAt(nNow), nullptr);
+    // localtime_r(), unlike mktime(), need not look at TZ again; a changed zone must be seen.
+    tzset();
+    ParseLine(WithoutLineEnd(line), entry, NowAt(nNow), nullptr);
     return true;
 }
 
 CListingParser::CListingParser(std::int64_t nNow, LineCallback fnOnLine)
-    : m_nNow(nNow), m_fnOnLine(std::move(fnOnLine)), m_pDayCache(std::make_unique<SListingDayCache>()) {
-    m_pDayCache->m_nNowYear = LocalYearAt(nNow);
+    : m_fnOnLine(std::move(fnOnLine)), m_pTimeCache(std::make_unique<SListingTimeCache>()) {
+    tzset();
+    m_pTimeCache->m_now = NowAt(nNow);
 }
 
 CListingParser::~CListingParser() = default;
@@ -338,5 +426,5 @@ void CListingParser::HandleLine(std::string_view line) {
     if (m_fnOnLine)
         m_fnOnLine(line);
     CFileStatus& entry = m_arrEntries.emplace_back();
-    ParseLine(line, entry, m_nNow, m_pDayCache->m_nNowYear, m_pDayCache.get());
+    ParseLine(line, entry, m_pTimeCache->m_now, m_pTimeCache.get());
 }

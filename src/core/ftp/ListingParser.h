@@ -16,7 +16,7 @@
 // recent year that puts the date no more than a day after nNow.
 bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow);
 
-struct SListingDayCache;
+struct SListingTimeCache;
 
 // Turns the text of a listing, fed in any chunking, into one entry per line, in the order of the lines.
 //
@@ -34,7 +34,9 @@ struct SListingDayCache;
 // server.
 //
 // The date is the server's wall clock, read without the locale (English month names in any case)
-// and taken as local time. A date that does not parse leaves all three times 0.
+// and taken as local time. A time that a change back from daylight-saving time repeats is its first
+// occurrence; one that a change forward skips is read with the offset before the change. A date that
+// does not parse leaves all three times 0.
 class CListingParser {
 public:
     // Called with every line that becomes an entry, as it came but without its line end.
@@ -56,10 +58,9 @@ public:
 private:
     void HandleLine(std::string_view line);
 
-    std::int64_t m_nNow;
     LineCallback m_fnOnLine;
     std::string m_strPending; // a line whose end has not arrived yet
     CFileStatusArray m_arrEntries;
-    // Remembers the local-time conversion of each day seen (ListingParser.cpp).
-    std::unique_ptr<SListingDayCache> m_pDayCache;
+    // Remembers the local-time offsets of the months and days seen (ListingParser.cpp).
+    std::unique_ptr<SListingTimeCache> m_pTimeCache;
 };

@@ -119,9 +119,12 @@ std::string FormatPortArgument(std::string_view strIPv4, int nPort) {
 }
 
 std::string FormatEprtArgument(int nFamily, std::string_view strAddress, int nPort) {
-    std::string strArgument = "|" + std::to_string(nFamily) + "|";
+    char szFamily[16], szPort[16];
+    std::snprintf(szFamily, sizeof szFamily, "|%d|", nFamily);
+    std::snprintf(szPort, sizeof szPort, "|%d|", nPort);
+    std::string strArgument(szFamily);
     strArgument.append(strAddress);
-    strArgument += "|" + std::to_string(nPort) + "|";
+    strArgument.append(szPort);
     return strArgument;
 }
 

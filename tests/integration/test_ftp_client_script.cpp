@@ -1,0 +1,691 @@
+// The FTP client against the scripted server: exact command transcripts and the protocol's edge cases.
+
+#include "FakeFtpServer.h"
+#include "TempFolder.h"
+
+#include "ftp/FtpConnectionEx.h"
+#include "ftp/FtpTexts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything the connection reports, kept in order.
+class CRecordingSink : public CFtpEventSink {
+public:
+    std::vector<std::string> m_commands, m_replies, m_listLines, m_errors, m_infos;
+    int m_nConnected = 0, m_nDisconnected = 0;
+
+    void OnCommandSent(const std::string& s) override { m_commands.push_back(s); }
+    void OnReplyLine(const std::string& s) override { m_replies.push_back(s); }
+    void OnListLine(const std::string& s) override { m_listLines.push_back(s); }
+    void OnError(const std::string& s) override { m_errors.push_back(s); }
+    void OnInfo(const std::string& s) override { m_infos.push_back(s); }
+    void OnConnected() override { ++m_nConnected; }
+    void OnDisconnected() override { ++m_nDisconnected; }
+};
+
+// Short limits: the tests that wait for a time-out must not take ten seconds each.
+SFtpTimeouts ShortTimeouts() {
+    return {1000ms, 3000ms, 1000ms};
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& strData) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << strData;
+}
+
+class FtpClientScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetTextLanguage(ELanguage::Chinese);
+        m_ftp.SetEventSink(&m_sink);
+    }
+
+    // The login every test begins with.
+    CFakeFtpServer& Login() {
+        return m_server.Reply("220 fake ready")
+            .Expect("USER bob")
+            .Reply("331 password please")
+            .ExpectPrefix("PASS ")
+            .Reply("230 logged in")
+            .Expect("SYST")
+            .Reply("215 UNIX Type: L8");
+    }
+
+    bool Connect(bool bPassive = true) {
+        EXPECT_TRUE(m_server.Start());
+        return m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("secret"), m_server.Port(),
+                             bPassive);
+    }
+
+    // The commands after the login's USER, PASS and SYST.
+    std::vector<std::string> CommandsAfterLogin() {
+        m_server.Stop();
+        std::vector<std::string> commands = m_server.Commands();
+        return commands.size() >= 3 ? std::vector<std::string>(commands.begin() + 3, commands.end())
+                                    : commands;
+    }
+
+    CFakeFtpServer m_server;
+    CRecordingSink m_sink;
+    CFtpConnectionEx m_ftp{ShortTimeouts()};
+    CTempFolder m_local{"bivane-ftp-script"};
+};
+
+} // namespace
+
+TEST_F(FtpClientScript, LoginSendsUserPassSystAndMasksThePassword) {
+    Login();
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(m_ftp.IsConnected());
+    EXPECT_EQ(m_sink.m_nConnected, 1);
+    EXPECT_EQ(m_ftp.SystemType(), "UNIX");
+    EXPECT_THAT(m_sink.m_commands, ElementsAre("USER bob", "PASS ****", "SYST"));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "PASS secret", "SYST"));
+}
+
+TEST_F(FtpClientScript, UserAcceptedWithoutPassword) {
+    m_server.Reply("220 hi")
+        .Expect("USER bob")
+        .Reply("230 no password needed")
+        .Expect("SYST")
+        .Reply("500 what");
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(m_ftp.SystemType(), "UNIX") << "a refused SYST means UNIX";
+    m_server.Stop();
+    EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "SYST"));
+}
+
+TEST_F(FtpClientScript, LoginFailures) {
+    struct SCase {
+        const char* pszName;
+        std::function<void(CFakeFtpServer&)> script;
+    };
+    const SCase cases[] = {
+        {"password refused",
+         [](CFakeFtpServer& s) {
+             s.Reply("220 hi").Expect("USER bob").Reply("331 pw").ExpectPrefix("PASS ").Reply("530 no");
+         }},
+        {"silent server: USER is sent anyway after the greeting's time-out",
+         [](CFakeFtpServer& s) { s.Expect("USER bob").Delay(3000ms); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        CRecordingSink sink;
+        CFtpConnectionEx ftp(ShortTimeouts());
+        ftp.SetEventSink(&sink);
+        c.script(server);
+        ASSERT_TRUE(server.Start());
+        EXPECT_FALSE(ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), server.Port(), true));
+        EXPECT_FALSE(ftp.IsConnected());
+        EXPECT_THAT(sink.m_errors, Contains("登入錯誤"));
+        EXPECT_EQ(sink.m_nConnected, 0);
+    }
+}
+
+TEST_F(FtpClientScript, PasswordWithoutUserFailsBeforeConnecting) {
+    m_server.Reply("220 hi");
+    ASSERT_TRUE(m_server.Start());
+    EXPECT_FALSE(m_ftp.Connect("127.0.0.1", std::nullopt, std::string("pw"), m_server.Port(), true));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("帳號錯誤"));
+    m_server.Stop();
+    EXPECT_EQ(m_server.ConnectionCount(), 0);
+}
+
+TEST_F(FtpClientScript, NothingListensThere) {
+    CFakeFtpServer unused;
+    ASSERT_TRUE(unused.Start());
+    int nPort = unused.Port();
+    unused.Stop(); // the port is closed now
+    EXPECT_FALSE(m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), nPort, true));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("無法連線"));
+}
+
+TEST_F(FtpClientScript, RepliesAreReadByTheMultiLineRules) {
+    struct SCase {
+        const char* pszName;
+        std::string strSent;
+        int nCode;
+        std::string strText;
+    };
+    const SCase cases[] = {
+        {"three lines", "220-Welcome\r\n220-second line\r\n220 ready", 220,
+         "220-Welcome\n220-second line\n220 ready"},
+        {"another code inside is a continuation", "220-a\r\n230 x\r\n220 end", 220, "220-a\n230 x\n220 end"},
+        {"exactly three characters", "200", 200, "200"},
+        {"lines end in LF alone", "211-one\n211 two", 211, "211-one\n211 two"},
+        {"continuation without a code", "214-Help\r\n  USER PASS\r\n214 done", 214,
+         "214-Help\n  USER PASS\n214 done"},
+        {"a short line is joined without a separator", "ab\r\n250 ok", 0, "ab250 ok"},
+    };
+    Login();
+    for (const SCase& c : cases)
+        m_server.Expect("NOOP").Send(c.strSent + "\r\n");
+    ASSERT_TRUE(Connect());
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
+        EXPECT_EQ(m_ftp.ReadReply(), c.nCode);
+        EXPECT_EQ(m_ftp.GetLastReply(), c.strText);
+    }
+}
+
+TEST_F(FtpClientScript, ReplyTimesOutAndKeepsWhatCame) {
+    Login().Expect("NOOP").Send("250-first line\r\n").Delay(3000ms);
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_ftp.ReadReply(), 250) << "the code of what was read so far";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2900ms)
+        << "the line deadline, not the server, ended it";
+}
+
+TEST_F(FtpClientScript, SimpleCommandsSendWhatTheyShould) {
+    Login()
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /a b")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 binary")
+        .Expect("MKD new")
+        .Reply("257 \"/new\" created")
+        .Expect("RNFR old")
+        .Reply("350 go on")
+        .Expect("RNTO new 100%")
+        .Reply("250 renamed")
+        .Expect("RNFR missing")
+        .Reply("550 no such file")
+        .Expect("DELE f")
+        .Reply("250 deleted")
+        .Expect("RMD d")
+        .Reply("250 removed")
+        .Expect("PWD")
+        .Reply("257 \"/home/my \"\"quoted\"\" dir\" is current")
+        .Expect("PWD")
+        .Reply("257 no quotes here");
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(m_ftp.SetCurrentDirectory(""));
+    EXPECT_TRUE(m_ftp.SetCurrentDirectory("/a b"));
+    EXPECT_TRUE(m_ftp.SetTransferType('i'));
+    EXPECT_FALSE(m_ftp.SetTransferType('X'));
+    EXPECT_TRUE(m_ftp.CreateDirectory("new"));
+    EXPECT_TRUE(m_ftp.Rename("old", "new 100%"));
+    EXPECT_FALSE(m_ftp.Rename("missing", "x")) << "RNTO only after 350";
+    EXPECT_TRUE(m_ftp.Remove("f"));
+    EXPECT_TRUE(m_ftp.RemoveDirectory("d"));
+    std::string strPath;
+    EXPECT_TRUE(m_ftp.GetCurrentDirectory(strPath));
+    EXPECT_EQ(strPath, "/home/my \"quoted\" dir");
+    EXPECT_FALSE(m_ftp.GetCurrentDirectory(strPath));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("無效傳輸類型")) << "refusals raise no event";
+    EXPECT_THAT(m_sink.m_commands, Contains("RNTO new 100%")) << "a % is sent and traced as it is";
+    EXPECT_THAT(CommandsAfterLogin(),
+                ElementsAre("CWD /", "CWD /a b", "TYPE I", "MKD new", "RNFR old", "RNTO new 100%",
+                            "RNFR missing", "DELE f", "RMD d", "PWD", "PWD"));
+}
+
+TEST_F(FtpClientScript, NotConnectedTextsAndNothingSent) {
+    struct SCase {
+        const char* pszName;
+        std::function<bool(CFtpConnectionEx&)> call;
+        const char* pszError;
+    };
+    std::string strPath;
+    const SCase cases[] = {
+        {"CWD", [](CFtpConnectionEx& f) { return f.SetCurrentDirectory("/"); }, "尚未連線"},
+        {"MKD", [](CFtpConnectionEx& f) { return f.CreateDirectory("x"); }, "Not connected"},
+        {"DELE", [](CFtpConnectionEx& f) { return f.Remove("x"); }, "Not connected"},
+        {"RMD", [](CFtpConnectionEx& f) { return f.RemoveDirectory("x"); }, "尚未連線"},
+        {"PWD", [&](CFtpConnectionEx& f) { return f.GetCurrentDirectory(strPath); }, "尚未連線"},
+        {"TYPE", [](CFtpConnectionEx& f) { return f.SetTransferType('I'); }, "尚未連線"},
+        {"LIST", [](CFtpConnectionEx& f) { return f.List(); }, "尚未連線"},
+        {"RETR", [](CFtpConnectionEx& f) { return f.Retrieve("a", "/tmp/never-written", false, true); },
+         "尚未連線"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CRecordingSink sink;
+        CFtpConnectionEx ftp;
+        ftp.SetEventSink(&sink);
+        EXPECT_FALSE(c.call(ftp));
+        EXPECT_THAT(sink.m_errors, ElementsAre(c.pszError));
+        EXPECT_THAT(sink.m_commands, IsEmpty());
+    }
+}
+
+TEST_F(FtpClientScript, CommandWithALineBreakIsRefused) {
+    Login();
+    ASSERT_TRUE(Connect());
+    EXPECT_FALSE(m_ftp.Remove("a\r\nDELE b"));
+    EXPECT_EQ(m_sink.m_errors.size(), 1u);
+    EXPECT_THAT(CommandsAfterLogin(), IsEmpty());
+}
+
+TEST_F(FtpClientScript, ServerClosingIsNoticedAndReported) {
+    Login().Expect("NOOP").Close();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
+    EXPECT_EQ(m_ftp.ReadReply(), 0);
+    EXPECT_FALSE(m_ftp.IsConnected());
+    EXPECT_THAT(m_sink.m_replies, Contains("與伺服器間之連線關閉"));
+    EXPECT_EQ(m_sink.m_nDisconnected, 1);
+    EXPECT_THAT(m_sink.m_errors, IsEmpty()) << "the close is a notice, not an error";
+}
+
+TEST_F(FtpClientScript, EndlessReplyLineIsAnErrorNotAMemoryBlowUp) {
+    Login().Expect("NOOP").SendEndless("y");
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
+    EXPECT_EQ(m_ftp.ReadReply(), 0);
+    EXPECT_THAT(m_sink.m_errors, Contains(Tx(FtpTexts::ReplyTooLong)));
+    EXPECT_FALSE(m_ftp.IsConnected());
+}
+
+TEST_F(FtpClientScript, CancelFromAnotherThreadEndsAWaitAtOnce) {
+    m_server.Reply("220 hi").Expect("USER bob").Delay(15000ms);
+    ASSERT_TRUE(m_server.Start());
+    CFtpConnectionEx slow({60000ms, 60000ms, 60000ms});
+    slow.SetEventSink(&m_sink);
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(300ms);
+        slow.Cancel();
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(slow.Connect("127.0.0.1", std::string("bob"), std::string("pw"), m_server.Port(), true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(slow.IsCancelled());
+    EXPECT_THAT(m_sink.m_errors, Contains("已取消"));
+}
+
+TEST_F(FtpClientScript, WindowsServerIsAskedForUnixListings) {
+    struct SCase {
+        const char* pszName;
+        const char* pszFirstReply;
+        int nDirstyles;
+    };
+    const SCase cases[] = {
+        {"MS-DOS style was on: one toggle turns it off", "200 MSDOS-like directory output is off", 1},
+        {"the toggle turned MS-DOS style on: toggle back", "200 MSDOS-like directory output is on", 2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        server.Reply("220 hi")
+            .Expect("USER u")
+            .Reply("230 ok")
+            .Expect("SYST")
+            .Reply("215 Windows_NT")
+            .Expect("SITE DIRSTYLE")
+            .Reply(c.pszFirstReply);
+        if (c.nDirstyles == 2)
+            server.Expect("SITE DIRSTYLE").Reply("200 MSDOS-like directory output is off");
+        ASSERT_TRUE(server.Start());
+        CFtpConnectionEx ftp(ShortTimeouts());
+        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
+        EXPECT_EQ(ftp.SystemType(), "Windows_NT");
+        server.Stop();
+        std::vector<std::string> expected = {"USER u", "SYST"};
+        expected.insert(expected.end(), c.nDirstyles, "SITE DIRSTYLE");
+        EXPECT_THAT(server.Commands(), ElementsAreArray(expected));
+    }
+}
+
+TEST_F(FtpClientScript, PasvAddressIsNotTrusted) {
+    Login()
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive("227 Entering Passive Mode (10,9,8,7,{p1},{p2})")
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n");
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(m_ftp.List()) << "the data connection went to the control connection's peer";
+    ASSERT_EQ(m_ftp.Entries().size(), 1u);
+    EXPECT_THAT(m_sink.m_infos, Contains(HasSubstr("10.9.8.7")));
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+TEST_F(FtpClientScript, BadPasvReplies) {
+    struct SCase {
+        const char* pszName;
+        const char* pszReply;
+        bool bInvalidEvent;
+    };
+    const SCase cases[] = {
+        {"five numbers", "227 Entering Passive Mode (127,0,0,1,19)", true},
+        {"a number over 255", "227 Entering Passive Mode (127,0,0,1,300,1)", true},
+        {"refused", "425 no passive today", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        CRecordingSink sink;
+        CFtpConnectionEx ftp(ShortTimeouts());
+        ftp.SetEventSink(&sink);
+        server.Reply("220 hi")
+            .Expect("USER u")
+            .Reply("230 ok")
+            .Expect("SYST")
+            .Reply("215 UNIX")
+            .Expect("TYPE A")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Reply(c.pszReply);
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
+        EXPECT_FALSE(ftp.List());
+        EXPECT_EQ(std::count(sink.m_errors.begin(), sink.m_errors.end(), std::string("無效 PASV 回應")),
+                  c.bInvalidEvent ? 1 : 0);
+        server.Stop();
+        EXPECT_EQ(server.Commands().back(), "PASV") << "nothing is sent after a bad PASV";
+    }
+}
+
+TEST_F(FtpClientScript, ActiveModeSendsPortAndAcceptsTheServer) {
+    Login()
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .ExpectPrefix("PORT 127,0,0,1,")
+        .Active()
+        .Expect("LIST")
+        .SendData("drwxr-xr-x 2 u g 4096 Jan 5 2004 docs\r\n-rw-r--r-- 1 u g 7 Jan 5 2004 last line");
+    ASSERT_TRUE(Connect(false));
+    EXPECT_TRUE(m_ftp.List());
+    ASSERT_EQ(m_ftp.Entries().size(), 2u) << "the last line without a line end is kept";
+    EXPECT_EQ(m_ftp.Entries()[0].m_szFullName, "docs");
+    EXPECT_EQ(m_ftp.Entries()[1].m_szFullName, "last line");
+    EXPECT_THAT(m_sink.m_listLines.size(), 2u);
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+TEST_F(FtpClientScript, ActiveModeWithoutTheServerTimesOut) {
+    Login().Expect("TYPE A").Reply("200 ok").ExpectPrefix("PORT ").Active().Expect("LIST").SendData(
+        "x", {.strFinalReply = "", .bNoConnection = true});
+    ASSERT_TRUE(Connect(false));
+    EXPECT_FALSE(m_ftp.List());
+    EXPECT_THAT(m_sink.m_errors, Contains("無法建立資料連線"));
+}
+
+TEST_F(FtpClientScript, ListFailures) {
+    struct SCase {
+        const char* pszName;
+        std::function<void(CFakeFtpServer&)> listStep;
+        std::vector<std::string> errors;
+        bool bCompleted;
+    };
+    const SCase cases[] = {
+        {"550 raises no event", [](CFakeFtpServer& s) { s.Reply("550 no such folder"); }, {}, false},
+        {"an empty folder is not found", [](CFakeFtpServer& s) { s.SendData(""); }, {"找不到檔案"}, true},
+        {"only a total line", [](CFakeFtpServer& s) { s.SendData("total 0\r\n"); }, {"找不到檔案"}, true},
+        {"refused after the data",
+         [](CFakeFtpServer& s) {
+             s.SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n", {.strFinalReply = "451 aborted"});
+         },
+         {},
+         false},
+        {"cut short",
+         [](CFakeFtpServer& s) {
+             s.SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n-rw-r--r-- 1 u g 5 Jan 1 2000 b\r\n",
+                        {.nCutAfter = 20, .bReset = true});
+         },
+         {"發生錯誤"},
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        CRecordingSink sink;
+        CFtpConnectionEx ftp(ShortTimeouts());
+        ftp.SetEventSink(&sink);
+        server.Reply("220 hi")
+            .Expect("USER u")
+            .Reply("230 ok")
+            .Expect("SYST")
+            .Reply("215 UNIX")
+            .Expect("TYPE A")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("LIST");
+        c.listStep(server);
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
+        EXPECT_FALSE(ftp.List());
+        EXPECT_EQ(ftp.LastListCompleted(), c.bCompleted);
+        EXPECT_THAT(sink.m_errors, ElementsAreArray(c.errors));
+    }
+}
+
+TEST_F(FtpClientScript, RemoveDirectoryTreeWalksInTheRightOrder) {
+    Login()
+        .Expect("PWD")
+        .Reply("257 \"/top\"")
+        .Expect("CWD gone")
+        .Reply("250 ok")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 file.txt\r\n"
+                  "drwxr-xr-x 2 u g 4096 Jan 1 2000 sub\r\n"
+                  "drwxr-xr-x 2 u g 4096 Jan 1 2000 .\r\n"
+                  "drwxr-xr-x 2 u g 4096 Jan 1 2000 ..\r\n")
+        .Expect("DELE file.txt")
+        .Reply("250 deleted")
+        .Expect("PWD")
+        .Reply("257 \"/top/gone\"")
+        .Expect("CWD sub")
+        .Reply("250 ok")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("")
+        .Expect("CWD /top/gone")
+        .Reply("250 ok")
+        .Expect("RMD sub")
+        .Reply("250 removed")
+        .Expect("CWD /top")
+        .Reply("250 ok")
+        .Expect("RMD gone")
+        .Reply("250 removed");
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(m_ftp.RemoveDirectory("gone", true));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("找不到檔案")) << "the empty subfolder's listing";
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+TEST_F(FtpClientScript, RemoveDirectoryTreeRefusesANameThatLeavesTheFolderAndGoesBack) {
+    Login()
+        .Expect("PWD")
+        .Reply("257 \"/top\"")
+        .Expect("CWD gone")
+        .Reply("250 ok")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 ../../etc/passwd\r\n")
+        .Expect("CWD /top")
+        .Reply("250 ok");
+    ASSERT_TRUE(Connect());
+    EXPECT_FALSE(m_ftp.RemoveDirectory("gone", true));
+    EXPECT_THAT(CommandsAfterLogin(), ElementsAre("PWD", "CWD gone", "TYPE A", "PASV", "LIST", "CWD /top"));
+}
+
+TEST_F(FtpClientScript, RetrieveWritesTheFileAndCreatesItsFolders) {
+    const std::string strData = "first part|second part";
+    Login()
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR a.bin")
+        .SendData(strData, {.nChunkSize = 5});
+    ASSERT_TRUE(Connect());
+    fs::path target = m_local.Path() / "new" / "deeper" / "a.bin";
+    std::vector<std::uint64_t> progress;
+    EXPECT_TRUE(m_ftp.Retrieve("a.bin", target.string(), false, true, 0,
+                               [&](std::uint64_t n) { progress.push_back(n); }));
+    EXPECT_EQ(ReadFile(target), strData);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), strData.size());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(FtpClientScript, RetrieveOntoAnExistingFile) {
+    fs::path target = m_local.Path() / "old.txt";
+    WriteFile(target, "a much longer old content that must go");
+    Login().Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("RETR old.txt").SendData("new");
+    ASSERT_TRUE(Connect());
+    EXPECT_FALSE(m_ftp.Retrieve("old.txt", target.string(), true, true));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("檔案已存在"));
+    EXPECT_EQ(ReadFile(target), "a much longer old content that must go");
+    EXPECT_TRUE(m_ftp.Retrieve("old.txt", target.string(), false, true));
+    EXPECT_EQ(ReadFile(target), "new") << "truncated, not overwritten in place";
+    EXPECT_THAT(CommandsAfterLogin(), ElementsAre("TYPE I", "PASV", "RETR old.txt"));
+}
+
+TEST_F(FtpClientScript, RetrieveResumesAfterTheLocalBytes) {
+    fs::path target = m_local.Path() / "part.bin";
+    WriteFile(target, "0123456789");
+    Login()
+        .Expect("REST 10")
+        .Reply("350 restarting at 10")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR part.bin")
+        .SendData("ABCDEF");
+    ASSERT_TRUE(Connect());
+    std::uint64_t nLast = 0;
+    EXPECT_TRUE(
+        m_ftp.Retrieve("part.bin", target.string(), false, true, 10, [&](std::uint64_t n) { nLast = n; }));
+    EXPECT_EQ(ReadFile(target), "0123456789ABCDEF");
+    EXPECT_EQ(nLast, 16u);
+}
+
+TEST_F(FtpClientScript, RetrieveFailures) {
+    struct SCase {
+        const char* pszName;
+        CFakeFtpServer::SData data;
+        bool bExpectLastReply451;
+    };
+    const SCase cases[] = {
+        {"451 after the data", {.strFinalReply = "451 local error in processing"}, true},
+        {"the connection is reset halfway", {.nCutAfter = 4, .bReset = true}, false},
+        {"the data stalls past the idle limit", {.nChunkSize = 2, .chunkDelay = 2500ms}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        CRecordingSink sink;
+        CFtpConnectionEx ftp(ShortTimeouts());
+        ftp.SetEventSink(&sink);
+        server.Reply("220 hi")
+            .Expect("USER u")
+            .Reply("230 ok")
+            .Expect("SYST")
+            .Reply("215 UNIX")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("RETR f")
+            .SendData("abcdefgh", c.data);
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
+        EXPECT_FALSE(ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true));
+        if (c.bExpectLastReply451)
+            EXPECT_THAT(ftp.GetLastReply(), HasSubstr("451"));
+        else
+            EXPECT_FALSE(sink.m_errors.empty());
+    }
+}
+
+TEST_F(FtpClientScript, StoreRestartRefusedSendsEverything) {
+    fs::path source = m_local.Path() / "up.bin";
+    std::string strData(3000, 'z');
+    strData[0] = 'A';
+    WriteFile(source, strData);
+    Login()
+        .Expect("REST 1000")
+        .Reply("502 REST not implemented")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR up.bin")
+        .ReceiveData();
+    ASSERT_TRUE(Connect());
+    std::vector<std::uint64_t> progress;
+    EXPECT_TRUE(m_ftp.Store(source.string(), std::nullopt, true, 1000,
+                            [&](std::uint64_t n) { progress.push_back(n); }));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Uploads(), ElementsAre(strData));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_LE(progress.front(), strData.size());
+    EXPECT_EQ(progress.back(), strData.size()) << "counted from 0";
+}
+
+TEST_F(FtpClientScript, StoreResumedSendsTheTail) {
+    fs::path source = m_local.Path() / "up.bin";
+    std::string strData(3000, 'q');
+    strData[1000] = 'T';
+    WriteFile(source, strData);
+    Login()
+        .Expect("REST 1000")
+        .Reply("350 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR remote.bin")
+        .ReceiveData({.strFirstReply = "125 already open"});
+    ASSERT_TRUE(Connect());
+    std::vector<std::uint64_t> progress;
+    EXPECT_TRUE(m_ftp.Store(source.string(), std::string("remote.bin"), true, 1000,
+                            [&](std::uint64_t n) { progress.push_back(n); }));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Uploads(), ElementsAre(strData.substr(1000)));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_GT(progress.front(), 1000u);
+    EXPECT_EQ(progress.back(), 3000u);
+}
+
+TEST_F(FtpClientScript, StoreOfAMissingFileSendsNothing) {
+    Login();
+    ASSERT_TRUE(Connect());
+    std::string strMissing = (m_local.Path() / "missing").string();
+    EXPECT_FALSE(m_ftp.Store(strMissing, std::nullopt, true));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("無法開啟檔案 " + strMissing));
+    EXPECT_THAT(CommandsAfterLogin(), IsEmpty());
+}

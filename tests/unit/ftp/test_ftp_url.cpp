@@ -1,0 +1,192 @@
+#include "ftp/FtpUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The error texts are compared in English; the language is put back after.
+class CFtpUrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_eOldLanguage = GetTextLanguage();
+        SetTextLanguage(ELanguage::English);
+    }
+    void TearDown() override { SetTextLanguage(m_eOldLanguage); }
+
+private:
+    ELanguage m_eOldLanguage = ELanguage::Chinese;
+};
+
+void ExpectSameUrl(const SFtpUrl& actual, const SFtpUrl& expected) {
+    EXPECT_EQ(actual.strUser, expected.strUser);
+    EXPECT_EQ(actual.bHasUser, expected.bHasUser);
+    EXPECT_EQ(actual.strPassword, expected.strPassword);
+    EXPECT_EQ(actual.bHasPassword, expected.bHasPassword);
+    EXPECT_EQ(actual.strHost, expected.strHost);
+    EXPECT_EQ(actual.nPort, expected.nPort);
+    EXPECT_EQ(actual.strPath, expected.strPath);
+}
+
+SFtpUrl Url(const char* pszUser, const char* pszPassword, const char* pszHost, int nPort,
+            const char* pszPath) {
+    SFtpUrl url;
+    if (pszUser != nullptr) {
+        url.strUser = pszUser;
+        url.bHasUser = !url.strUser.empty();
+    }
+    if (pszPassword != nullptr) {
+        url.strPassword = pszPassword;
+        url.bHasPassword = true;
+    }
+    url.strHost = pszHost;
+    url.nPort = nPort;
+    url.strPath = pszPath;
+    return url;
+}
+
+TEST_F(CFtpUrlTest, ParsesTheParts) {
+    struct SCase {
+        const char* pszName;
+        std::string strUrl;
+        SFtpUrl expected;
+    };
+    const SCase arrCases[] = {
+        {"host alone", "ftp://ftp.example.org", Url(nullptr, nullptr, "ftp.example.org", 21, "/")},
+        {"host and root", "ftp://ftp.example.org/", Url(nullptr, nullptr, "ftp.example.org", 21, "/")},
+        {"scheme in any case", "FTP://Host.Example/pub/", Url(nullptr, nullptr, "Host.Example", 21, "/pub/")},
+        {"user", "ftp://anna@host/dir", Url("anna", nullptr, "host", 21, "/dir")},
+        {"user, password and port", "ftp://anna:secret@host:2121/dir/file.txt",
+         Url("anna", "secret", "host", 2121, "/dir/file.txt")},
+        {"empty password", "ftp://anna:@host/", Url("anna", "", "host", 21, "/")},
+        {"password without user", "ftp://:pw@host/", Url(nullptr, "pw", "host", 21, "/")},
+        {"empty user information", "ftp://@host/", Url(nullptr, nullptr, "host", 21, "/")},
+        {"the last @ ends the user information", "ftp://anna:p@ss@host/",
+         Url("anna", "p@ss", "host", 21, "/")},
+        {"IPv6 with port", "ftp://[::1]:2121/x", Url(nullptr, nullptr, "::1", 2121, "/x")},
+        {"IPv6 without port", "ftp://u@[fe80::a:b]/", Url("u", nullptr, "fe80::a:b", 21, "/")},
+        {"IPv6 with IPv4 tail", "ftp://[::ffff:10.0.0.1]", Url(nullptr, nullptr, "::ffff:10.0.0.1", 21, "/")},
+        {"IPv4", "ftp://127.0.0.1:65535/", Url(nullptr, nullptr, "127.0.0.1", 65535, "/")},
+        {"empty port is the default", "ftp://host:/x", Url(nullptr, nullptr, "host", 21, "/x")},
+        {"percent escapes", "ftp://us%65r:p%40ss%3a@host/my%20file%2Fpart",
+         Url("user", "p@ss:", "host", 21, "/my file/part")},
+        {"typed blanks and UTF-8 pass", "ftp://host/\xe4\xb8\xad\xe6\x96\x87/my file",
+         Url(nullptr, nullptr, "host", 21, "/\xe4\xb8\xad\xe6\x96\x87/my file")},
+        {"plus is not a blank", "ftp://host/a+b", Url(nullptr, nullptr, "host", 21, "/a+b")},
+        {"question mark and hash belong to the path", "ftp://host/a?b#c",
+         Url(nullptr, nullptr, "host", 21, "/a?b#c")},
+        {"doubled slash stays", "ftp://host//etc", Url(nullptr, nullptr, "host", 21, "//etc")},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        SFtpUrl url;
+        std::string strError;
+        ASSERT_TRUE(ParseFtpUrl(c.strUrl, url, &strError)) << strError;
+        ExpectSameUrl(url, c.expected);
+    }
+}
+
+TEST_F(CFtpUrlTest, RefusesWithTheReason) {
+    struct SCase {
+        const char* pszName;
+        std::string strUrl;
+        const SText& reason;
+    };
+    const SCase arrCases[] = {
+        {"other scheme", "http://host/", FtpUrlTexts::NotFtpAddress},
+        {"one slash", "ftp:/host/", FtpUrlTexts::NotFtpAddress},
+        {"bare host", "host/pub", FtpUrlTexts::NotFtpAddress},
+        {"empty", "", FtpUrlTexts::NotFtpAddress},
+        {"nothing after the scheme", "ftp://", FtpUrlTexts::MissingHost},
+        {"path without host", "ftp:///pub", FtpUrlTexts::MissingHost},
+        {"user without host", "ftp://anna@/pub", FtpUrlTexts::MissingHost},
+        {"port without host", "ftp://:21/", FtpUrlTexts::MissingHost},
+        {"empty brackets", "ftp://[]/", FtpUrlTexts::MissingHost},
+        {"port 0", "ftp://host:0/", FtpUrlTexts::BadPort},
+        {"port 65536", "ftp://host:65536/", FtpUrlTexts::BadPort},
+        {"port with letters", "ftp://host:21a/", FtpUrlTexts::BadPort},
+        {"negative port", "ftp://host:-21/", FtpUrlTexts::BadPort},
+        {"long port", "ftp://host:0000021/", FtpUrlTexts::BadPort},
+        {"IPv6 port 0", "ftp://[::1]:0/", FtpUrlTexts::BadPort},
+        {"IPv6 without brackets", "ftp://::1/", FtpUrlTexts::BadIPv6},
+        {"bracket not closed", "ftp://[::1/", FtpUrlTexts::BadIPv6},
+        {"junk after the bracket", "ftp://[::1]x/", FtpUrlTexts::BadIPv6},
+        {"not hexadecimal", "ftp://[zz::1]/", FtpUrlTexts::BadIPv6},
+        {"IPv4 in brackets", "ftp://[10.0.0.1]/", FtpUrlTexts::BadIPv6},
+        {"blank in the host", "ftp://ho st/", FtpUrlTexts::BadHost},
+        {"percent in the host", "ftp://ho%73t/", FtpUrlTexts::BadHost},
+        {"lone percent", "ftp://host/100%", FtpUrlTexts::BadEscape},
+        {"one digit after percent", "ftp://host/a%4", FtpUrlTexts::BadEscape},
+        {"not hexadecimal after percent", "ftp://host/a%G1", FtpUrlTexts::BadEscape},
+        {"bad escape in the password", "ftp://u:%zz@host/", FtpUrlTexts::BadEscape},
+        {"CR LF typed in the path", "ftp://host/a\r\nDELE x", FtpUrlTexts::ControlCharacter},
+        {"CR LF encoded in the path", "ftp://host/a%0D%0ADELE%20x", FtpUrlTexts::ControlCharacter},
+        {"line feed encoded in the user", "ftp://u%0Ax@host/", FtpUrlTexts::ControlCharacter},
+        {"NUL encoded in the password", "ftp://u:p%00@host/", FtpUrlTexts::ControlCharacter},
+        {"DEL in the path", "ftp://host/a%7F", FtpUrlTexts::ControlCharacter},
+        {"tab in the host", "ftp://ho\tst/", FtpUrlTexts::ControlCharacter},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        SFtpUrl url = Url("old", "old", "old.example", 99, "/old");
+        const SFtpUrl before = url;
+        std::string strError;
+        EXPECT_FALSE(ParseFtpUrl(c.strUrl, url, &strError));
+        EXPECT_EQ(strError, c.reason.pszEnglish);
+        ExpectSameUrl(url, before);
+        EXPECT_FALSE(ParseFtpUrl(c.strUrl, url)) << "the error text is optional";
+    }
+}
+
+TEST_F(CFtpUrlTest, FormatsWithAndWithoutPassword) {
+    struct SCase {
+        const char* pszName;
+        SFtpUrl url;
+        const char* pszWithPassword;
+        const char* pszWithout;
+    };
+    const SCase arrCases[] = {
+        {"host only", Url(nullptr, nullptr, "host", 21, "/"), "ftp://host/", "ftp://host/"},
+        {"empty path is the root", Url(nullptr, nullptr, "host", 21, ""), "ftp://host/", "ftp://host/"},
+        {"relative path gets its slash", Url(nullptr, nullptr, "host", 21, "pub"), "ftp://host/pub",
+         "ftp://host/pub"},
+        {"user, password, port", Url("anna", "s3cr:t@", "ftp.example", 2121, "/pub/my file#1"),
+         "ftp://anna:s3cr%3At%40@ftp.example:2121/pub/my%20file%231",
+         "ftp://anna@ftp.example:2121/pub/my%20file%231"},
+        {"password without user", Url(nullptr, "pw", "host", 21, "/"), "ftp://:pw@host/", "ftp://host/"},
+        {"IPv6 in brackets", Url(nullptr, nullptr, "::1", 2121, "/x"), "ftp://[::1]:2121/x",
+         "ftp://[::1]:2121/x"},
+        {"path characters that need no escape", Url(nullptr, nullptr, "h", 21, "/a:b@c!$&'()*+,;=d-._~"),
+         "ftp://h/a:b@c!$&'()*+,;=d-._~", "ftp://h/a:b@c!$&'()*+,;=d-._~"},
+        {"escapes percent, question mark and quotes", Url(nullptr, nullptr, "h", 21, "/100%?\"x\""),
+         "ftp://h/100%25%3F%22x%22", "ftp://h/100%25%3F%22x%22"},
+        {"UTF-8 stays readable", Url(nullptr, nullptr, "h", 21, "/\xe4\xb8\xad\xe6\x96\x87"),
+         "ftp://h/\xe4\xb8\xad\xe6\x96\x87", "ftp://h/\xe4\xb8\xad\xe6\x96\x87"},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(FormatFtpUrl(c.url, true), c.pszWithPassword);
+        EXPECT_EQ(FormatFtpUrl(c.url, false), c.pszWithout);
+    }
+}
+
+TEST_F(CFtpUrlTest, FormattedAddressReadsBackTheSame) {
+    const SFtpUrl arrUrls[] = {
+        Url(nullptr, nullptr, "ftp.example.org", 21, "/"),
+        Url("anna", "p@ss:/word%", "host", 2121, "/pub/my file/100%/a?b#c"),
+        Url("user name@corp", "", "10.0.0.1", 65535, "/x/"),
+        Url(nullptr, "only password", "host", 21, "/"),
+        Url("u", "p", "fe80::1", 1, "/\xe4\xb8\xad\xe6\x96\x87/\"quoted\" [1] {2} ^`|\\"),
+    };
+    for (const SFtpUrl& url : arrUrls) {
+        const std::string strText = FormatFtpUrl(url, true);
+        SCOPED_TRACE(strText);
+        SFtpUrl parsed;
+        std::string strError;
+        ASSERT_TRUE(ParseFtpUrl(strText, parsed, &strError)) << strError;
+        ExpectSameUrl(parsed, url);
+    }
+}
+
+} // namespace
