@@ -45,6 +45,23 @@ SFtpTimeouts ShortTimeouts() {
     return {1000ms, 3000ms, 1000ms};
 }
 
+// A scripted server with a client of its own, for the tests that play one script per table row.
+struct SScriptedRun {
+    CFakeFtpServer server;
+    CRecordingSink sink;
+    CFtpConnectionEx ftp{ShortTimeouts()};
+
+    SScriptedRun() { ftp.SetEventSink(&sink); }
+    // The greeting, and the user "u" let in without a password.
+    CFakeFtpServer& Login(const char* pszSyst = "215 UNIX") {
+        return server.Reply("220 hi").Expect("USER u").Reply("230 ok").Expect("SYST").Reply(pszSyst);
+    }
+    bool Connect(bool bPassive = true) {
+        return server.Start() &&
+               ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), bPassive);
+    }
+};
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -333,24 +350,16 @@ TEST_F(FtpClientScript, WindowsServerIsAskedForUnixListings) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CFakeFtpServer server;
-        server.Reply("220 hi")
-            .Expect("USER u")
-            .Reply("230 ok")
-            .Expect("SYST")
-            .Reply("215 Windows_NT")
-            .Expect("SITE DIRSTYLE")
-            .Reply(c.pszFirstReply);
+        SScriptedRun run;
+        run.Login("215 Windows_NT").Expect("SITE DIRSTYLE").Reply(c.pszFirstReply);
         if (c.nDirstyles == 2)
-            server.Expect("SITE DIRSTYLE").Reply("200 MSDOS-like directory output is off");
-        ASSERT_TRUE(server.Start());
-        CFtpConnectionEx ftp(ShortTimeouts());
-        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
-        EXPECT_EQ(ftp.SystemType(), "Windows_NT");
-        server.Stop();
+            run.server.Expect("SITE DIRSTYLE").Reply("200 MSDOS-like directory output is off");
+        ASSERT_TRUE(run.Connect());
+        EXPECT_EQ(run.ftp.SystemType(), "Windows_NT");
+        run.server.Stop();
         std::vector<std::string> expected = {"USER u", "SYST"};
         expected.insert(expected.end(), c.nDirstyles, "SITE DIRSTYLE");
-        EXPECT_THAT(server.Commands(), ElementsAreArray(expected));
+        EXPECT_THAT(run.server.Commands(), ElementsAreArray(expected));
     }
 }
 
@@ -382,26 +391,15 @@ TEST_F(FtpClientScript, BadPasvReplies) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CFakeFtpServer server;
-        CRecordingSink sink;
-        CFtpConnectionEx ftp(ShortTimeouts());
-        ftp.SetEventSink(&sink);
-        server.Reply("220 hi")
-            .Expect("USER u")
-            .Reply("230 ok")
-            .Expect("SYST")
-            .Reply("215 UNIX")
-            .Expect("TYPE A")
-            .Reply("200 ok")
-            .Expect("PASV")
-            .Reply(c.pszReply);
-        ASSERT_TRUE(server.Start());
-        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
-        EXPECT_FALSE(ftp.List());
-        EXPECT_EQ(std::count(sink.m_errors.begin(), sink.m_errors.end(), std::string("無效 PASV 回應")),
-                  c.bInvalidEvent ? 1 : 0);
-        server.Stop();
-        EXPECT_EQ(server.Commands().back(), "PASV") << "nothing is sent after a bad PASV";
+        SScriptedRun run;
+        run.Login().Expect("TYPE A").Reply("200 ok").Expect("PASV").Reply(c.pszReply);
+        ASSERT_TRUE(run.Connect());
+        EXPECT_FALSE(run.ftp.List());
+        EXPECT_EQ(
+            std::count(run.sink.m_errors.begin(), run.sink.m_errors.end(), std::string("無效 PASV 回應")),
+            c.bInvalidEvent ? 1 : 0);
+        run.server.Stop();
+        EXPECT_EQ(run.server.Commands().back(), "PASV") << "nothing is sent after a bad PASV";
     }
 }
 
@@ -457,26 +455,12 @@ TEST_F(FtpClientScript, ListFailures) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CFakeFtpServer server;
-        CRecordingSink sink;
-        CFtpConnectionEx ftp(ShortTimeouts());
-        ftp.SetEventSink(&sink);
-        server.Reply("220 hi")
-            .Expect("USER u")
-            .Reply("230 ok")
-            .Expect("SYST")
-            .Reply("215 UNIX")
-            .Expect("TYPE A")
-            .Reply("200 ok")
-            .Expect("PASV")
-            .Passive()
-            .Expect("LIST");
-        c.listStep(server);
-        ASSERT_TRUE(server.Start());
-        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
-        EXPECT_FALSE(ftp.List());
-        EXPECT_EQ(ftp.LastListCompleted(), c.bCompleted);
-        EXPECT_THAT(sink.m_errors, ElementsAreArray(c.errors));
+        SScriptedRun run;
+        c.listStep(run.Login().Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect("LIST"));
+        ASSERT_TRUE(run.Connect());
+        EXPECT_FALSE(run.ftp.List());
+        EXPECT_EQ(run.ftp.LastListCompleted(), c.bCompleted);
+        EXPECT_THAT(run.sink.m_errors, ElementsAreArray(c.errors));
     }
 }
 
@@ -606,28 +590,15 @@ TEST_F(FtpClientScript, RetrieveFailures) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CFakeFtpServer server;
-        CRecordingSink sink;
-        CFtpConnectionEx ftp(ShortTimeouts());
-        ftp.SetEventSink(&sink);
-        server.Reply("220 hi")
-            .Expect("USER u")
-            .Reply("230 ok")
-            .Expect("SYST")
-            .Reply("215 UNIX")
-            .Expect("TYPE I")
-            .Reply("200 ok")
-            .Expect("PASV")
-            .Passive()
-            .Expect("RETR f")
-            .SendData("abcdefgh", c.data);
-        ASSERT_TRUE(server.Start());
-        ASSERT_TRUE(ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), true));
-        EXPECT_FALSE(ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true));
+        SScriptedRun run;
+        run.Login().Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("RETR f").SendData(
+            "abcdefgh", c.data);
+        ASSERT_TRUE(run.Connect());
+        EXPECT_FALSE(run.ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true));
         if (c.bExpectLastReply451)
-            EXPECT_THAT(ftp.GetLastReply(), HasSubstr("451"));
+            EXPECT_THAT(run.ftp.GetLastReply(), HasSubstr("451"));
         else
-            EXPECT_FALSE(sink.m_errors.empty());
+            EXPECT_FALSE(run.sink.m_errors.empty());
     }
 }
 
@@ -688,4 +659,45 @@ TEST_F(FtpClientScript, StoreOfAMissingFileSendsNothing) {
     EXPECT_FALSE(m_ftp.Store(strMissing, std::nullopt, true));
     EXPECT_THAT(m_sink.m_errors, ElementsAre("無法開啟檔案 " + strMissing));
     EXPECT_THAT(CommandsAfterLogin(), IsEmpty());
+}
+
+// Over IPv6, PASV and PORT cannot name the addresses: EPSV and EPRT take their place.
+TEST(FtpClientScriptIpv6, UsesEpsvAndEprt) {
+    struct SCase {
+        const char* pszName;
+        bool bPassive;
+    };
+    for (const SCase& c : {SCase{"passive", true}, SCase{"active", false}}) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server("::1");
+        server.Reply("220 hi")
+            .Expect("USER u")
+            .Reply("230 ok")
+            .Expect("SYST")
+            .Reply("215 UNIX")
+            .Expect("TYPE I")
+            .Reply("200 ok");
+        if (c.bPassive)
+            server.Expect("EPSV").Passive();
+        else
+            server.ExpectPrefix("EPRT |2|::1|").Active();
+        server.Expect("RETR f").SendData("over six");
+        if (!server.Start())
+            GTEST_SKIP() << "no IPv6 loopback here";
+        CFtpConnectionEx ftp(ShortTimeouts());
+        ASSERT_TRUE(ftp.Connect("::1", std::string("u"), std::nullopt, server.Port(), c.bPassive));
+        CTempFolder local("bivane-ftp-ipv6");
+        EXPECT_TRUE(ftp.Retrieve("f", (local.Path() / "f").string(), false, true));
+        EXPECT_EQ(ReadFile(local.Path() / "f"), "over six");
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
+TEST_F(FtpClientScript, GarbageInsteadOfFtpFailsCleanly) {
+    static constexpr char kJunk[] = "HTTP/1.1 400 Bad Request\r\n\x00\xff\xfe binary junk\r\n";
+    m_server.Send(std::string(kJunk, sizeof kJunk - 1)).Close();
+    ASSERT_TRUE(m_server.Start());
+    EXPECT_FALSE(m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), m_server.Port(), true));
+    EXPECT_FALSE(m_ftp.IsConnected());
+    EXPECT_THAT(m_sink.m_errors, Contains("登入錯誤"));
 }

@@ -1,13 +1,12 @@
 #include "ftp/FtpUrl.h"
 
+#include "util/StringUtil.h"
+
 #include <string>
 #include <utility>
 
 namespace {
 
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
 bool IsAlpha(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
 }
@@ -19,7 +18,7 @@ bool IsControl(char ch) {
 }
 
 int HexValue(char ch) {
-    if (IsDigit(ch))
+    if (IsAsciiDigit(ch))
         return ch - '0';
     if (ch >= 'a' && ch <= 'f')
         return ch - 'a' + 10;
@@ -65,7 +64,8 @@ const SText* Decode(std::string_view str, std::string& strDecoded) {
 
 // Letters, digits and "-._~" of a host name, and UTF-8 bytes, which the resolver may know.
 bool IsHostCharacter(char ch) {
-    return IsAlpha(ch) || IsDigit(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' || IsHighByte(ch);
+    return IsAlpha(ch) || IsAsciiDigit(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~' ||
+           IsHighByte(ch);
 }
 
 // Hexadecimal groups, with an embedded IPv4 address at the end ("::ffff:10.0.0.1"); no zone index.
@@ -78,22 +78,15 @@ bool ParsePort(std::string_view str, int& nPort) {
         nPort = 21; // "host:" names no port (RFC 3986 3.2.3): the scheme's own
         return true;
     }
-    if (str.size() > 5)
-        return false;
     int n = 0;
-    for (char ch : str) {
-        if (!IsDigit(ch))
-            return false;
-        n = n * 10 + (ch - '0');
-    }
-    if (n < 1 || n > 65535)
+    if (!ParseSmallDecimal(str, 5, n) || n < 1 || n > 65535)
         return false;
     nPort = n;
     return true;
 }
 
 bool IsUnreserved(char ch) {
-    return IsAlpha(ch) || IsDigit(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~';
+    return IsAlpha(ch) || IsAsciiDigit(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~';
 }
 
 // Characters a path segment may hold as they are (RFC 3986 pchar and "/").

@@ -1,5 +1,7 @@
 #include "ftp/ListingParser.h"
 
+#include "util/StringUtil.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -42,25 +44,8 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t';
 }
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
 char LowerAscii(char ch) {
     return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch;
-}
-
-// The value of a field of decimal digits only, at most nMaxDigits of them.
-bool ParseSmallNumber(std::string_view str, std::size_t nMaxDigits, int& nValue) {
-    if (str.empty() || str.size() > nMaxDigits)
-        return false;
-    int n = 0;
-    for (char ch : str) {
-        if (!IsDigit(ch))
-            return false;
-        n = n * 10 + (ch - '0');
-    }
-    nValue = n;
-    return true;
 }
 
 // A 64-bit size; anything that is not all digits or does not fit is 0.
@@ -69,7 +54,7 @@ std::uint64_t ParseSize(std::string_view str) {
         return 0;
     std::uint64_t n = 0;
     for (char ch : str) {
-        if (!IsDigit(ch))
+        if (!IsAsciiDigit(ch))
             return 0;
         const auto nDigit = static_cast<std::uint64_t>(ch - '0');
         if (n > (UINT64_MAX - nDigit) / 10)
@@ -252,13 +237,13 @@ bool ParseListingDate(std::string_view strMonth, std::string_view strDay, std::s
                       const SNow& now, SListingTimeCache* pCache, std::int64_t& nTime) {
     const int nMonth = ParseMonth(strMonth);
     int nDay = 0;
-    if (nMonth == 0 || !ParseSmallNumber(strDay, 2, nDay) || nDay < 1)
+    if (nMonth == 0 || !ParseSmallDecimal(strDay, 2, nDay) || nDay < 1)
         return false;
 
     const std::size_t nColon = strYearOrTime.find(':');
     if (nColon == std::string_view::npos) {
         int nYear = 0;
-        if (strYearOrTime.size() != 4 || !ParseSmallNumber(strYearOrTime, 4, nYear))
+        if (strYearOrTime.size() != 4 || !ParseSmallDecimal(strYearOrTime, 4, nYear))
             return false;
         if (nDay > DaysInMonth(nYear, nMonth))
             return false;
@@ -266,8 +251,8 @@ bool ParseListingDate(std::string_view strMonth, std::string_view strDay, std::s
     }
 
     int nHour = 0, nMinute = 0;
-    if (!ParseSmallNumber(strYearOrTime.substr(0, nColon), 2, nHour) ||
-        !ParseSmallNumber(strYearOrTime.substr(nColon + 1), 2, nMinute) || nHour > 23 || nMinute > 59)
+    if (!ParseSmallDecimal(strYearOrTime.substr(0, nColon), 2, nHour) ||
+        !ParseSmallDecimal(strYearOrTime.substr(nColon + 1), 2, nMinute) || nHour > 23 || nMinute > 59)
         return false;
     // From next year back: a date just after New Year may belong to the coming year when the server's
     // clock is ahead. Ten years always hold a leap year, so February 29 finds one too. Offsets differ

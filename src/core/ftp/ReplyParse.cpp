@@ -8,21 +8,10 @@
 
 namespace {
 
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
 // A field of decimal digits only, no sign, from 0 to nMax.
 bool ParseDecimal(std::string_view str, int nMax, int& nValue) {
-    if (str.empty() || str.size() > 5)
-        return false;
     int n = 0;
-    for (char ch : str) {
-        if (!IsDigit(ch))
-            return false;
-        n = n * 10 + (ch - '0');
-    }
-    if (n > nMax)
+    if (!ParseSmallDecimal(str, 5, n) || n > nMax)
         return false;
     nValue = n;
     return true;
@@ -32,12 +21,12 @@ bool ParseDecimal(std::string_view str, int nMax, int& nValue) {
 // as long as digits, commas and blanks follow.
 std::string_view ScanPasvNumbers(std::string_view strReply) {
     std::size_t i = 0;
-    while (i < strReply.size() && i < 3 && IsDigit(strReply[i]))
+    while (i < strReply.size() && i < 3 && IsAsciiDigit(strReply[i]))
         ++i;
-    while (i < strReply.size() && !IsDigit(strReply[i]))
+    while (i < strReply.size() && !IsAsciiDigit(strReply[i]))
         ++i;
     std::size_t nEnd = i;
-    while (nEnd < strReply.size() && (IsDigit(strReply[nEnd]) || strReply[nEnd] == ',' ||
+    while (nEnd < strReply.size() && (IsAsciiDigit(strReply[nEnd]) || strReply[nEnd] == ',' ||
                                       strReply[nEnd] == ' ' || strReply[nEnd] == '\t'))
         ++nEnd;
     return strReply.substr(i, nEnd - i);
@@ -47,7 +36,7 @@ std::string_view ScanPasvNumbers(std::string_view strReply) {
 
 int ReplyCode(std::string_view strReply) {
     int nCode = 0;
-    for (std::size_t i = 0; i < 3 && i < strReply.size() && IsDigit(strReply[i]); ++i)
+    for (std::size_t i = 0; i < 3 && i < strReply.size() && IsAsciiDigit(strReply[i]); ++i)
         nCode = nCode * 10 + (strReply[i] - '0');
     return nCode;
 }
@@ -93,7 +82,7 @@ bool ParseEpsvReply(std::string_view strReply, int& nPort) {
     if (strRest.size() < 6)
         return false;
     const char chDelimiter = strRest[0];
-    if (chDelimiter < 33 || chDelimiter > 126 || IsDigit(chDelimiter))
+    if (chDelimiter < 33 || chDelimiter > 126 || IsAsciiDigit(chDelimiter))
         return false;
     if (strRest[1] != chDelimiter || strRest[2] != chDelimiter)
         return false;

@@ -33,3 +33,16 @@ int SplitString(std::string_view strText, char chSeparator, std::vector<std::str
         iStart = iEnd + 1;
     }
 }
+
+bool ParseSmallDecimal(std::string_view str, std::size_t nMaxDigits, int& nValue) {
+    if (str.empty() || str.size() > nMaxDigits || nMaxDigits > 9)
+        return false;
+    int n = 0;
+    for (char ch : str) {
+        if (!IsAsciiDigit(ch))
+            return false;
+        n = n * 10 + (ch - '0');
+    }
+    nValue = n;
+    return true;
+}

@@ -8,3 +8,12 @@
 // empty pieces count, so "a,,b," gives "a", "", "b", "" and "" gives one empty piece. The result is
 // the number of pieces appended plus one: the PASV reply parser checks for 7 (six numbers).
 int SplitString(std::string_view strText, char chSeparator, std::vector<std::string>& arrParts);
+
+// Locale-free digit test: replies and listings must parse alike whatever the user's LC_CTYPE.
+inline bool IsAsciiDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The value of a field of decimal digits only (no sign, no blanks), at most nMaxDigits of them (at
+// most 9, so that the value fits). False, leaving nValue as it was, for anything else.
+bool ParseSmallDecimal(std::string_view str, std::size_t nMaxDigits, int& nValue);
