@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,12 @@ struct SScriptedRun {
                ftp.Connect("127.0.0.1", std::string("u"), std::nullopt, server.Port(), bPassive);
     }
 };
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -215,9 +222,12 @@ TEST_F(FtpClientScript, ReplyTimesOutAndKeepsWhatCame) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
     auto start = std::chrono::steady_clock::now();
+    double dCpuBefore = ThreadCpuSeconds();
     EXPECT_EQ(m_ftp.ReadReply(), 250) << "the code of what was read so far";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2900ms)
         << "the line deadline, not the server, ended it";
+    // About a second of waiting: a loop that polled without sleeping would burn most of it.
+    EXPECT_LT(ThreadCpuSeconds() - dCpuBefore, 0.3) << "the wait must block, not spin";
 }
 
 TEST_F(FtpClientScript, SimpleCommandsSendWhatTheyShould) {

@@ -199,6 +199,8 @@ int CFtpConnectionEx::ReadReply() {
 
 bool CFtpConnectionEx::Command(const std::string& strCommand, int& nCode) {
     nCode = 0;
+    // An older reply must not pass for the answer to a command that could not be sent.
+    m_strReply.clear();
     if (!SendCommand(strCommand))
         return false;
     nCode = ReadReply();

@@ -41,6 +41,8 @@ public:
     CFtpConnectionEx& operator=(const CFtpConnectionEx&) = delete;
 
     void SetEventSink(CFtpEventSink* pSink) { m_pSink = pSink; }
+    // Between operations: the limits of the operations that follow.
+    void SetTimeouts(const SFtpTimeouts& timeouts) { m_timeouts = timeouts; }
     // Operations run from now on end when `token` asks to stop (a worker passes its own token).
     void SetStopToken(std::stop_token token);
     // Ends the running operation and every later one, from any thread. The connection is then closed.
@@ -118,6 +120,8 @@ private:
     bool OpenActive();
     // Reads the final reply after a transfer; true when it is positive (2xx).
     bool ReadFinalReply();
+    // Gives up a transfer the server has begun: closes the data connection and reads its final reply.
+    void AbandonTransfer();
     bool RemoveDirectoryTree(const std::string& strName, int nDepth);
     bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                        const FtpProgressFn& fnProgress);
@@ -127,7 +131,7 @@ private:
     void ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket);
 
     CFtpEventSink* m_pSink = nullptr;
-    const SFtpTimeouts m_timeouts;
+    SFtpTimeouts m_timeouts;
     std::string m_strSystem;
     int m_nDataPort = -1;
     std::string m_strDataHost;

@@ -206,6 +206,14 @@ bool CFtpConnectionEx::AcceptDataConnection() {
     }
 }
 
+void CFtpConnectionEx::AbandonTransfer() {
+    // The server answered the transfer command and will send its final reply once the data
+    // connection is gone; reading it keeps the next command's reply in step.
+    CloseDataConnection();
+    if (m_control.IsOpen())
+        ReadReply();
+}
+
 bool CFtpConnectionEx::ReadFinalReply() {
     int nCode = ReadReply();
     return nCode >= 200 && nCode < 300;
@@ -222,8 +230,10 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     int nCode = 0;
     if (!Command(arg ? "LIST " + *arg : std::string("LIST"), nCode) || !IsPositivePreliminary(nCode))
         return false;
-    if (!m_bPassive && !AcceptDataConnection())
+    if (!m_bPassive && !AcceptDataConnection()) {
+        AbandonTransfer();
         return false;
+    }
     bool bEntries = ReadListing();
     if (!bEntries && m_bListingComplete)
         NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::FileNotFound));
@@ -359,8 +369,10 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
     int nCode = 0;
     if (!Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
         return false;
-    if (!m_bPassive && !AcceptDataConnection())
+    if (!m_bPassive && !AcceptDataConnection()) {
+        AbandonTransfer();
         return false;
+    }
 
     bool bComplete = ReceiveToFile(file.Fd(), strLocalPath, nStart, fnProgress);
     CloseDataConnection();
@@ -483,8 +495,10 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
     if (!Command("STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), nCode) ||
         !IsPositivePreliminary(nCode))
         return false;
-    if (!m_bPassive && !AcceptDataConnection())
+    if (!m_bPassive && !AcceptDataConnection()) {
+        AbandonTransfer();
         return false;
+    }
 
     bool bComplete = SendFromFile(file.Fd(), strLocalPath, nStart, fnProgress);
     CloseDataConnection();
@@ -562,13 +576,24 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
         return false;
     char chType = bBinary ? 'I' : 'A';
     int nCode = 0;
-    if (!SetTransferType(chType) || !OpenDataConnection() || !Command("STOR " + strTargetName, nCode) ||
-        !IsPositivePreliminary(nCode) || (!m_bPassive && !AcceptDataConnection()))
-        return false;
+    // The source first: a file that cannot be read must not have truncated or created the target.
     if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection() ||
-        !pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode) ||
-        (!pSource->m_bPassive && !pSource->AcceptDataConnection()))
+        !pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode))
         return false;
+    if (!pSource->m_bPassive && !pSource->AcceptDataConnection()) {
+        pSource->AbandonTransfer();
+        return false;
+    }
+    if (!SetTransferType(chType) || !OpenDataConnection() || !Command("STOR " + strTargetName, nCode) ||
+        !IsPositivePreliminary(nCode)) {
+        pSource->AbandonTransfer();
+        return false;
+    }
+    if (!m_bPassive && !AcceptDataConnection()) {
+        AbandonTransfer();
+        pSource->AbandonTransfer();
+        return false;
+    }
 
     bool bComplete = false;
     std::uint64_t nCount = nStartCount;

@@ -33,3 +33,19 @@ std::string FormatText(const SText& text, const std::string& strArg) {
         strResult.replace(nAt, 2, strArg);
     return strResult;
 }
+
+std::string FormatTextArgs(const SText& text, std::initializer_list<std::string> args) {
+    std::string strFormat = Tx(text);
+    std::string strResult;
+    auto itArg = args.begin();
+    for (std::size_t i = 0; i < strFormat.size(); ++i) {
+        if (strFormat[i] == '%' && i + 1 < strFormat.size() && (strFormat[i + 1] == 's' || strFormat[i + 1] == 'd') &&
+            itArg != args.end()) {
+            strResult += *itArg++;
+            ++i;
+        } else {
+            strResult += strFormat[i];
+        }
+    }
+    return strResult;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 // Texts the engine reports (errors, progress lines, results). The engine has no tr(): each module
@@ -26,3 +27,6 @@ ELanguage LanguageForLocale(const char* pszLocale);
 // The text, in the current language, with its first "%s" replaced by `strArg`. Names and replies are
 // put in as they are: a "%" in them is never read as a format directive.
 std::string FormatText(const SText& text, const std::string& strArg);
+
+// The text, in the current language, with its "%s" and "%d" directives replaced by `args` in order.
+std::string FormatTextArgs(const SText& text, std::initializer_list<std::string> args);

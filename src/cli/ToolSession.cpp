@@ -1,0 +1,178 @@
+#include "ToolSession.h"
+
+#include "FtpTool.h"
+#include "ftp/SafeName.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::string ReadPasswordFromTerminal(const std::string& strPrompt) {
+    FILE* pTty = std::fopen("/dev/tty", "r+");
+    if (pTty == nullptr)
+        return {};
+    std::fputs(strPrompt.c_str(), pTty);
+    std::fflush(pTty);
+    termios saved{};
+    bool bRestore = tcgetattr(fileno(pTty), &saved) == 0;
+    if (bRestore) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(fileno(pTty), TCSAFLUSH, &quiet);
+    }
+    char szLine[1024] = {};
+    std::string strPassword;
+    if (std::fgets(szLine, sizeof szLine, pTty) != nullptr) {
+        strPassword = szLine;
+        while (!strPassword.empty() && (strPassword.back() == '\n' || strPassword.back() == '\r'))
+            strPassword.pop_back();
+    }
+    if (bRestore)
+        tcsetattr(fileno(pTty), TCSAFLUSH, &saved);
+    std::fputs("\n", pTty);
+    std::fclose(pTty);
+    return strPassword;
+}
+
+} // namespace
+
+void UsageError(const std::string& strMessage) {
+    std::fprintf(stderr, "volmar-ftp: %s\nTry 'volmar-ftp --help'.\n", strMessage.c_str());
+    std::exit(FTPTOOL_USAGE);
+}
+
+SFtpUrl ParseUrlArgument(const std::string& strArg) {
+    SFtpUrl url;
+    std::string strError;
+    if (!ParseFtpUrl(strArg, url, &strError))
+        UsageError("not an FTP address: " + strArg + (strError.empty() ? "" : " (" + strError + ")"));
+    return url;
+}
+
+std::pair<std::string, std::string> SplitRemotePath(const std::string& strPath) {
+    std::string strTrimmed = strPath;
+    while (strTrimmed.size() > 1 && strTrimmed.back() == '/')
+        strTrimmed.pop_back();
+    std::size_t nSlash = strTrimmed.rfind('/');
+    if (nSlash == std::string::npos)
+        return {"", strTrimmed};
+    return {nSlash == 0 ? "/" : strTrimmed.substr(0, nSlash), strTrimmed.substr(nSlash + 1)};
+}
+
+bool CheckName(const std::string& strName, const std::string& strWhat) {
+    if (IsSafeEntryName(strName))
+        return true;
+    std::fprintf(stderr, "volmar-ftp: %s has no usable file name: '%s'\n", strWhat.c_str(), strName.c_str());
+    return false;
+}
+
+SFtpTimeouts TimeoutsOf(const SOptions& options) {
+    SFtpTimeouts timeouts;
+    if (options.timeout)
+        timeouts.replyLine = timeouts.connect = timeouts.dataIdle = *options.timeout;
+    return timeouts;
+}
+
+SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url) {
+    if (!url.bHasUser || url.strUser == "anonymous" || url.strUser == "ftp")
+        return {url.bHasUser ? url.strUser : std::string("anonymous"),
+                url.bHasPassword ? url.strPassword : options.strEmail};
+    if (url.bHasPassword)
+        return {url.strUser, url.strPassword};
+    if (const char* pszEnv = std::getenv("VOLMAR_FTP_PASSWORD"); pszEnv != nullptr)
+        return {url.strUser, pszEnv};
+    if (isatty(STDIN_FILENO) == 1)
+        return {url.strUser,
+                ReadPasswordFromTerminal("Password for " + url.strUser + "@" + url.strHost + ": ")};
+    return {url.strUser, std::string()};
+}
+
+void PrintTraceLine(const char* pszPrefix, const std::string& strText) {
+    std::fprintf(stderr, "%s%s\n", pszPrefix, strText.c_str());
+}
+
+CSession::CSession(const SOptions& options, const SFtpUrl& url, SLogin login)
+    : m_options(options), m_url(url), m_login(std::move(login)), m_connection(TimeoutsOf(options)) {
+    m_connection.SetEventSink(this);
+}
+
+void CSession::OnCommandSent(const std::string& strText) {
+    if (m_options.bTrace)
+        PrintTraceLine("<< ", strText);
+}
+
+void CSession::OnReplyLine(const std::string& strText) {
+    if (m_options.bTrace)
+        PrintTraceLine(">> ", strText);
+}
+
+void CSession::OnError(const std::string& strText) {
+    m_strLastError = strText;
+    if (m_options.bTrace)
+        PrintTraceLine("!! ", strText);
+}
+
+void CSession::OnInfo(const std::string& strText) {
+    m_strLastInfo = strText;
+    if (m_options.bTrace)
+        PrintTraceLine("", strText);
+}
+
+bool CSession::Open() {
+    int nAttempts = m_options.nRetries < 1 ? 1 : m_options.nRetries;
+    for (int k = 1;; ++k) {
+        if (m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword, m_url.nPort,
+                                 m_options.bPassive))
+            return true;
+        if (k >= nAttempts)
+            return Fail();
+        std::fprintf(stderr, "volmar-ftp: cannot log in to %s (attempt %d of %d); retrying in %d seconds\n",
+                     m_url.strHost.c_str(), k, nAttempts, m_options.nRetryDelay);
+        std::this_thread::sleep_for(std::chrono::seconds(m_options.nRetryDelay));
+    }
+}
+
+bool CSession::Fail() {
+    std::string strReason = m_connection.GetLastReply();
+    if (!m_strLastError.empty()) {
+        strReason = m_strLastError;
+        if (!m_strLastInfo.empty())
+            strReason += ": " + m_strLastInfo;
+        else if (!m_connection.IsConnected() && !m_connection.GetLastReply().empty())
+            strReason += " (" + m_connection.GetLastReply() + ")"; // the server's refusal of the login
+    }
+    if (strReason.empty())
+        strReason = "the operation failed";
+    std::fprintf(stderr, "volmar-ftp: %s\n", strReason.c_str());
+    return false;
+}
+
+bool CSession::Refused() {
+    ClearErrors();
+    return Fail();
+}
+
+void CSession::ClearErrors() {
+    m_strLastError.clear();
+    m_strLastInfo.clear();
+}
+
+bool CSession::ChangeTo(const std::string& strFolder) {
+    ClearErrors();
+    return strFolder.empty() || m_connection.SetCurrentDirectory(strFolder);
+}
+
+std::optional<CFileStatus> CSession::FindEntry(const std::string& strFolder, const std::string& strName) {
+    if (!ChangeTo(strFolder.empty() ? std::string("/") : strFolder) || !m_connection.List())
+        return std::nullopt;
+    for (const CFileStatus& entry : m_connection.Entries())
+        if (entry.m_szFullName == strName)
+            return entry;
+    return std::nullopt;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ftp/FtpConnectionEx.h"
+#include "ftp/FtpUrl.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+// What to do with a local file that a download would replace.
+enum class EExisting { Ask, Overwrite, NoClobber };
+
+// The options of a volmar-ftp command line.
+struct SOptions {
+    bool bPassive = true;
+    bool bTrace = false;
+    bool bRecursive = false;
+    bool bResume = false;
+    EExisting eExisting = EExisting::Ask;
+    int nRetries = 1;
+    int nRetryDelay = 10;
+    std::optional<std::chrono::milliseconds> timeout;
+    std::string strEmail;
+};
+
+// Ends the program with a usage error (status 2).
+[[noreturn]] void UsageError(const std::string& strMessage);
+
+SFtpUrl ParseUrlArgument(const std::string& strArg);
+
+// The folder part and the name part of a remote path: "/a/b/c" gives "/a/b" and "c".
+std::pair<std::string, std::string> SplitRemotePath(const std::string& strPath);
+
+// Says on stderr why a name from the command line cannot be used as a file name.
+bool CheckName(const std::string& strName, const std::string& strWhat);
+
+SFtpTimeouts TimeoutsOf(const SOptions& options);
+
+// The login of an address: its user, or anonymous with the e-mail address as the password; a user's
+// password from the URL, $VOLMAR_FTP_PASSWORD or the terminal (asked once).
+struct SLogin {
+    std::string strUser;
+    std::string strPassword;
+};
+SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url);
+
+// Prints a trace line on stderr with the trace window's prefix.
+void PrintTraceLine(const char* pszPrefix, const std::string& strText);
+
+// One login with the options and the address of the command line, its events on stderr.
+class CSession : private CFtpEventSink {
+public:
+    CSession(const SOptions& options, const SFtpUrl& url, SLogin login);
+
+    bool Open();
+    void Close() { m_connection.Disconnect(); }
+
+    // Reports on stderr why the last operation failed; always false.
+    bool Fail();
+    // Fails with the server's reply, not with an older error of the client.
+    bool Refused();
+    void ClearErrors();
+    // Changes folder; an empty folder is the current one.
+    bool ChangeTo(const std::string& strFolder);
+    // The entry of `strName` in `strFolder`'s listing, when it is listed there.
+    std::optional<CFileStatus> FindEntry(const std::string& strFolder, const std::string& strName);
+
+    CFtpConnectionEx& Connection() { return m_connection; }
+    const SFtpUrl& Url() const { return m_url; }
+    const SLogin& Login() const { return m_login; }
+
+private:
+    void OnCommandSent(const std::string& strText) override;
+    void OnReplyLine(const std::string& strText) override;
+    void OnError(const std::string& strText) override;
+    void OnInfo(const std::string& strText) override;
+
+    const SOptions& m_options;
+    SFtpUrl m_url;
+    SLogin m_login;
+    std::string m_strLastError;
+    std::string m_strLastInfo;
+    CFtpConnectionEx m_connection;
+};

@@ -1,0 +1,368 @@
+#include "ToolTransfers.h"
+
+#include "FtpTool.h"
+#include "transfer/DownloadThread.h"
+#include "transfer/DownloadUploadThread.h"
+#include "transfer/UploadThread.h"
+#include "util/Format.h"
+#include "util/LocalPath.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+// A job's reports on the terminal: a progress bar while it runs (only when stderr is a terminal), the
+// questions about existing files as the options say, every failed file, the result at the end.
+class CToolObserver : public ITransferObserver {
+public:
+    explicit CToolObserver(const SOptions& options)
+        : m_options(options), m_bTerminal(isatty(STDERR_FILENO) == 1),
+          m_start(std::chrono::steady_clock::now()) {}
+
+    void OnProgress(const SProgress& progress) override {
+        if (!m_bTerminal)
+            return;
+        auto now = std::chrono::steady_clock::now();
+        if (m_bDrawn && now - m_lastDraw < std::chrono::milliseconds(200) && progress.nPercent < 100)
+            return;
+        m_lastDraw = now;
+        m_bDrawn = true;
+        double dSeconds = std::chrono::duration<double>(now - m_start).count();
+        double dMiB = static_cast<double>(progress.nDoneBytes) / (1024.0 * 1024.0);
+        int nFilled = progress.nPercent / 5;
+        std::string strBar(static_cast<std::size_t>(nFilled), '#');
+        strBar.resize(20, ' ');
+        std::fprintf(stderr, "\r\033[K[%s] %3d%%  %.1f / %.1f MiB  %.1f MiB/s", strBar.c_str(),
+                     progress.nPercent, dMiB, static_cast<double>(progress.nTotalBytes) / (1024.0 * 1024.0),
+                     dSeconds > 0 ? dMiB / dSeconds : 0.0);
+        std::fflush(stderr);
+    }
+
+    EReplaceAnswer AskReplace(const SReplaceQuestion& question) override {
+        switch (m_options.eExisting) {
+        case EExisting::Overwrite:
+            return EReplaceAnswer::YesToAll;
+        case EExisting::NoClobber:
+            Note("exists; left as it is: " + question.strLocalPath);
+            return EReplaceAnswer::No;
+        case EExisting::Ask:
+            break;
+        }
+        char chAnswer =
+            Ask("Replace " + question.strLocalPath + "?\n  existing: " + OneLine(question.strExisting) +
+                    "\n  new:      " + OneLine(question.strNew) + "\n[y]es, [n]o, [a]ll, [c]ancel? ",
+                "ynac");
+        switch (chAnswer) {
+        case 'y':
+            return EReplaceAnswer::Yes;
+        case 'a':
+            return EReplaceAnswer::YesToAll;
+        case 'n':
+            return EReplaceAnswer::No;
+        case 'c':
+            return EReplaceAnswer::Cancel;
+        default:
+            Refuse(question.strLocalPath);
+            return EReplaceAnswer::No;
+        }
+    }
+
+    EResumeAnswer AskResume(const SResumeQuestion& question) override {
+        if (m_options.bResume)
+            return EResumeAnswer::Yes;
+        if (m_options.eExisting == EExisting::Overwrite)
+            return EResumeAnswer::No;
+        if (m_options.eExisting == EExisting::NoClobber) {
+            Note("exists; left as it is: " + question.strLocalPath);
+            return EResumeAnswer::Skip;
+        }
+        char chAnswer = Ask(question.strLocalPath + " is shorter than the file on the server.\n"
+                                                    "[r]esume, [o]verwrite, [s]kip, [c]ancel? ",
+                            "rosc");
+        switch (chAnswer) {
+        case 'r':
+            return EResumeAnswer::Yes;
+        case 'o':
+            return EResumeAnswer::No;
+        case 's':
+            return EResumeAnswer::Skip;
+        case 'c':
+            return EResumeAnswer::Cancel;
+        default:
+            Refuse(question.strLocalPath);
+            return EResumeAnswer::Skip;
+        }
+    }
+
+    void OnFileFailed(const std::string& strName, const std::string& strReason) override {
+        Note("failed: " + strName + ": " + strReason);
+    }
+
+    void OnTrace(ETraceKind eKind, const std::string& strText) override {
+        if (!m_options.bTrace)
+            return;
+        ClearBar();
+        static const char* const kPrefixes[] = {"", "<< ", ">> ", "!! "};
+        PrintTraceLine(kPrefixes[static_cast<int>(eKind)], strText);
+    }
+
+    void OnDone(const std::string& strResult, bool bSuccess) override {
+        ClearBar();
+        m_strResult = strResult;
+        m_bSuccess = bSuccess;
+    }
+
+    // Whether the job did all it was asked: no failure and no existing file refused.
+    bool Succeeded() const { return m_bSuccess && m_nRefused == 0; }
+    const std::string& Result() const { return m_strResult; }
+
+private:
+    void ClearBar() {
+        if (m_bDrawn)
+            std::fputs("\r\033[K", stderr);
+        m_bDrawn = false;
+    }
+
+    void Note(const std::string& strText) {
+        ClearBar();
+        std::fprintf(stderr, "volmar-ftp: %s\n", strText.c_str());
+    }
+
+    void Refuse(const std::string& strPath) {
+        ++m_nRefused;
+        Note(strPath + " exists; not replaced (--overwrite, --no-clobber or --resume decide without asking)");
+    }
+
+    static std::string OneLine(std::string str) {
+        for (std::size_t n = str.find("\r\n"); n != std::string::npos; n = str.find("\r\n"))
+            str.replace(n, 2, ", ");
+        return str;
+    }
+
+    // Asks on the terminal; 0 when there is none to ask on.
+    char Ask(const std::string& strQuestion, const char* pszChoices) {
+        if (isatty(STDIN_FILENO) != 1)
+            return 0;
+        ClearBar();
+        for (int nTries = 0; nTries < 5; ++nTries) {
+            std::fputs(strQuestion.c_str(), stderr);
+            std::fflush(stderr);
+            char szLine[64] = {};
+            if (std::fgets(szLine, sizeof szLine, stdin) == nullptr)
+                return 0;
+            for (const char* p = pszChoices; *p != '\0'; ++p)
+                if (szLine[0] == *p || szLine[0] == *p - 'a' + 'A')
+                    return *p;
+        }
+        return 0;
+    }
+
+    const SOptions& m_options;
+    bool m_bTerminal;
+    bool m_bDrawn = false;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_lastDraw;
+    int m_nRefused = 0;
+    std::string m_strResult;
+    bool m_bSuccess = false;
+};
+
+void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& observer) {
+    job.m_nRetries = options.nRetries;
+    job.m_nRetryDelay = options.nRetryDelay;
+    job.m_timeouts = TimeoutsOf(options);
+    job.m_pObserver = &observer;
+}
+
+int RunJob(CTransferThread& job, CToolObserver& observer) {
+    if (!job.Start()) {
+        std::fputs("volmar-ftp: cannot start the transfer\n", stderr);
+        return FTPTOOL_FAILED;
+    }
+    job.Wait();
+    std::fprintf(stderr, "%s\n", observer.Result().c_str());
+    return observer.Succeeded() ? FTPTOOL_OK : FTPTOOL_FAILED;
+}
+
+// What a remote path names, as its folder lists it: a file (with its size) or a folder. Unlisted
+// names are taken as files, and the server's answer to the transfer decides.
+bool ProbeEntry(CSession& session, const std::string& strFolder, const std::string& strName,
+                CFileStatus& entry) {
+    if (!session.Open())
+        return false;
+    entry = CFileStatus{};
+    entry.m_szFullName = strName;
+    if (std::optional<CFileStatus> listed = session.FindEntry(strFolder, strName))
+        entry = *listed;
+    session.Close();
+    return true;
+}
+
+bool RefuseFolderWithoutRecursion(const SOptions& options, const CFileStatus& entry,
+                                  const std::string& strWhat) {
+    if (options.bRecursive || !(entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
+        return false;
+    std::fprintf(stderr, "volmar-ftp: %s is a folder (use -r to copy it with everything in it)\n",
+                 strWhat.c_str());
+    return true;
+}
+
+// Whether a remote address names a folder that exists: it ends in "/" or the server can change into it.
+bool IsRemoteFolder(CSession& session) {
+    const std::string& strPath = session.Url().strPath;
+    return strPath.back() == '/' || session.ChangeTo(strPath);
+}
+
+std::string CurrentFolder() {
+    char szPath[4096] = {};
+    return getcwd(szPath, sizeof szPath) != nullptr ? std::string(szPath) : std::string(".");
+}
+
+} // namespace
+
+int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLocal) {
+    auto [strFolder, strName] = SplitRemotePath(url.strPath);
+    if (!CheckName(strName, url.strPath))
+        return FTPTOOL_FAILED;
+    SLogin login = ResolveLogin(options, url);
+    CSession probe(options, url, login);
+    CFileStatus entry;
+    if (!ProbeEntry(probe, strFolder, strName, entry))
+        return FTPTOOL_FAILED;
+    if (RefuseFolderWithoutRecursion(options, entry, url.strPath))
+        return FTPTOOL_FAILED;
+
+    CToolObserver observer(options);
+    CDownloadThread job;
+    job.m_strHost = url.strHost;
+    job.m_strUser = login.strUser;
+    job.m_strPassword = login.strPassword;
+    job.m_nPort = url.nPort;
+    job.m_bPassive = options.bPassive;
+    job.m_strRemoteFolder = strFolder.empty() ? std::string("/") : strFolder;
+    job.m_strLocalFolder = strLocal.empty() ? std::string(".") : strLocal;
+    job.m_entries = {entry};
+    job.m_bConfirmReplace = true;
+    FillServer(job, options, observer);
+    return RunJob(job, observer);
+}
+
+int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& url) {
+    struct stat info {};
+    if (stat(strLocal.c_str(), &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
+        std::fprintf(stderr, "volmar-ftp: %s is not a file or folder\n", strLocal.c_str());
+        return FTPTOOL_FAILED;
+    }
+    CFileStatus entry;
+    // Absolute, so that the part of each path below the selection's folder is what goes to the server.
+    entry.m_szFullName = strLocal[0] == '/' ? strLocal : CollapseSlashes(CurrentFolder() + "/" + strLocal);
+    while (entry.m_szFullName.size() > 1 && entry.m_szFullName.back() == '/')
+        entry.m_szFullName.pop_back();
+    entry.m_size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+    entry.m_mtime = entry.m_ctime = entry.m_atime = info.st_mtime;
+    entry.m_attribute = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_FOLDER : 0;
+    if (RefuseFolderWithoutRecursion(options, entry, strLocal))
+        return FTPTOOL_FAILED;
+
+    SLogin login = ResolveLogin(options, url);
+    CSession session(options, url, login);
+    if (!session.Open())
+        return FTPTOOL_FAILED;
+    if (!IsRemoteFolder(session)) {
+        // A file address: the one file is stored under that name.
+        if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
+            std::fprintf(stderr, "volmar-ftp: %s is not a folder on the server\n", url.strPath.c_str());
+            return FTPTOOL_FAILED;
+        }
+        auto [strFolder, strName] = SplitRemotePath(url.strPath);
+        if (!CheckName(strName, url.strPath))
+            return FTPTOOL_FAILED;
+        if (!session.ChangeTo(strFolder))
+            return session.Refused(), FTPTOOL_FAILED;
+        session.ClearErrors();
+        bool bOk = session.Connection().Store(strLocal, strName, true);
+        session.Close();
+        return bOk ? FTPTOOL_OK : (session.Fail(), FTPTOOL_FAILED);
+    }
+    session.Close();
+
+    CToolObserver observer(options);
+    CUploadThread job;
+    job.m_strHost = url.strHost;
+    job.m_strUser = login.strUser;
+    job.m_strPassword = login.strPassword;
+    job.m_nPort = url.nPort;
+    job.m_bPassive = options.bPassive;
+    job.m_strRemoteFolder = url.strPath;
+    job.m_entries = {entry};
+    FillServer(job, options, observer);
+    return RunJob(job, observer);
+}
+
+int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& target) {
+    auto [strSourceFolder, strSourceName] = SplitRemotePath(source.strPath);
+    if (!CheckName(strSourceName, source.strPath))
+        return FTPTOOL_FAILED;
+    SLogin sourceLogin = ResolveLogin(options, source);
+    SLogin targetLogin = ResolveLogin(options, target);
+    CSession from(options, source, sourceLogin);
+    CFileStatus entry;
+    if (!ProbeEntry(from, strSourceFolder, strSourceName, entry))
+        return FTPTOOL_FAILED;
+    if (RefuseFolderWithoutRecursion(options, entry, source.strPath))
+        return FTPTOOL_FAILED;
+
+    CSession to(options, target, targetLogin);
+    if (!to.Open())
+        return FTPTOOL_FAILED;
+    if (!IsRemoteFolder(to)) {
+        if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
+            std::fprintf(stderr, "volmar-ftp: %s is not a folder on the server\n", target.strPath.c_str());
+            return FTPTOOL_FAILED;
+        }
+        // A file address: the one file is copied under that name.
+        auto [strTargetFolder, strTargetName] = SplitRemotePath(target.strPath);
+        if (!CheckName(strTargetName, target.strPath))
+            return FTPTOOL_FAILED;
+        if (!to.ChangeTo(strTargetFolder))
+            return to.Refused(), FTPTOOL_FAILED;
+        if (!from.Open())
+            return FTPTOOL_FAILED;
+        if (!from.ChangeTo(strSourceFolder))
+            return from.Refused(), FTPTOOL_FAILED;
+        to.ClearErrors();
+        from.ClearErrors();
+        bool bOk = to.Connection().Relay(&from.Connection(), strSourceName, strTargetName, true);
+        if (!bOk)
+            (from.Connection().IsConnected() && from.Connection().GetLastReply().starts_with("2"))
+                ? to.Fail()
+                : from.Fail();
+        from.Close();
+        to.Close();
+        return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
+    }
+    to.Close();
+
+    CToolObserver observer(options);
+    CDownloadUploadThread job;
+    job.m_strSourceHost = source.strHost;
+    job.m_strSourceUser = sourceLogin.strUser;
+    job.m_strSourcePassword = sourceLogin.strPassword;
+    job.m_nSourcePort = source.nPort;
+    job.m_bSourcePassive = options.bPassive;
+    job.m_strSourceFolder = strSourceFolder.empty() ? std::string("/") : strSourceFolder;
+    job.m_strTargetHost = target.strHost;
+    job.m_strTargetUser = targetLogin.strUser;
+    job.m_strTargetPassword = targetLogin.strPassword;
+    job.m_nTargetPort = target.nPort;
+    job.m_bTargetPassive = options.bPassive;
+    job.m_strTargetFolder = target.strPath;
+    job.m_entries = {entry};
+    FillServer(job, options, observer);
+    return RunJob(job, observer);
+}

@@ -1,0 +1,34 @@
+#include "transfer/RemoteFolderMaker.h"
+
+void CRemoteFolderMaker::Make(CFtpConnectionEx& ftp, const std::string& strFolder) {
+    std::string strPath = strFolder;
+    while (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    if (strPath.empty() || strPath == "/")
+        return;
+    // Each level from the top; a level that exists answers MKD with an error, which is fine.
+    for (std::size_t n = strPath.find('/', 1);; n = strPath.find('/', n + 1)) {
+        std::string strLevel = n == std::string::npos ? strPath : strPath.substr(0, n);
+        if (m_made.insert(strLevel).second)
+            ftp.CreateDirectory(strLevel);
+        if (n == std::string::npos)
+            break;
+    }
+}
+
+bool CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
+    if (strFolder == m_strCurrent && !m_strCurrent.empty())
+        return true;
+    Make(ftp, strFolder);
+    if (!ftp.SetCurrentDirectory(strFolder)) {
+        m_strCurrent.clear();
+        return false;
+    }
+    m_strCurrent = strFolder;
+    return true;
+}
+
+void CRemoteFolderMaker::Forget() {
+    m_made.clear();
+    m_strCurrent.clear();
+}

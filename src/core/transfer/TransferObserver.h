@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ftp/FileStatus.h"
+
+#include <cstdint>
+#include <string>
+
+// The answers to "replace the existing file?".
+enum class EReplaceAnswer { Yes, YesToAll, No, Cancel };
+// The answers to "resume the existing, shorter file?": No overwrites it, Skip leaves it as it is.
+enum class EResumeAnswer { Yes, No, Skip, Cancel };
+
+// What the replace question shows: the existing file and the one that would replace it.
+struct SReplaceQuestion {
+    std::string strFileName; // the existing file's name
+    int nFilesLeft = 0;      // files the job still has, this one included
+    std::string strExisting; // "size KB (bytes)\r\ndate" of the existing file
+    std::string strNew;      // the same of the incoming file
+    std::string strLocalPath;
+};
+
+struct SResumeQuestion {
+    std::string strFileName;
+    std::string strText; // the whole question
+    std::uint64_t nLocalSize = 0;
+    std::uint64_t nRemoteSize = 0;
+    std::string strLocalPath;
+};
+
+struct SProgress {
+    int nPercent = 0; // of the whole job; never above 100 and never backwards
+    std::uint64_t nDoneBytes = 0;
+    std::uint64_t nTotalBytes = 0;
+};
+
+enum class ETraceKind { Info, Command, Reply, Error };
+
+// How a job reports to whoever started it, in place of a dialog and posted messages. Every call comes
+// on the job's worker thread; a window-side observer hands them to its own thread. A question blocks
+// the job until it returns.
+class ITransferObserver {
+public:
+    virtual ~ITransferObserver() = default;
+
+    virtual void OnCaption(const std::string& strText) { (void)strText; }
+    virtual void OnFirstLine(const std::string& strText) { (void)strText; }
+    virtual void OnSecondLine(const std::string& strText) { (void)strText; }
+    virtual void OnProgress(const SProgress& progress) { (void)progress; }
+    virtual EReplaceAnswer AskReplace(const SReplaceQuestion& question) {
+        (void)question;
+        return EReplaceAnswer::Cancel;
+    }
+    virtual EResumeAnswer AskResume(const SResumeQuestion& question) {
+        (void)question;
+        return EResumeAnswer::Cancel;
+    }
+    // A file or folder stored on the server (uploads, server-to-server copies); its name is the full
+    // remote path, the rest is the source's.
+    virtual void OnNewEntry(const CFileStatus& entry) { (void)entry; }
+    // A file or folder the job could not copy, and why; it goes on with the others.
+    virtual void OnFileFailed(const std::string& strName, const std::string& strReason) {
+        (void)strName;
+        (void)strReason;
+    }
+    // The job's connections' commands, replies and errors, and the job's own notes.
+    virtual void OnTrace(ETraceKind eKind, const std::string& strText) {
+        (void)eKind;
+        (void)strText;
+    }
+    // Once, when the job has ended: its result text, and whether it did everything it was asked.
+    virtual void OnDone(const std::string& strResult, bool bSuccess) {
+        (void)strResult;
+        (void)bSuccess;
+    }
+};

@@ -1,0 +1,767 @@
+// The transfer jobs when things go wrong: refused logins and their retries, cancels, files that fail
+// on the way, names from a server that would leave the target folder, folders that list themselves.
+// Mostly against the scripted server, whose transcripts pin the commands a job sends.
+
+#include "TransferJobHarness.h"
+
+#include "FakeFtpServer.h"
+#include "PyftpdServer.h"
+#include "TempFolder.h"
+
+#include "transfer/DownloadThread.h"
+#include "transfer/DownloadUploadThread.h"
+#include "transfer/TransferTexts.h"
+#include "transfer/UploadThread.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using namespace transfer_test;
+namespace T = TransferTexts;
+
+namespace {
+
+// Short limits: a job that waits for a silent server must not take ten seconds each time.
+SFtpTimeouts ShortTimeouts() {
+    return {1000ms, 3000ms, 1000ms};
+}
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+constexpr const char* kDirLine = "drwxr-xr-x 2 u g 4096 Jan 1 2000 ";
+
+std::string FileLine(std::size_t nSize, const std::string& strName) {
+    return "-rw-r--r-- 1 u g " + std::to_string(nSize) + " Jan 1 2000 " + strName + "\r\n";
+}
+
+std::string DirLine(const std::string& strName) {
+    return kDirLine + strName + "\r\n";
+}
+
+class TransferFaults : public ::testing::Test {
+protected:
+    void SetUp() override { SetTextLanguage(ELanguage::Chinese); }
+
+    // A download job from / of the scripted server into the local target.
+    void Prepare(CDownloadThread& job, const fs::path& target, CFileStatusArray entries) {
+        AimAt(job, m_server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = target.string();
+        job.m_entries = std::move(entries);
+    }
+
+    CFakeFtpServer m_server;
+    CTempFolder m_local{"bivane-transfer-faults"};
+    CScriptedObserver m_observer;
+};
+
+// The steps of one refused login.
+void RefuseLogin(CFakeFtpServer& server) {
+    server.Reply("220 fake ready")
+        .Expect("USER bob")
+        .Reply("331 password please")
+        .Expect("PASS secret")
+        .Reply("530 Login incorrect.");
+}
+
+} // namespace
+
+// Every attempt shows its number; between two attempts the job says so and waits the delay; after
+// the last one the job ends with the server's reply.
+TEST_F(TransferFaults, RefusedLoginIsTriedAgainAndEndsWithTheServersReply) {
+    for (int nAttempts : {1, 3}) {
+        SCOPED_TRACE(std::to_string(nAttempts) + " attempts");
+        CFakeFtpServer server;
+        for (int k = 1; k <= nAttempts; ++k) {
+            if (k > 1)
+                server.NextConnection();
+            RefuseLogin(server);
+        }
+        ASSERT_TRUE(server.Start());
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = m_local.Path().string();
+        job.m_entries = {FileEntry("a.txt", 1)};
+        job.m_nRetries = nAttempts;
+        job.m_nRetryDelay = 1;
+        CScriptedObserver observer;
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+
+        const std::string strHost = server.Host();
+        const std::string strN = std::to_string(nAttempts);
+        std::vector<SLine> expected = {{ELine::Caption, Tx(T::Copying)}, {ELine::Second, ""}};
+        for (int k = 1; k <= nAttempts; ++k) {
+            const std::string strK = std::to_string(k);
+            expected.push_back({ELine::First, FormatTextArgs(T::ConnectingTo, {strHost, strK, strN})});
+            if (k == nAttempts)
+                break;
+            expected.push_back({ELine::First, FormatTextArgs(T::CannotConnectTo, {strHost, strK, strN})});
+            expected.push_back({ELine::Second, FormatTextArgs(T::RetryingIn, {"1"})});
+            expected.push_back({ELine::Second, ""});
+        }
+        EXPECT_THAT(observer.m_lines, ElementsAreArray(expected));
+        EXPECT_EQ(observer.m_strResult, "530 Login incorrect.");
+        EXPECT_FALSE(observer.m_bSuccess);
+        EXPECT_GE(Since(start), std::chrono::milliseconds(900 * (nAttempts - 1)))
+            << "the delay between attempts";
+        server.Stop();
+        EXPECT_EQ(server.ConnectionCount(), nAttempts);
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
+TEST_F(TransferFaults, CancelDuringTheRetryWaitEndsTheJobAtOnce) {
+    RefuseLogin(m_server);
+    ASSERT_TRUE(m_server.Start());
+    CDownloadThread job;
+    Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
+    job.m_nRetries = 3;
+    job.m_nRetryDelay = 30;
+    job.m_pObserver = &m_observer;
+    ASSERT_TRUE(job.Start());
+    const std::string strWaiting = FormatTextArgs(T::RetryingIn, {"30"});
+    ASSERT_TRUE(m_observer.WaitUntil(
+        [&] { return !m_observer.m_lines.empty() && m_observer.m_lines.back().strText == strWaiting; }, 10s));
+    auto start = std::chrono::steady_clock::now();
+    job.Cancel();
+    ASSERT_TRUE(m_observer.WaitDone(5s)) << "the wait of 30 s was not interrupted";
+    EXPECT_LT(Since(start), 5s);
+    job.Wait();
+    EXPECT_EQ(m_observer.m_strResult, Tx(T::DownloadCancelled));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    m_server.Stop();
+    EXPECT_EQ(m_server.ConnectionCount(), 1) << "no second attempt";
+}
+
+// A job cancelled before it starts ends with its class's cancel text and never connects.
+TEST_F(TransferFaults, JobCancelledBeforeStartNeverConnects) {
+    struct SCase {
+        const char* pszName;
+        std::function<std::unique_ptr<CTransferThread>(const CFakeFtpServer&)> make;
+        const SText& cancelText;
+    };
+    const fs::path local = m_local.Path();
+    const SCase cases[] = {
+        {"download",
+         [&](const CFakeFtpServer& server) {
+             auto pJob = std::make_unique<CDownloadThread>();
+             AimAt(*pJob, server);
+             pJob->m_strRemoteFolder = "/";
+             pJob->m_strLocalFolder = local.string();
+             pJob->m_entries = {FileEntry("a.txt", 1)};
+             return std::unique_ptr<CTransferThread>(std::move(pJob));
+         },
+         T::DownloadCancelled},
+        {"upload",
+         [&](const CFakeFtpServer& server) {
+             WriteLocal(local / "up.txt", "up");
+             auto pJob = std::make_unique<CUploadThread>();
+             AimAt(*pJob, server);
+             pJob->m_strRemoteFolder = "/";
+             pJob->m_entries = {LocalEntry(local / "up.txt")};
+             return std::unique_ptr<CTransferThread>(std::move(pJob));
+         },
+         T::UploadCancelled},
+        {"server to server",
+         [&](const CFakeFtpServer& server) {
+             auto pJob = std::make_unique<CDownloadUploadThread>();
+             pJob->m_strSourceHost = pJob->m_strTargetHost = server.Host();
+             pJob->m_nSourcePort = pJob->m_nTargetPort = server.Port();
+             pJob->m_strSourceUser = pJob->m_strTargetUser = "bob";
+             pJob->m_strSourceFolder = pJob->m_strTargetFolder = "/";
+             pJob->m_entries = {FileEntry("a.txt", 1)};
+             return std::unique_ptr<CTransferThread>(std::move(pJob));
+         },
+         T::UploadCancelled},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        server.Reply("220 fake ready");
+        ASSERT_TRUE(server.Start());
+        std::unique_ptr<CTransferThread> pJob = c.make(server);
+        CScriptedObserver observer;
+        pJob->Cancel();
+        ASSERT_TRUE(RunJob(*pJob, observer, 10s));
+        EXPECT_EQ(observer.m_nDone, 1);
+        EXPECT_EQ(observer.m_strResult, Tx(c.cancelText));
+        EXPECT_FALSE(observer.m_bSuccess);
+        EXPECT_THAT(observer.Trace(ETraceKind::Command), IsEmpty());
+        server.Stop();
+        EXPECT_EQ(server.ConnectionCount(), 0);
+    }
+}
+
+// A cancel while the bytes come ends the job at once; a file that was being replaced is as it was,
+// and no partial copy is left (D7).
+TEST_F(TransferFaults, CancelDuringADownloadLeavesTheLocalFilesAsTheyWere) {
+    const std::string strRemote = RandomBytes(200 * 1024, 51);
+    const std::string strOld = RandomBytes(300 * 1024, 52);
+    for (bool bExisting : {true, false}) {
+        SCOPED_TRACE(bExisting ? "replacing an existing file" : "a new file");
+        CFakeFtpServer server;
+        // 200 blocks, 50 ms apart: ten seconds unless the job is cancelled.
+        FakeLogin(server)
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("RETR big.bin")
+            .SendData(strRemote, {.nChunkSize = 1024, .chunkDelay = 50ms});
+        ASSERT_TRUE(server.Start());
+        CTempFolder local("bivane-transfer-cancel");
+        if (bExisting)
+            WriteLocal(local.Path() / "big.bin", strOld);
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = local.Path().string();
+        job.m_entries = {FileEntry("big.bin", strRemote.size())};
+        job.m_bConfirmReplace = false;
+        CScriptedObserver observer;
+        job.m_pObserver = &observer;
+        ASSERT_TRUE(job.Start());
+        ASSERT_TRUE(observer.WaitUntil(
+            [&] { return !observer.m_progress.empty() && observer.m_progress.back().nDoneBytes > 0; }, 10s));
+        auto start = std::chrono::steady_clock::now();
+        job.Cancel();
+        ASSERT_TRUE(observer.WaitDone(5s));
+        EXPECT_LT(Since(start), 5s);
+        job.Wait();
+        EXPECT_EQ(observer.m_strResult, Tx(T::DownloadCancelled));
+        EXPECT_FALSE(observer.m_bSuccess);
+        std::map<std::string, std::string> expected;
+        if (bExisting)
+            expected["big.bin"] = strOld;
+        ExpectSameTree(expected, TreeOf(local.Path()));
+    }
+}
+
+// A file that fails after its data (a 451, or a data connection reset halfway) is counted, named in
+// the trace with the reason, and the job goes on with the next file (D2, D9). The local file it
+// would have replaced is whole, and no partial copy is left (D7).
+TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
+    const std::string strBad = RandomBytes(4000, 61);
+    const std::string strGood = RandomBytes(3000, 62);
+    const std::string strOld(5000, 'o');
+    struct SCase {
+        const char* pszName;
+        CFakeFtpServer::SData data;
+        const char* pszReason; // the reason the trace gives, where the server's reply is the reason
+    };
+    const SCase cases[] = {
+        {"451 after the data",
+         {.strFinalReply = "451 Local error in processing."},
+         "451 Local error in processing."},
+        {"the data connection is reset halfway",
+         {.strFinalReply = "426 Connection closed; transfer aborted.", .nCutAfter = 1500, .bReset = true},
+         nullptr},
+    };
+    for (const SCase& c : cases) {
+        for (bool bExisting : {true, false}) {
+            SCOPED_TRACE(std::string(c.pszName) + (bExisting ? ", replacing a file" : ", a new file"));
+            CFakeFtpServer server;
+            FakeLogin(server)
+                .Expect("CWD /")
+                .Reply("250 ok")
+                .Expect("CWD /")
+                .Reply("250 ok")
+                .Expect("TYPE I")
+                .Reply("200 ok")
+                .Expect("PASV")
+                .Passive()
+                .Expect("RETR bad.bin")
+                .SendData(strBad, c.data)
+                .Expect("TYPE I")
+                .Reply("200 ok")
+                .Expect("PASV")
+                .Passive()
+                .Expect("RETR good.bin")
+                .SendData(strGood)
+                .Expect("QUIT")
+                .Reply("221 bye");
+            ASSERT_TRUE(server.Start());
+            CTempFolder local("bivane-transfer-failed");
+            if (bExisting)
+                WriteLocal(local.Path() / "bad.bin", strOld);
+            CDownloadThread job;
+            AimAt(job, server);
+            job.m_timeouts = ShortTimeouts();
+            job.m_strRemoteFolder = "/";
+            job.m_strLocalFolder = local.Path().string();
+            job.m_entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
+            job.m_bConfirmReplace = false;
+            CScriptedObserver observer;
+            ASSERT_TRUE(RunJob(job, observer, 30s));
+
+            EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+            EXPECT_FALSE(observer.m_bSuccess);
+            EXPECT_FALSE(job.Succeeded());
+            EXPECT_EQ(job.FailedCount(), 1);
+            ASSERT_EQ(observer.m_failed.size(), 1u);
+            EXPECT_EQ(observer.m_failed[0].first, "bad.bin");
+            if (c.pszReason) {
+                EXPECT_EQ(observer.m_failed[0].second, c.pszReason);
+                EXPECT_THAT(observer.Trace(ETraceKind::Error),
+                            Contains(AllOf(HasSubstr("bad.bin"), HasSubstr(c.pszReason))));
+            } else {
+                EXPECT_FALSE(observer.m_failed[0].second.empty());
+                EXPECT_THAT(observer.Trace(ETraceKind::Error), Contains(HasSubstr("bad.bin")));
+            }
+            std::map<std::string, std::string> expected = {{"good.bin", strGood}};
+            if (bExisting)
+                expected["bad.bin"] = strOld;
+            ExpectSameTree(expected, TreeOf(local.Path()));
+            ExpectProgressWellFormed(observer, true);
+            server.Stop();
+            EXPECT_THAT(server.Errors(), IsEmpty());
+        }
+    }
+}
+
+// The server drops the control connection in the middle of a file: that file fails, the job logs in
+// again for the next one.
+TEST_F(TransferFaults, LostControlConnectionLogsInAgainForTheNextFile) {
+    const std::string strBad = RandomBytes(4000, 71);
+    const std::string strGood = RandomBytes(3000, 72);
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR bad.bin")
+        .SendData(strBad, {.strFinalReply = "", .nCutAfter = 1000, .bReset = true})
+        .Close()
+        .NextConnection();
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR good.bin")
+        .SendData(strGood)
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    CDownloadThread job;
+    Prepare(job, m_local.Path(),
+            {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())});
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    ExpectSameTree({{"good.bin", strGood}}, TreeOf(m_local.Path()));
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Info),
+                Contains(FormatTextArgs(T::Reconnecting, {m_server.Host()})));
+    m_server.Stop();
+    EXPECT_EQ(m_server.ConnectionCount(), 2);
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+// A resumed download that fails leaves the old bytes followed by correct new ones (D8).
+TEST_F(TransferFaults, FailedResumeKeepsTheOldBytes) {
+    const std::string strRemote = RandomBytes(10000, 81);
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("REST 3000")
+        .Reply("350 Restarting at 3000.")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR part.bin")
+        .SendData(strRemote.substr(3000),
+                  {.strFinalReply = "426 Connection closed; transfer aborted.", .nCutAfter = 2500})
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    WriteLocal(m_local.Path() / "part.bin", strRemote.substr(0, 3000));
+    CDownloadThread job;
+    Prepare(job, m_local.Path(), {FileEntry("part.bin", strRemote.size())});
+    m_observer.m_resumeAnswers = {EResumeAnswer::Yes};
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+    EXPECT_TRUE(ReadLocal(m_local.Path() / "part.bin") == strRemote.substr(0, 5500));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+// D6: names in the listing of a selected folder that would lead out of it are refused, each with an
+// error naming it; the other files still come, and nothing is written outside the target.
+TEST_F(TransferFaults, UnsafeNamesInAListingAreRefused) {
+    const char* const arrUnsafe[] = {"../escape", "a/b", "..\\evil.txt", "../up"};
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/\" is the current directory")
+        .Expect("CWD sel")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/sel\" is the current directory")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData(DirLine(".") + DirLine("..") + FileLine(6, "../escape") + FileLine(3, "a/b") +
+                  FileLine(4, "..\\evil.txt") + DirLine("../up") + FileLine(4, "ok.txt"))
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /sel/")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR ok.txt")
+        .SendData("fine")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    fs::create_directories(m_local.Path() / "outer" / "dl");
+    CDownloadThread job;
+    Prepare(job, m_local.Path() / "outer" / "dl", {FolderEntry("sel")});
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    ExpectSameTree(
+        {{"outer/", ""}, {"outer/dl/", ""}, {"outer/dl/sel/", ""}, {"outer/dl/sel/ok.txt", "fine"}},
+        TreeOf(m_local.Path()));
+    std::vector<std::string> errors = m_observer.Trace(ETraceKind::Error);
+    for (const char* pszName : arrUnsafe)
+        EXPECT_THAT(errors, Contains(HasSubstr(FormatTextArgs(T::UnsafeName, {pszName})))) << pszName;
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"4"}));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty()) << "no CWD or RETR of an unsafe name";
+}
+
+TEST_F(TransferFaults, UnsafeSelectedNameIsRefused) {
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR fine.txt")
+        .SendData("fine")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    fs::create_directories(m_local.Path() / "dl");
+    CDownloadThread job;
+    Prepare(job, m_local.Path() / "dl", {FileEntry("../outside.txt", 3), FileEntry("fine.txt", 4)});
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    ExpectSameTree({{"dl/", ""}, {"dl/fine.txt", "fine"}}, TreeOf(m_local.Path()));
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Error),
+                Contains(HasSubstr(FormatTextArgs(T::UnsafeName, {"../outside.txt"}))));
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+// A listing that names the folder itself ("." and "..") and a server that ignores CWD and lists the
+// same folder wherever the job goes: the job walks each folder once and ends.
+TEST_F(TransferFaults, FolderThatListsItself) {
+    struct SCase {
+        const char* pszName;
+        std::function<void(CFakeFtpServer&)> script;
+        std::map<std::string, std::string> expected;
+        bool bLoopReported;
+    };
+    const SCase cases[] = {
+        {"the listing names . and ..",
+         [](CFakeFtpServer& s) {
+             FakeLogin(s)
+                 .Expect("CWD /")
+                 .Reply("250 ok")
+                 .Expect("PWD")
+                 .Reply("257 \"/\"")
+                 .Expect("CWD sel")
+                 .Reply("250 ok")
+                 .Expect("PWD")
+                 .Reply("257 \"/sel\"")
+                 .Expect("TYPE A")
+                 .Reply("200 ok")
+                 .Expect("PASV")
+                 .Passive()
+                 .Expect("LIST")
+                 .SendData(DirLine(".") + DirLine("..") + FileLine(4, "f.txt"))
+                 .Expect("CWD /")
+                 .Reply("250 ok")
+                 .Expect("CWD /sel/")
+                 .Reply("250 ok")
+                 .Expect("TYPE I")
+                 .Reply("200 ok")
+                 .Expect("PASV")
+                 .Passive()
+                 .Expect("RETR f.txt")
+                 .SendData("file")
+                 .Expect("QUIT")
+                 .Reply("221 bye");
+         },
+         {{"sel/", ""}, {"sel/f.txt", "file"}},
+         false},
+        {"the server ignores CWD and lists the same folder everywhere",
+         [](CFakeFtpServer& s) {
+             FakeLogin(s)
+                 .Expect("CWD /")
+                 .Reply("250 ok")
+                 .Expect("PWD")
+                 .Reply("257 \"/\"")
+                 .Expect("CWD sel")
+                 .Reply("250 ok")
+                 .Expect("PWD")
+                 .Reply("257 \"/\"")
+                 .Expect("TYPE A")
+                 .Reply("200 ok")
+                 .Expect("PASV")
+                 .Passive()
+                 .Expect("LIST")
+                 .SendData(DirLine("sel") + FileLine(4, "f.txt"))
+                 .Expect("PWD")
+                 .Reply("257 \"/\"")
+                 .Expect("CWD sel")
+                 .Reply("250 ok")
+                 .Expect("PWD")
+                 .Reply("257 \"/\"")
+                 .Expect("CWD /")
+                 .Reply("250 ok")
+                 .Expect("CWD /")
+                 .Reply("250 ok")
+                 .Expect("CWD /sel/")
+                 .Reply("250 ok")
+                 .Expect("TYPE I")
+                 .Reply("200 ok")
+                 .Expect("PASV")
+                 .Passive()
+                 .Expect("RETR f.txt")
+                 .SendData("file")
+                 .Expect("QUIT")
+                 .Reply("221 bye");
+         },
+         {{"sel/", ""}, {"sel/f.txt", "file"}},
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        c.script(server);
+        ASSERT_TRUE(server.Start());
+        CTempFolder local("bivane-transfer-loop");
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = local.Path().string();
+        job.m_entries = {FolderEntry("sel")};
+        CScriptedObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+        ExpectSameTree(c.expected, TreeOf(local.Path()));
+        if (c.bLoopReported) {
+            EXPECT_THAT(observer.Trace(ETraceKind::Error), Contains(FormatTextArgs(T::FolderLoop, {"/sel"})));
+        }
+        server.Stop();
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
+// A server whose every folder holds a folder "loop" again, with the path growing each time: the
+// descent stops by itself, long before the 150 levels the script offers.
+TEST_F(TransferFaults, EndlessDescentIsBounded) {
+    constexpr int kLevels = 150;
+    FakeLogin(m_server).Expect("CWD /").Reply("250 ok");
+    std::string strCwd = "/";
+    for (int d = 0; d < kLevels; ++d) {
+        std::string strHere = strCwd == "/" ? "/loop" : strCwd + "/loop";
+        m_server.Expect("PWD")
+            .Reply("257 \"" + strCwd + "\"")
+            .Expect("CWD loop")
+            .Reply("250 ok")
+            .Expect("PWD")
+            .Reply("257 \"" + strHere + "\"")
+            .Expect("TYPE A")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("LIST")
+            .SendData(DirLine("loop"));
+        strCwd = strHere;
+    }
+    ASSERT_TRUE(m_server.Start());
+    CDownloadThread job;
+    Prepare(job, m_local.Path(), {FolderEntry("loop")});
+    ASSERT_TRUE(RunJob(job, m_observer, 60s));
+    m_server.Stop();
+    std::vector<std::string> commands = m_server.Commands();
+    EXPECT_LT(std::count(commands.begin(), commands.end(), std::string("LIST")), kLevels - 10);
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Error),
+                Contains(HasSubstr(FormatTextArgs(T::FolderLoop, {""}))));
+}
+
+// The job's own time limits reach its connections: a server that stops answering ends the job within
+// the short limits, not the default ones.
+TEST_F(TransferFaults, SilentServerEndsTheJobWithinItsTimeLimits) {
+    FakeLogin(m_server).Expect("CWD /").Delay(19000ms);
+    ASSERT_TRUE(m_server.Start());
+    CDownloadThread job;
+    Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+    EXPECT_LT(Since(start), 6s) << "the reply limit of m_timeouts is 1 s";
+    EXPECT_FALSE(m_observer.m_bSuccess);
+}
+
+// A change of folder that gets no reply at all (the server closes the connection) fails the job; it
+// never passes for complete.
+TEST_F(TransferFaults, ChangeOfFolderWithoutAReplyFailsTheJob) {
+    FakeLogin(m_server).Expect("CWD /").Close();
+    ASSERT_TRUE(m_server.Start());
+    CDownloadThread job;
+    Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    EXPECT_NE(m_observer.m_strResult, Tx(T::DownloadComplete));
+    EXPECT_FALSE(m_observer.m_strResult.empty());
+    EXPECT_THAT(TreeOf(m_local.Path()), IsEmpty());
+}
+
+// An upload the server refuses is counted; the job goes on with the next file, and only stored files
+// are reported as new entries (D9).
+TEST_F(TransferFaults, RefusedUploadIsCountedAndTheJobGoesOn) {
+    WriteLocal(m_local.Path() / "a.txt", "refused");
+    WriteLocal(m_local.Path() / "b.txt", "stored");
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR a.txt")
+        .Reply("553 Could not create file.")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR b.txt")
+        .ReceiveData()
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    CUploadThread job;
+    AimAt(job, m_server);
+    job.m_timeouts = ShortTimeouts();
+    job.m_strRemoteFolder = "/";
+    job.m_entries = {LocalEntry(m_local.Path() / "a.txt"), LocalEntry(m_local.Path() / "b.txt")};
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::UploadFailedFiles, {"1"}));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    EXPECT_THAT(m_observer.NewEntryNames(), ElementsAre("/b.txt"));
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Error), Contains(AllOf(HasSubstr("a.txt"), HasSubstr("553"))));
+    ExpectProgressWellFormed(m_observer, true);
+    m_server.Stop();
+    EXPECT_THAT(m_server.Uploads(), ElementsAre("stored"));
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+// A server-to-server copy of a file the source does not have: that file fails with the source's
+// reply, the next one is still copied whole.
+TEST_F(TransferFaults, RelayOfAMissingSourceFileFailsAloneWithTheSourcesReply) {
+    const std::string strData = RandomBytes(500 * 1024, 91);
+    CPyftpdServer source;
+    CPyftpdServer target;
+    source.MakeFile("ok.bin", strData);
+    ASSERT_TRUE(source.Start()) << source.Error();
+    ASSERT_TRUE(target.Start()) << target.Error();
+    CDownloadUploadThread job;
+    job.m_timeouts = ShortTimeouts();
+    job.m_strSourceHost = source.Host();
+    job.m_strSourceUser = source.User();
+    job.m_strSourcePassword = source.Password();
+    job.m_nSourcePort = source.Port();
+    job.m_bSourcePassive = true;
+    job.m_strSourceFolder = "/";
+    job.m_strTargetHost = target.Host();
+    job.m_strTargetUser = target.User();
+    job.m_strTargetPassword = target.Password();
+    job.m_nTargetPort = target.Port();
+    job.m_bTargetPassive = true;
+    job.m_strTargetFolder = "/";
+    job.m_entries = {FileEntry("missing.bin", 10), FileEntry("ok.bin", strData.size())};
+    ASSERT_TRUE(RunJob(job, m_observer, 60s));
+
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::RelayFailedFiles, {"1"}));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    ASSERT_TRUE(fs::exists(target.PathOf("ok.bin"))) << "the file after the failed one";
+    EXPECT_TRUE(target.ReadFile("ok.bin") == strData);
+    EXPECT_THAT(m_observer.NewEntryNames(), ElementsAre("/ok.bin"));
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Error),
+                Contains(AllOf(HasSubstr("missing.bin"), HasSubstr("550"))));
+}
+
+// The target is logged in to first: when it refuses, the source is never contacted.
+TEST_F(TransferFaults, RelayTargetRefusingTheLoginEndsBeforeTheSource) {
+    CFakeFtpServer source;
+    source.Reply("220 source ready");
+    RefuseLogin(m_server);
+    ASSERT_TRUE(source.Start());
+    ASSERT_TRUE(m_server.Start());
+    CDownloadUploadThread job;
+    job.m_timeouts = ShortTimeouts();
+    job.m_strSourceHost = source.Host();
+    job.m_nSourcePort = source.Port();
+    job.m_strSourceUser = "bob";
+    job.m_strSourcePassword = "secret";
+    job.m_strSourceFolder = "/";
+    job.m_strTargetHost = m_server.Host();
+    job.m_nTargetPort = m_server.Port();
+    job.m_strTargetUser = "bob";
+    job.m_strTargetPassword = "secret";
+    job.m_strTargetFolder = "/";
+    job.m_entries = {FileEntry("a.txt", 1)};
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    EXPECT_EQ(m_observer.m_strResult, "530 Login incorrect.");
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    source.Stop();
+    EXPECT_EQ(source.ConnectionCount(), 0);
+}

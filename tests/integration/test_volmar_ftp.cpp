@@ -1,0 +1,1106 @@
+// volmar-ftp as users run it: the built program as a child process, with its standard input on
+// /dev/null and no terminal, against real servers (pyftpdlib, vsftpd) and the scripted fake. What is
+// checked is what a script sees: the exit status, standard output and error, and the files on the
+// server and on the local disk afterwards.
+
+#include "FakeFtpServer.h"
+#include "PyftpdServer.h"
+#include "TempFolder.h"
+#include "VsftpdServer.h"
+
+#include "settings/BivaneSettings.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::UnorderedElementsAreArray;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- Running the program ----------------------------------------------------------------------------
+
+// Past this the child is killed: every command here ends within seconds when the tool is right.
+constexpr std::chrono::seconds kChildLimit{60};
+
+struct SRunResult {
+    int nStatus = -1; // the exit status; -1 when the child did not exit by itself
+    std::string strOut;
+    std::string strErr;
+    bool bKilled = false; // still running at kChildLimit
+    std::chrono::steady_clock::duration elapsed{};
+};
+
+std::string Describe(const SRunResult& run) {
+    std::ostringstream text;
+    text << (run.bKilled ? "killed after the time limit" : "exit status " + std::to_string(run.nStatus))
+         << "\n--- stdout ---\n"
+         << run.strOut << "--- stderr ---\n"
+         << run.strErr << "---";
+    return text.str();
+}
+
+struct SRunOptions {
+    // Set in the child's environment on top of the test's own (without the variables the tool reads).
+    std::map<std::string, std::string> env;
+    // The child's working folder; empty: the test's own.
+    fs::path workFolder;
+};
+
+// The child's environment: the test's, without anything that would change what the tool does, in a
+// time zone east of UTC with no summer time, so that a listing time shifted by a conversion shows.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& overrides) {
+    static const char* const kDropped[] = {
+        "VOLMAR_FTP_PASSWORD", "EMAIL", "LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE", "TZ"};
+    std::vector<std::string> arrEnv;
+    for (char** ppVar = environ; *ppVar != nullptr; ++ppVar) {
+        const std::string strVar = *ppVar;
+        const std::string strName = strVar.substr(0, strVar.find('='));
+        if (std::find(std::begin(kDropped), std::end(kDropped), strName) == std::end(kDropped))
+            arrEnv.push_back(strVar);
+    }
+    arrEnv.push_back("TZ=CST-8");
+    for (const auto& [strName, strValue] : overrides)
+        arrEnv.push_back(strName + "=" + strValue);
+    return arrEnv;
+}
+
+// Runs volmar-ftp with the arguments, its standard input on /dev/null, in a session of its own (so it
+// has no terminal to ask a password on), standard output and error captured apart.
+SRunResult RunTool(const std::vector<std::string>& arrArgs, const SRunOptions& options = {}) {
+    SRunResult result;
+    std::vector<std::string> arrArgv = {VOLMAR_FTP_PATH};
+    arrArgv.insert(arrArgv.end(), arrArgs.begin(), arrArgs.end());
+    const std::vector<std::string> arrEnv = ChildEnvironment(options.env);
+    // Everything the child needs is made before fork(): the test process has threads (the fake
+    // server's), so between fork() and exec() only async-signal-safe calls are allowed.
+    std::vector<char*> arrArgvPointers;
+    for (const std::string& strArg : arrArgv)
+        arrArgvPointers.push_back(const_cast<char*>(strArg.c_str()));
+    arrArgvPointers.push_back(nullptr);
+    std::vector<char*> arrEnvPointers;
+    for (const std::string& strVar : arrEnv)
+        arrEnvPointers.push_back(const_cast<char*>(strVar.c_str()));
+    arrEnvPointers.push_back(nullptr);
+    const std::string strWorkFolder = options.workFolder.string();
+
+    const CUniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    int arrOut[2] = {-1, -1};
+    int arrErr[2] = {-1, -1};
+    if (!devNull.IsOpen() || ::pipe2(arrOut, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return result;
+    }
+    CUniqueFd outRead(arrOut[0]);
+    CUniqueFd outWrite(arrOut[1]);
+    if (::pipe2(arrErr, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return result;
+    }
+    CUniqueFd errRead(arrErr[0]);
+    CUniqueFd errWrite(arrErr[1]);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t nPid = ::fork();
+    if (nPid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return result;
+    }
+    if (nPid == 0) {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!strWorkFolder.empty() && ::chdir(strWorkFolder.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(devNull.Get(), 0);
+        ::dup2(outWrite.Get(), 1);
+        ::dup2(errWrite.Get(), 2);
+        ::execve(arrArgvPointers[0], arrArgvPointers.data(), arrEnvPointers.data());
+        ::_exit(127);
+    }
+    outWrite.Reset();
+    errWrite.Reset();
+    const int nPidFd = static_cast<int>(::syscall(SYS_pidfd_open, nPid, 0));
+
+    const auto deadline = start + kChildLimit;
+    auto remainingMs = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    };
+    // The output first, until both pipes are closed (the child has exited) or the time is up.
+    while (outRead.IsOpen() || errRead.IsOpen()) {
+        pollfd arrPoll[2] = {{outRead.IsOpen() ? outRead.Get() : -1, POLLIN, 0},
+                             {errRead.IsOpen() ? errRead.Get() : -1, POLLIN, 0}};
+        const int nTimeout = remainingMs();
+        if (nTimeout == 0)
+            break;
+        const int nReady = ::poll(arrPoll, 2, nTimeout);
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady <= 0)
+            break;
+        CUniqueFd* arrFds[2] = {&outRead, &errRead};
+        std::string* arrTexts[2] = {&result.strOut, &result.strErr};
+        for (int i = 0; i < 2; ++i) {
+            if (arrPoll[i].revents == 0)
+                continue;
+            char arrBuffer[65536];
+            const ssize_t nRead = ::read(arrFds[i]->Get(), arrBuffer, sizeof arrBuffer);
+            if (nRead > 0)
+                arrTexts[i]->append(arrBuffer, static_cast<std::size_t>(nRead));
+            else if (nRead == 0 || errno != EINTR)
+                arrFds[i]->Reset();
+        }
+    }
+    // Then the exit, within what is left of the limit.
+    bool bExited = false;
+    if (nPidFd >= 0) {
+        pollfd waitPoll = {nPidFd, POLLIN, 0};
+        int nReady = 0;
+        do {
+            nReady = ::poll(&waitPoll, 1, remainingMs());
+        } while (nReady < 0 && errno == EINTR);
+        bExited = nReady > 0;
+        ::close(nPidFd);
+    } else {
+        bExited = !outRead.IsOpen() && !errRead.IsOpen(); // both closed: the child is ending
+    }
+    if (!bExited) {
+        result.bKilled = true;
+        ::kill(nPid, SIGKILL);
+    }
+    int nWaitStatus = 0;
+    while (::waitpid(nPid, &nWaitStatus, 0) < 0 && errno == EINTR) {
+    }
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    if (!result.bKilled && WIFEXITED(nWaitStatus))
+        result.nStatus = WEXITSTATUS(nWaitStatus);
+    return result;
+}
+
+// ---- Addresses, files --------------------------------------------------------------------------------
+
+std::string PercentEncoded(const std::string& str) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strOut;
+    for (const char ch : str) {
+        const auto nByte = static_cast<unsigned char>(ch);
+        if (std::isalnum(nByte) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            strOut.push_back(ch);
+        } else {
+            strOut.push_back('%');
+            strOut.push_back(kHex[nByte >> 4]);
+            strOut.push_back(kHex[nByte & 0x0F]);
+        }
+    }
+    return strOut;
+}
+
+enum class ELogin {
+    Password,  // user and password in the address
+    UserOnly,  // the user alone: the password comes from elsewhere
+    Anonymous, // no user at all
+};
+
+std::string UrlOf(const std::string& strHost, uint16_t nPort, const std::string& strPath,
+                  const std::string& strUser = {}, const std::optional<std::string>& password = {}) {
+    std::string strUrl = "ftp://";
+    if (!strUser.empty()) {
+        strUrl += PercentEncoded(strUser);
+        if (password)
+            strUrl += ":" + PercentEncoded(*password);
+        strUrl += "@";
+    }
+    return strUrl + strHost + ":" + std::to_string(nPort) + strPath;
+}
+
+std::string UrlOf(const CRealFtpServer& server, const std::string& strPath,
+                  ELogin eLogin = ELogin::Password) {
+    switch (eLogin) {
+    case ELogin::Password:
+        return UrlOf(server.Host(), server.Port(), strPath, server.User(), server.Password());
+    case ELogin::UserOnly:
+        return UrlOf(server.Host(), server.Port(), strPath, server.User());
+    case ELogin::Anonymous:
+        break;
+    }
+    return UrlOf(server.Host(), server.Port(), strPath);
+}
+
+std::string UrlOf(const CFakeFtpServer& server, const std::string& strPath) {
+    return UrlOf(server.Host(), server.Port(), strPath);
+}
+
+std::string RandomBytes(std::size_t nSize, unsigned nSeed) {
+    std::mt19937 rng(nSeed);
+    std::string strData(nSize, '\0');
+    for (char& ch : strData)
+        ch = static_cast<char>(rng());
+    return strData;
+}
+
+std::string ReadLocal(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "(missing)";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteLocal(const fs::path& path, const std::string& strData) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << strData;
+}
+
+// Every file and folder under a folder, relative to it: a folder as "name/", a file with its bytes.
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string strRelative = fs::relative(entry.path(), root).string();
+        if (entry.is_directory())
+            tree[strRelative + "/"] = "";
+        else
+            tree[strRelative] = ReadLocal(entry.path());
+    }
+    return tree;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> arrNames;
+    for (const auto& entry : fs::directory_iterator(folder))
+        arrNames.push_back(entry.path().filename().string());
+    std::sort(arrNames.begin(), arrNames.end());
+    return arrNames;
+}
+
+std::vector<std::string> Lines(const std::string& strText) {
+    std::vector<std::string> arrLines;
+    std::istringstream in(strText);
+    for (std::string strLine; std::getline(in, strLine);)
+        arrLines.push_back(strLine);
+    return arrLines;
+}
+
+void SetModified(const fs::path& path, std::time_t nTime) {
+    const timespec arrTimes[2] = {{nTime, 0}, {nTime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), arrTimes, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::string Utc(std::time_t nTime, const char* pszFormat) {
+    std::tm tmUtc{};
+    ::gmtime_r(&nTime, &tmUtc);
+    char szText[64] = {};
+    std::strftime(szText, sizeof szText, pszFormat, &tmUtc);
+    return szText;
+}
+
+// A progress line is drawn over itself with CR and terminal escapes; stderr here is a pipe, where it
+// would only clutter a script's log.
+bool HasProgressLine(const std::string& strErr) {
+    return strErr.find_first_of("\r\033") != std::string::npos;
+}
+
+// The name of a case of a table: its pszName.
+template <class TCase>
+std::string CaseName(const ::testing::TestParamInfo<TCase>& param) {
+    return param.param.pszName;
+}
+
+bool StartServer(CRealFtpServer& server) {
+    if (server.Start())
+        return true;
+    ADD_FAILURE() << server.Error();
+    return false;
+}
+
+// ---- Servers ----------------------------------------------------------------------------------------
+
+enum class EServer { Pyftpd, Vsftpd };
+
+struct SServerCase {
+    EServer eServer;
+    bool bPassive;
+};
+
+std::string Describe(const SServerCase& c) {
+    return std::string(c.eServer == EServer::Pyftpd ? "pyftpd" : "vsftpd") +
+           (c.bPassive ? "_passive" : "_active");
+}
+
+[[maybe_unused]] void PrintTo(const SServerCase& c, std::ostream* pOut) {
+    *pOut << Describe(c);
+}
+
+std::string ServerCaseName(const ::testing::TestParamInfo<SServerCase>& param) {
+    return Describe(param.param);
+}
+
+[[maybe_unused]] void PrintTo(EServer eServer, std::ostream* pOut) {
+    *pOut << (eServer == EServer::Pyftpd ? "pyftpdlib" : "vsftpd");
+}
+
+std::string ServerName(const ::testing::TestParamInfo<EServer>& param) {
+    return param.param == EServer::Pyftpd ? "Pyftpd" : "Vsftpd";
+}
+
+std::unique_ptr<CRealFtpServer> MakeServer(EServer eServer) {
+    if (eServer == EServer::Pyftpd)
+        return std::make_unique<CPyftpdServer>();
+    return std::make_unique<CVsftpdServer>();
+}
+
+// Starts the server in a test body; vsftpd may be missing here (see BIVANE_START_VSFTPD_OR_SKIP).
+void StartOrSkip(CRealFtpServer& server, EServer eServer) {
+    if (eServer == EServer::Vsftpd)
+        BIVANE_START_VSFTPD_OR_SKIP(server);
+    else
+        ASSERT_TRUE(server.Start()) << server.Error();
+}
+
+// The login of an anonymous client and the question for the system type, as the tool asks them.
+CFakeFtpServer& ScriptLogin(CFakeFtpServer& server) {
+    return server.Reply("220 fake")
+        .Expect("USER anonymous")
+        .Reply("331 Send your address")
+        .ExpectPrefix("PASS ")
+        .Reply("230 ok")
+        .Expect("SYST")
+        .Reply("215 UNIX Type: L8");
+}
+
+// ---- ls -----------------------------------------------------------------------------------------------
+
+class VolmarFtpLs : public ::testing::TestWithParam<EServer> {};
+
+// Both servers list in UTC: a file older than six months with its year and no time, a newer one with
+// the time to the minute and no year. The tool prints what the listing said, whatever the local zone.
+TEST_P(VolmarFtpLs, PrintsTypeSizeTimeAndNameSeparatedByTabs) {
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(GetParam());
+    CRealFtpServer& server = *pServer;
+    std::tm tmOld{};
+    tmOld.tm_year = 2021 - 1900;
+    tmOld.tm_mon = 2;
+    tmOld.tm_mday = 4;
+    tmOld.tm_hour = 5;
+    tmOld.tm_min = 6;
+    tmOld.tm_sec = 7;
+    const std::time_t nOld = ::timegm(&tmOld);
+    std::time_t nRecent = std::time(nullptr) - 2 * 3600;
+    nRecent -= nRecent % 60 - 37; // seconds a listing cannot show
+    const std::string strOld = "2021-03-04 00:00:00";
+    const std::string strRecent = Utc(nRecent, "%Y-%m-%d %H:%M:00");
+
+    struct SEntry {
+        std::string strName;
+        char chType;
+        std::uint64_t nSize;
+        std::time_t nTime;
+        std::string strTime;
+    };
+    std::vector<SEntry> arrEntries = {
+        {"plain.txt", '-', 12345, nOld, strOld},
+        {"name with  two blanks.txt", '-', 3, nRecent, strRecent},
+        {"中文 名稱.txt", '-', 9, nRecent, strRecent},
+        {"big.bin", '-', (5ULL << 30) + 7, nOld, strOld},
+        {"empty.dat", '-', 0, nRecent, strRecent},
+        {"folder", 'd', 0, nOld, strOld},
+    };
+    for (SEntry& entry : arrEntries) {
+        fs::path path;
+        if (entry.chType == 'd') {
+            path = server.MakeFolder(entry.strName);
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            entry.nSize = static_cast<std::uint64_t>(info.st_size);
+        } else if (entry.nSize > (1U << 20)) {
+            path = server.MakeSparseFile(entry.strName, entry.nSize);
+        } else {
+            path = server.MakeFile(entry.strName, std::string(entry.nSize, 'x'));
+        }
+        SetModified(path, entry.nTime);
+    }
+    StartOrSkip(server, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const SRunResult run = RunTool({"ls", UrlOf(server, "/")});
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    std::vector<std::string> arrExpected;
+    for (const SEntry& entry : arrEntries)
+        arrExpected.push_back(std::string(1, entry.chType) + "\t" + std::to_string(entry.nSize) + "\t" +
+                              entry.strTime + "\t" + entry.strName);
+    EXPECT_THAT(Lines(run.strOut), UnorderedElementsAreArray(arrExpected)) << Describe(run);
+    EXPECT_TRUE(run.strOut.ends_with("\n")) << "every line ends with a line end";
+    EXPECT_EQ(run.strErr, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpLs, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);
+
+struct SLsCase {
+    const char* pszName;
+    const char* pszPath;
+    int nStatus;
+    const char* pszErrorHas; // nullptr: nothing on stderr
+};
+
+class VolmarFtpLsFolder : public ::testing::TestWithParam<SLsCase> {};
+
+TEST_P(VolmarFtpLsFolder, ListsOrFails) {
+    const SLsCase& c = GetParam();
+    CPyftpdServer server;
+    server.MakeFolder("empty");
+    server.MakeFile("other/a.txt", "a"); // so that a listing of the wrong folder would show
+    ASSERT_TRUE(StartServer(server));
+
+    const SRunResult run = RunTool({"ls", UrlOf(server, c.pszPath)});
+    EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+    EXPECT_EQ(run.strOut, "") << Describe(run);
+    if (c.pszErrorHas == nullptr) {
+        EXPECT_EQ(run.strErr, "");
+    } else {
+        EXPECT_THAT(run.strErr, HasSubstr(c.pszErrorHas)) << "the server's reply is the reason";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpLsFolder,
+                         ::testing::Values(SLsCase{"EmptyFolder", "/empty", 0, nullptr},
+                                           SLsCase{"EmptyFolderWithSlash", "/empty/", 0, nullptr},
+                                           SLsCase{"MissingFolder", "/missing", 1, "550"}),
+                         CaseName<SLsCase>);
+
+// ---- get and put, on both servers in both modes ------------------------------------------------------
+
+class VolmarFtpTransfer : public ::testing::TestWithParam<SServerCase> {
+protected:
+    void SetUp() override { m_pServer = MakeServer(GetParam().eServer); }
+
+    void Start() { StartOrSkip(*m_pServer, GetParam().eServer); }
+
+    // Runs the tool in the case's mode with --trace, and checks from the trace that the data
+    // connections went that way and that the password was not shown.
+    SRunResult Run(std::vector<std::string> arrArgs, const SRunOptions& options = {}) {
+        arrArgs.insert(arrArgs.begin(), {GetParam().bPassive ? "--passive" : "--active", "--trace"});
+        SRunResult run = RunTool(arrArgs, options);
+        const std::vector<std::string> arrLines = Lines(run.strErr);
+        const bool bPasv = std::find(arrLines.begin(), arrLines.end(), "<< PASV") != arrLines.end();
+        const bool bPort = std::any_of(arrLines.begin(), arrLines.end(), [](const std::string& strLine) {
+            return strLine.starts_with("<< PORT ");
+        });
+        EXPECT_EQ(bPasv, GetParam().bPassive) << Describe(run);
+        EXPECT_EQ(bPort, !GetParam().bPassive) << Describe(run);
+        EXPECT_FALSE(HasProgressLine(run.strErr)) << Describe(run);
+        EXPECT_TRUE(std::find(arrLines.begin(), arrLines.end(), "<< PASS ****") != arrLines.end())
+            << Describe(run);
+        EXPECT_THAT(run.strErr, Not(HasSubstr(m_pServer->Password())));
+        return run;
+    }
+
+    std::unique_ptr<CRealFtpServer> m_pServer;
+    CTempFolder m_local{"bivane-volmar-ftp"};
+};
+
+TEST_P(VolmarFtpTransfer, GetsIntoAFileAFolderAndTheCurrentFolder) {
+    const std::string strData = RandomBytes(2 * 1024 * 1024 + 7, 11);
+    const std::string strName = "中文  名稱.bin";
+    m_pServer->MakeFile("sub/data.bin", strData);
+    m_pServer->MakeFile(strName, strData.substr(1000));
+    m_pServer->MakeFile("empty.dat", "");
+    Start();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const fs::path local = m_local.Path();
+    // A folder that already holds a file of the name: the download replaces it.
+    WriteLocal(local / "into/data.bin", "old bytes");
+    fs::create_directories(local / "file");
+    fs::create_directories(local / "cwd");
+    fs::create_directories(local / "cwd2");
+    fs::create_directories(local / "for empty");
+    struct SCase {
+        const char* pszName;
+        std::string strRemote;
+        std::optional<std::string> localArg; // none: the child's working folder
+        bool bOverwrite;                     // a file of the name is there and is to be replaced
+        fs::path workFolder;
+        fs::path expected;
+        std::string strData;
+    };
+    const SCase cases[] = {
+        {"ToAFile",
+         "/sub/data.bin",
+         (local / "file/copy.bin").string(),
+         false,
+         {},
+         local / "file/copy.bin",
+         strData},
+        {"IntoAFolderOverAFile",
+         "/sub/data.bin",
+         (local / "into").string(),
+         true,
+         {},
+         local / "into/data.bin",
+         strData},
+        {"IntoTheCurrentFolder", "/sub/data.bin", std::nullopt, false, local / "cwd", local / "cwd/data.bin",
+         strData},
+        {"NonAsciiNameWithBlanks", "/" + strName, std::nullopt, false, local / "cwd2",
+         local / "cwd2" / strName, strData.substr(1000)},
+        {"EmptyFile",
+         "/empty.dat",
+         (local / "for empty").string(),
+         false,
+         {},
+         local / "for empty/empty.dat",
+         ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::string> arrArgs = {"get", UrlOf(*m_pServer, c.strRemote)};
+        if (c.bOverwrite)
+            arrArgs.insert(arrArgs.begin(), "--overwrite");
+        if (c.localArg)
+            arrArgs.push_back(*c.localArg);
+        const SRunResult run = Run(arrArgs, {.env = {}, .workFolder = c.workFolder});
+        ASSERT_EQ(run.nStatus, 0) << Describe(run);
+        EXPECT_TRUE(ReadLocal(c.expected) == c.strData) << "download differs: " << c.expected;
+        EXPECT_THAT(NamesIn(c.expected.parent_path()), ElementsAre(c.expected.filename().string()))
+            << "nothing else is left beside it";
+    }
+}
+
+TEST_P(VolmarFtpTransfer, PutsIntoAFolderAndToAFileUrl) {
+    m_pServer->MakeFolder("in");
+    Start();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    struct SCase {
+        const char* pszName;
+        const char* pszUrlPath;
+        const char* pszRemote; // where the file must arrive, from the server's root
+    };
+    const SCase cases[] = {
+        {"FolderUrlWithSlash", "/in/", "in/up1.bin"},
+        {"ExistingFolderWithoutSlash", "/in", "in/up2.bin"},
+        {"FileUrl", "/in/renamed.bin", "in/renamed.bin"},
+        {"FileUrlInTheRoot", "/top.bin", "top.bin"},
+    };
+    unsigned nSeed = 20;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strData = RandomBytes(1024 * 1024 + nSeed, nSeed);
+        const fs::path source = m_local.Path() / ("up" + std::to_string(nSeed - 19) + ".bin");
+        ++nSeed;
+        WriteLocal(source, strData);
+        const SRunResult run = Run({"put", source.string(), UrlOf(*m_pServer, c.pszUrlPath)});
+        ASSERT_EQ(run.nStatus, 0) << Describe(run);
+        ASSERT_TRUE(fs::is_regular_file(m_pServer->PathOf(c.pszRemote))) << c.pszRemote;
+        EXPECT_TRUE(m_pServer->ReadFile(c.pszRemote) == strData) << "upload differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpTransfer,
+                         ::testing::Values(SServerCase{EServer::Pyftpd, true},
+                                           SServerCase{EServer::Pyftpd, false},
+                                           SServerCase{EServer::Vsftpd, true},
+                                           SServerCase{EServer::Vsftpd, false}),
+                         ServerCaseName);
+
+// ---- A download that fails keeps what was there ------------------------------------------------------
+
+// --overwrite: the download may replace the local file, and must still not touch it when it fails.
+TEST(VolmarFtpGet, MissingFileLeavesTheLocalFileWhole) {
+    CPyftpdServer server;
+    server.MakeFile("present.txt", "p");
+    ASSERT_TRUE(StartServer(server));
+    CTempFolder local("bivane-volmar-ftp");
+    WriteLocal(local.Path() / "gone.txt", "the user's own bytes");
+
+    for (const bool bIntoFolder : {false, true}) {
+        SCOPED_TRACE(bIntoFolder ? "into the folder" : "to the file");
+        const fs::path target = bIntoFolder ? local.Path() : local.Path() / "gone.txt";
+        const SRunResult run = RunTool({"--overwrite", "get", UrlOf(server, "/gone.txt"), target.string()});
+        EXPECT_EQ(run.nStatus, 1) << Describe(run);
+        EXPECT_THAT(run.strErr, HasSubstr("550")) << "the server's reply is the reason";
+        EXPECT_EQ(ReadLocal(local.Path() / "gone.txt"), "the user's own bytes");
+        EXPECT_THAT(NamesIn(local.Path()), ElementsAre("gone.txt")) << "no partial file is left";
+    }
+}
+
+// ---- copy between servers ---------------------------------------------------------------------------
+
+// From pyftpdlib to the server of the case.
+class VolmarFtpCopy : public ::testing::TestWithParam<EServer> {
+protected:
+    void SetUp() override {
+        m_source.MakeFile("src/data.bin", m_strData);
+        m_pTarget->MakeFile("in/old.bin", "the old bytes");
+        ASSERT_TRUE(m_source.Start()) << m_source.Error();
+        StartOrSkip(*m_pTarget, GetParam());
+    }
+
+    const std::string m_strData = RandomBytes(3 * 1024 * 1024 + 1, 31);
+    CPyftpdServer m_source;
+    std::unique_ptr<CRealFtpServer> m_pTarget = MakeServer(GetParam());
+};
+
+TEST_P(VolmarFtpCopy, CopiesIntoAFolderAndToAFileUrl) {
+    struct SCase {
+        const char* pszName;
+        const char* pszTargetPath;
+        const char* pszArrived;
+    };
+    const SCase cases[] = {
+        {"IntoTheRootFolder", "/", "data.bin"},
+        {"IntoAFolderWithoutSlash", "/in", "in/data.bin"},
+        {"ToAFileUrl", "/in/renamed.bin", "in/renamed.bin"},
+        {"OverAnExistingFile", "/in/old.bin", "in/old.bin"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const SRunResult run =
+            RunTool({"copy", UrlOf(m_source, "/src/data.bin"), UrlOf(*m_pTarget, c.pszTargetPath)});
+        ASSERT_EQ(run.nStatus, 0) << Describe(run);
+        EXPECT_FALSE(HasProgressLine(run.strErr)) << Describe(run);
+        EXPECT_TRUE(m_pTarget->ReadFile(c.pszArrived) == m_strData) << "copy differs";
+    }
+    EXPECT_TRUE(m_source.ReadFile("src/data.bin") == m_strData) << "the source is left as it was";
+}
+
+TEST_P(VolmarFtpCopy, MissingSourceLeavesTheTargetAsItWas) {
+    for (const char* pszTarget : {"/in/", "/in/old.bin"}) {
+        SCOPED_TRACE(pszTarget);
+        const SRunResult run =
+            RunTool({"copy", UrlOf(m_source, "/src/missing.bin"), UrlOf(*m_pTarget, pszTarget)});
+        EXPECT_EQ(run.nStatus, 1) << Describe(run);
+        EXPECT_THAT(run.strErr, HasSubstr("550")) << "the source server's refusal is the reason";
+        EXPECT_EQ(m_pTarget->ReadFile("in/old.bin"), "the old bytes");
+        EXPECT_THAT(NamesIn(m_pTarget->PathOf("in")), ElementsAre("old.bin")) << "nothing arrives";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpCopy, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);
+
+// ---- rm, rmdir, mkdir, mv, pwd ------------------------------------------------------------------------
+
+struct SItemCase {
+    const char* pszName;
+    // Arguments after "volmar-ftp"; one beginning with "/" is a path on the server, given as its address.
+    std::vector<std::string> arrArgs;
+    int nStatus;
+    std::string strOut;
+    const char* pszErrorHas;
+    // On success: what must be gone from the server's root, and what must be there (a folder ends in
+    // "/", a file maps to its bytes). On failure the root must be as it was.
+    std::vector<std::string> arrGone;
+    std::map<std::string, std::string> present;
+};
+
+[[maybe_unused]] void PrintTo(const SItemCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpItem : public ::testing::TestWithParam<SItemCase> {};
+
+TEST_P(VolmarFtpItem, ChangesTheServerAsAsked) {
+    const SItemCase& c = GetParam();
+    CPyftpdServer server;
+    server.MakeFile("a/f.txt", "f");
+    server.MakeFile("a/g.txt", "g");
+    server.MakeFolder("a/b");
+    server.MakeFolder("e");
+    server.MakeFile("t/x.txt", "x");
+    server.MakeFile("t/name with  blanks.txt", "n");
+    server.MakeFile("t/sub/y.txt", "y");
+    server.MakeFile("t/sub/deeper/z.txt", "z");
+    server.MakeFolder("t/empty");
+    server.MakeFile("keep/k.txt", "k");
+    ASSERT_TRUE(StartServer(server));
+    const auto before = TreeOf(server.Root());
+
+    std::vector<std::string> arrArgs;
+    for (const std::string& strArg : c.arrArgs)
+        arrArgs.push_back(strArg.starts_with("/") ? UrlOf(server, strArg) : strArg);
+    const SRunResult run = RunTool(arrArgs);
+    EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+    EXPECT_EQ(run.strOut, c.strOut) << Describe(run);
+    if (c.pszErrorHas != nullptr) {
+        EXPECT_THAT(run.strErr, HasSubstr(c.pszErrorHas)) << Describe(run);
+    } else {
+        EXPECT_EQ(run.strErr, "");
+    }
+
+    const auto after = TreeOf(server.Root());
+    if (c.nStatus != 0) {
+        EXPECT_TRUE(after == before) << "a failed command changes nothing";
+        return;
+    }
+    for (const std::string& strGone : c.arrGone)
+        EXPECT_FALSE(fs::exists(server.PathOf(strGone))) << strGone << " is still there";
+    for (const auto& [strPath, strContent] : c.present) {
+        ASSERT_TRUE(after.count(strPath)) << strPath << " is missing";
+        EXPECT_EQ(after.at(strPath), strContent) << strPath;
+    }
+    EXPECT_TRUE(after.count("keep/k.txt")) << "an unrelated file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VolmarFtpItem,
+    ::testing::Values(
+        SItemCase{"RmFile", {"rm", "/a/f.txt"}, 0, "", nullptr, {"a/f.txt"}, {{"a/g.txt", "g"}}},
+        SItemCase{"RmMissingFile", {"rm", "/a/none.txt"}, 1, "", "550", {}, {}},
+        SItemCase{"RmdirEmptyFolder", {"rmdir", "/e"}, 0, "", nullptr, {"e"}, {{"a/b/", ""}}},
+        SItemCase{"RmdirFolderNotEmpty", {"rmdir", "/t"}, 1, "", "550", {}, {}},
+        SItemCase{"RmdirRecursiveTree", {"rmdir", "-r", "/t"}, 0, "", nullptr, {"t"}, {{"a/f.txt", "f"}}},
+        SItemCase{"RmdirRecursiveSubfolder",
+                  {"rmdir", "-r", "/t/sub"},
+                  0,
+                  "",
+                  nullptr,
+                  {"t/sub"},
+                  {{"t/x.txt", "x"}, {"t/empty/", ""}}},
+        SItemCase{"MkdirInAFolder", {"mkdir", "/a/new folder"}, 0, "", nullptr, {}, {{"a/new folder/", ""}}},
+        SItemCase{"MvRenamesInItsFolder",
+                  {"mv", "/a/f.txt", "renamed.txt"},
+                  0,
+                  "",
+                  nullptr,
+                  {"a/f.txt"},
+                  {{"a/renamed.txt", "f"}}},
+        SItemCase{"MvFolder", {"mv", "/a/b", "c"}, 0, "", nullptr, {"a/b"}, {{"a/c/", ""}}},
+        SItemCase{"MvMissing", {"mv", "/a/none.txt", "x.txt"}, 1, "", "550", {}, {}},
+        SItemCase{"PwdOfASubfolder", {"pwd", "/a/b"}, 0, "/a/b\n", nullptr, {}, {}},
+        SItemCase{"PwdOfTheRoot", {"pwd", "/"}, 0, "/\n", nullptr, {}, {}},
+        SItemCase{"PwdOfAMissingFolder", {"pwd", "/nowhere"}, 1, "", "550", {}, {}}),
+    CaseName<SItemCase>);
+
+// ---- Logins ------------------------------------------------------------------------------------------
+
+struct SPasswordCase {
+    const char* pszName;
+    ELogin eLogin;
+    std::optional<std::string> urlPassword; // replaces the right one in the address
+    std::optional<std::string> envPassword; // VOLMAR_FTP_PASSWORD; "{right}": the server's password
+    bool bRight;
+};
+
+[[maybe_unused]] void PrintTo(const SPasswordCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpPassword : public ::testing::TestWithParam<SPasswordCase> {};
+
+TEST_P(VolmarFtpPassword, ComesFromTheUrlOrTheEnvironment) {
+    const SPasswordCase& c = GetParam();
+    CPyftpdServer server;
+    server.MakeFile("marker.txt", "m");
+    ASSERT_TRUE(StartServer(server));
+    std::string strUrl = UrlOf(server, "/", c.eLogin);
+    if (c.urlPassword)
+        strUrl = UrlOf(server.Host(), server.Port(), "/", server.User(), *c.urlPassword);
+    SRunOptions options;
+    if (c.envPassword)
+        options.env["VOLMAR_FTP_PASSWORD"] = *c.envPassword == "{right}" ? server.Password() : *c.envPassword;
+
+    const SRunResult run = RunTool({"ls", strUrl}, options);
+    if (c.bRight) {
+        EXPECT_EQ(run.nStatus, 0) << Describe(run);
+        EXPECT_THAT(run.strOut, HasSubstr("\tmarker.txt\n")) << Describe(run);
+        return;
+    }
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_THAT(run.strErr, HasSubstr("Login")) << "the message names the failed login";
+    EXPECT_THAT(run.strErr, HasSubstr("530")) << "with the server's refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VolmarFtpPassword,
+    ::testing::Values(
+        SPasswordCase{"InTheUrl", ELogin::Password, std::nullopt, std::nullopt, true},
+        SPasswordCase{"FromTheEnvironment", ELogin::UserOnly, std::nullopt, "{right}", true},
+        SPasswordCase{"WrongInTheUrl", ELogin::Password, "Wrong-pw-77", std::nullopt, false},
+        SPasswordCase{"WrongInTheEnvironment", ELogin::UserOnly, std::nullopt, "Wrong-pw-77", false},
+        // No password anywhere and no terminal to ask on: the login fails, it does not wait.
+        SPasswordCase{"NoneAndNoTerminal", ELogin::UserOnly, std::nullopt, std::nullopt, false}),
+    CaseName<SPasswordCase>);
+
+TEST(VolmarFtpLogin, TraceShowsTheDialogueButNeverThePassword) {
+    CPyftpdServer server;
+    server.MakeFile("marker.txt", "m");
+    ASSERT_TRUE(StartServer(server));
+    struct SCase {
+        const char* pszName;
+        std::string strPassword;
+        int nStatus;
+        const char* pszLoginReply;
+        bool bErrorLine;
+    };
+    const SCase cases[] = {
+        {"RightPassword", server.Password(), 0, ">> 230 ", false},
+        {"WrongPassword", "Wrong-pw-77", 1, ">> 530 ", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const SRunResult run = RunTool(
+            {"--trace", "ls", UrlOf(server.Host(), server.Port(), "/", server.User(), c.strPassword)});
+        EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+        const std::vector<std::string> arrLines = Lines(run.strErr);
+        auto has = [&](const std::string& strPrefix) {
+            return std::any_of(arrLines.begin(), arrLines.end(),
+                               [&](const std::string& strLine) { return strLine.starts_with(strPrefix); });
+        };
+        EXPECT_TRUE(has("<< USER " + server.User())) << Describe(run);
+        EXPECT_TRUE(std::find(arrLines.begin(), arrLines.end(), "<< PASS ****") != arrLines.end())
+            << Describe(run);
+        EXPECT_TRUE(has(c.pszLoginReply)) << Describe(run);
+        EXPECT_EQ(has("!! "), c.bErrorLine) << Describe(run);
+        EXPECT_THAT(run.strErr, Not(HasSubstr(c.strPassword)));
+        EXPECT_THAT(run.strOut, Not(HasSubstr(c.strPassword)));
+    }
+}
+
+TEST(VolmarFtpLogin, AnonymousLoginListsAReadOnlyServer) {
+    CPyftpdServer server(EAnonymous::ReadOnly);
+    server.MakeFile("public.txt", "p");
+    ASSERT_TRUE(StartServer(server));
+
+    const SRunResult run = RunTool({"--email", "x@y.z", "ls", UrlOf(server, "/", ELogin::Anonymous)});
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_THAT(run.strOut, HasSubstr("\tpublic.txt\n")) << Describe(run);
+    // pyftpdlib does not log the password; it logs who logged in.
+    EXPECT_THAT(server.Log(), HasSubstr("USER 'anonymous' logged in"));
+}
+
+struct SEmailCase {
+    const char* pszName;
+    std::vector<std::string> arrOptions;
+    std::optional<std::string> envEmail;
+    const char* pszUser; // in the address; "" for none
+    std::string strPassword;
+};
+
+[[maybe_unused]] void PrintTo(const SEmailCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpAnonymous : public ::testing::TestWithParam<SEmailCase> {};
+
+// What an anonymous login sends as its password, read from the scripted server's transcript.
+TEST_P(VolmarFtpAnonymous, SendsTheEmailAddressAsPassword) {
+    const SEmailCase& c = GetParam();
+    CFakeFtpServer server;
+    ScriptLogin(server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/\" is the current folder")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+    std::vector<std::string> arrArgs = c.arrOptions;
+    arrArgs.push_back("pwd");
+    arrArgs.push_back(UrlOf(server.Host(), server.Port(), "/", c.pszUser));
+    SRunOptions options;
+    if (c.envEmail)
+        options.env["EMAIL"] = *c.envEmail;
+
+    const SRunResult run = RunTool(arrArgs, options);
+    server.Stop();
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.strOut, "/\n");
+    const std::vector<std::string> arrCommands = server.Commands();
+    ASSERT_GE(arrCommands.size(), 2U);
+    EXPECT_EQ(arrCommands[0], "USER anonymous");
+    EXPECT_EQ(arrCommands[1], "PASS " + c.strPassword);
+    EXPECT_THAT(server.Errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VolmarFtpAnonymous,
+    ::testing::Values(SEmailCase{"EmailOption", {"--email", "x@y.z"}, std::nullopt, "", "x@y.z"},
+                      SEmailCase{"EmailVariable", {}, "env@y.z", "", "env@y.z"},
+                      SEmailCase{"OptionBeforeVariable", {"--email", "x@y.z"}, "env@y.z", "", "x@y.z"},
+                      SEmailCase{"BuiltIn", {}, std::nullopt, "", kBuiltInEmail},
+                      SEmailCase{
+                          "AnonymousUserInTheUrl", {"--email", "x@y.z"}, std::nullopt, "anonymous", "x@y.z"}),
+    CaseName<SEmailCase>);
+
+// ---- Usage -------------------------------------------------------------------------------------------
+
+struct SUsageCase {
+    const char* pszName;
+    // "{hp}" is the host and port of a listening server, which none of these may reach.
+    std::vector<std::string> arrArgs;
+    const char* pszErrorHas; // the part of the message that names what is wrong; nullptr: any message
+};
+
+[[maybe_unused]] void PrintTo(const SUsageCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpUsage : public ::testing::TestWithParam<SUsageCase> {};
+
+TEST_P(VolmarFtpUsage, RefusesWithStatusTwoBeforeConnecting) {
+    const SUsageCase& c = GetParam();
+    CFakeFtpServer server;
+    server.Reply("220 fake");
+    ASSERT_TRUE(server.Start());
+    const std::string strHostPort = "127.0.0.1:" + std::to_string(server.Port());
+    std::vector<std::string> arrArgs;
+    for (std::string strArg : c.arrArgs) {
+        for (std::size_t nAt = strArg.find("{hp}"); nAt != std::string::npos; nAt = strArg.find("{hp}"))
+            strArg.replace(nAt, 4, strHostPort);
+        arrArgs.push_back(strArg);
+    }
+
+    const SRunResult run = RunTool(arrArgs);
+    server.Stop();
+    EXPECT_EQ(run.nStatus, 2) << Describe(run);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_THAT(run.strErr, HasSubstr("volmar-ftp")) << Describe(run);
+    if (c.pszErrorHas != nullptr) {
+        EXPECT_THAT(run.strErr, HasSubstr(c.pszErrorHas)) << Describe(run);
+    }
+    EXPECT_EQ(server.ConnectionCount(), 0) << "a usage error sends nothing";
+    EXPECT_THAT(server.Commands(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VolmarFtpUsage,
+    ::testing::Values(SUsageCase{"NoArguments", {}, nullptr},
+                      SUsageCase{"OptionsButNoCommand", {"--trace", "--active"}, nullptr},
+                      SUsageCase{"UnknownCommand", {"frobnicate", "ftp://{hp}/"}, "frobnicate"},
+                      SUsageCase{"UnknownOption", {"--bogus", "ls", "ftp://{hp}/"}, "--bogus"},
+                      SUsageCase{"UnknownOptionAfterTheCommand", {"ls", "ftp://{hp}/", "-x"}, "-x"},
+                      SUsageCase{"LsWithoutUrl", {"ls"}, "ls"},
+                      SUsageCase{"LsWithTwoUrls", {"ls", "ftp://{hp}/", "ftp://{hp}/"}, "ls"},
+                      SUsageCase{"GetWithThreeArguments", {"get", "ftp://{hp}/a", "b", "c"}, "get"},
+                      SUsageCase{"PutWithoutUrl", {"put", "/etc/hostname"}, "put"},
+                      SUsageCase{"MvWithoutNewName", {"mv", "ftp://{hp}/a"}, "mv"},
+                      SUsageCase{"CopyWithOneUrl", {"copy", "ftp://{hp}/a"}, "copy"},
+                      SUsageCase{"RecursiveRm", {"rm", "-r", "ftp://{hp}/a"}, "rm"},
+                      SUsageCase{"NotAnFtpUrl", {"ls", "http://{hp}/"}, "http://"},
+                      SUsageCase{"PathWithoutScheme", {"ls", "/tmp"}, "/tmp"},
+                      SUsageCase{"CopyToANonFtpUrl", {"copy", "ftp://{hp}/a", "sftp://{hp}/b"}, "sftp://"},
+                      SUsageCase{"PortZero", {"ls", "ftp://127.0.0.1:0/"}, nullptr},
+                      SUsageCase{"PortTooLarge", {"ls", "ftp://127.0.0.1:65536/"}, nullptr},
+                      SUsageCase{"PortNotANumber", {"ls", "ftp://127.0.0.1:2x1/"}, nullptr},
+                      SUsageCase{"EncodedLineBreakInThePath", {"rm", "ftp://{hp}/a%0D%0ADELE%20b"}, nullptr},
+                      SUsageCase{
+                          "EncodedLineBreakInThePassword", {"ls", "ftp://u:p%0D%0ADELE%20b@{hp}/"}, nullptr},
+                      SUsageCase{"TimeoutNotANumber", {"--timeout", "soon", "ls", "ftp://{hp}/"}, "soon"},
+                      SUsageCase{"TimeoutZero", {"--timeout", "0", "ls", "ftp://{hp}/"}, "--timeout"},
+                      SUsageCase{"TimeoutWithoutValue", {"ls", "ftp://{hp}/", "--timeout"}, "--timeout"},
+                      SUsageCase{"EmailWithoutValue", {"ls", "ftp://{hp}/", "--email"}, "--email"}),
+    CaseName<SUsageCase>);
+
+TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {
+    const SRunResult run = RunTool({"--help"});
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.strErr, "");
+    // Each command begins a line of its own in the list of commands.
+    const std::vector<std::string> arrLines = Lines(run.strOut);
+    for (const char* pszCommand : {"ls", "get", "put", "copy", "rm", "rmdir", "mkdir", "mv", "pwd"}) {
+        const bool bListed = std::any_of(arrLines.begin(), arrLines.end(), [&](const std::string& strLine) {
+            std::istringstream words(strLine);
+            std::string strFirst;
+            words >> strFirst;
+            return strFirst == pszCommand;
+        });
+        EXPECT_TRUE(bListed) << pszCommand << " is not in\n" << run.strOut;
+    }
+    for (const char* pszOption : {"--passive", "--active", "--trace", "--timeout", "--email", "--help",
+                                  "VOLMAR_FTP_PASSWORD", "ftp://"})
+        EXPECT_THAT(run.strOut, HasSubstr(pszOption));
+}
+
+// ---- --timeout ---------------------------------------------------------------------------------------
+
+// Below the tool's own limits (10 s for a reply line, 30 s for a data connection), so that a run that
+// ignored --timeout would miss it; far above the one second asked for.
+constexpr auto kTimeoutBound = 9s;
+
+struct STimeoutCase {
+    const char* pszName;
+    std::function<void(CFakeFtpServer&)> fnScript;
+    const char* pszLastCommand; // what the server got before it fell silent
+};
+
+[[maybe_unused]] void PrintTo(const STimeoutCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpTimeout : public ::testing::TestWithParam<STimeoutCase> {};
+
+TEST_P(VolmarFtpTimeout, EndsACommandTheServerLeavesHanging) {
+    const STimeoutCase& c = GetParam();
+    CFakeFtpServer server;
+    c.fnScript(server);
+    ASSERT_TRUE(server.Start());
+
+    const SRunResult run = RunTool({"--timeout", "1", "ls", UrlOf(server, "/")});
+    server.Stop();
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_LT(run.elapsed, kTimeoutBound) << Describe(run);
+    EXPECT_NE(run.strErr, "") << "the reason is given";
+    const std::vector<std::string> arrCommands = server.Commands();
+    EXPECT_TRUE(std::find(arrCommands.begin(), arrCommands.end(), c.pszLastCommand) != arrCommands.end())
+        << "the server fell silent where the test meant it to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VolmarFtpTimeout,
+    ::testing::Values(STimeoutCase{"SilentAfterTheGreeting",
+                                   [](CFakeFtpServer& server) { server.Reply("220 fake").Delay(30s); },
+                                   "USER anonymous"},
+                      STimeoutCase{"DataConnectionStalls",
+                                   [](CFakeFtpServer& server) {
+                                       ScriptLogin(server)
+                                           .Expect("CWD /")
+                                           .Reply("250 ok")
+                                           .Expect("TYPE A")
+                                           .Reply("200 ok")
+                                           .Expect("PASV")
+                                           .Passive()
+                                           .Expect("LIST")
+                                           .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n",
+                                                     {.nChunkSize = 1, .chunkDelay = 30s});
+                                   },
+                                   "LIST"}),
+    CaseName<STimeoutCase>);
+
+} // namespace
