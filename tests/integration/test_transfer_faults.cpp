@@ -765,3 +765,38 @@ TEST_F(TransferFaults, RelayTargetRefusingTheLoginEndsBeforeTheSource) {
     source.Stop();
     EXPECT_EQ(source.ConnectionCount(), 0);
 }
+
+// The folder names a server reports (its PWD reply) build the paths below the target too: a reply
+// that climbs out with ".." must not take the files with it.
+TEST_F(TransferFaults, FolderNameFromTheServerCannotLeadOutOfTheTarget) {
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/../..\" is the current directory")
+        .Expect("CWD sel")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/sel\" is the current directory")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData(FileLine(4, "f.txt"))
+        .Expect("CWD /../..")
+        .Reply("250 ok")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    fs::create_directories(m_local.Path() / "outer" / "dl");
+    CDownloadThread job;
+    Prepare(job, m_local.Path() / "outer" / "dl", {FolderEntry("sel")});
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    ExpectSameTree({{"outer/", ""}, {"outer/dl/", ""}}, TreeOf(m_local.Path()));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Error), Contains(HasSubstr("f.txt")));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty()) << "no RETR of the file that would have landed outside";
+}

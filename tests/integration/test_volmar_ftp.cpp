@@ -477,6 +477,10 @@ struct SLsCase {
     const char* pszErrorHas; // nullptr: nothing on stderr
 };
 
+[[maybe_unused]] void PrintTo(const SLsCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
 class VolmarFtpLsFolder : public ::testing::TestWithParam<SLsCase> {};
 
 TEST_P(VolmarFtpLsFolder, ListsOrFails) {

@@ -5,3 +5,16 @@ bool IsSafeEntryName(std::string_view strName) {
         return false;
     return strName.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
+
+bool IsSafeRelativePath(std::string_view strPath) {
+    while (!strPath.empty()) {
+        std::size_t nSlash = strPath.find('/');
+        std::string_view strPart = strPath.substr(0, nSlash);
+        if (!strPart.empty() && !IsSafeEntryName(strPart))
+            return false;
+        if (nSlash == std::string_view::npos)
+            break;
+        strPath.remove_prefix(nSlash + 1);
+    }
+    return true;
+}

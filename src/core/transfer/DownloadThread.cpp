@@ -104,6 +104,13 @@ void CDownloadThread::DoTransfer() {
     bool bTargetIsFolder = PathExistsAs(m_strLocalFolder, true) || files.size() > 1 || bSelectedFolder;
     for (std::size_t i = 0; i < files.size() && !IsCancelled(); ++i) {
         const CFileStatus& file = files[i];
+        // The part below the remote folder comes from the server's own folder names; none of it may
+        // lead out of the target.
+        if (bTargetIsFolder && !IsSafeRelativePath(StripBaseFolder(file.m_szFullName))) {
+            ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
+            FileDone(file.m_size);
+            continue;
+        }
         std::string strLocal = LocalPathOf(file.m_szFullName, bTargetIsFolder);
         if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             // Folders come before their files; an empty one is made as well.

@@ -67,6 +67,11 @@ void CDownloadUploadThread::DoTransfer() {
         while (i < strBase.size() && i < file.m_szFullName.size() &&
                std::tolower(static_cast<unsigned char>(file.m_szFullName[i])) == strBase[i])
             ++i;
+        if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
+            ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
+            FileDone(file.m_size);
+            continue;
+        }
         std::string strTarget = CollapseSlashes(m_strTargetFolder + "/" + file.m_szFullName.substr(i));
         if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             ReconnectIfLost();
