@@ -3,6 +3,7 @@
 #include "FtpTool.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
+#include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
@@ -119,6 +120,7 @@ public:
 
     // Whether the job did all it was asked: no failure and no existing file refused.
     bool Succeeded() const { return m_bSuccess && m_nRefused == 0; }
+    int Refused() const { return m_nRefused; }
     const std::string& Result() const { return m_strResult; }
 
 private:
@@ -185,7 +187,13 @@ int RunJob(CTransferThread& job, CToolObserver& observer) {
         return FTPTOOL_FAILED;
     }
     job.Wait();
-    std::fprintf(stderr, "%s\n", observer.Result().c_str());
+    // Files left alone because nobody could be asked are not done either: the last line says so.
+    if (job.Succeeded() && observer.Refused() > 0)
+        std::fprintf(
+            stderr, "%s\n",
+            FormatTextArgs(TransferTexts::DownloadFailedFiles, {std::to_string(observer.Refused())}).c_str());
+    else
+        std::fprintf(stderr, "%s\n", observer.Result().c_str());
     return observer.Succeeded() ? FTPTOOL_OK : FTPTOOL_FAILED;
 }
 

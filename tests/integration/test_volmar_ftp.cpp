@@ -664,6 +664,53 @@ TEST(VolmarFtpGet, MissingFileLeavesTheLocalFileWhole) {
     }
 }
 
+// An existing local file: replaced, kept, completed or refused as the options say; without a
+// terminal to ask on and without an option, it is kept and the command fails.
+TEST(VolmarFtpGet, ExistingLocalFileFollowsTheOptions) {
+    const std::string strRemote = "0123456789 the whole remote file";
+    CPyftpdServer server;
+    server.MakeFile("f.txt", strRemote);
+    ASSERT_TRUE(StartServer(server));
+    struct SCase {
+        const char* pszName;
+        std::vector<std::string> arrOptions;
+        std::string strLocalBefore;
+        int nStatus;
+        std::string strLocalAfter;
+    };
+    const SCase cases[] = {
+        {"no option, nobody to ask",
+         {},
+         "old content, longer than the remote file!",
+         1,
+         "old content, longer than the remote file!"},
+        {"overwrite", {"--overwrite"}, "old content, longer than the remote file!", 0, strRemote},
+        {"no-clobber",
+         {"--no-clobber"},
+         "old content, longer than the remote file!",
+         0,
+         "old content, longer than the remote file!"},
+        {"resume a shorter file", {"--resume"}, "0123456789", 0, strRemote},
+        {"shorter file, nobody to ask", {}, "0123", 1, "0123"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempFolder local("bivane-volmar-ftp");
+        WriteLocal(local.Path() / "f.txt", c.strLocalBefore);
+        std::vector<std::string> arrArgs = c.arrOptions;
+        arrArgs.insert(arrArgs.end(), {"get", UrlOf(server, "/f.txt"), local.Path().string()});
+        const SRunResult run = RunTool(arrArgs);
+        EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+        EXPECT_EQ(ReadLocal(local.Path() / "f.txt"), c.strLocalAfter);
+        EXPECT_THAT(NamesIn(local.Path()), ElementsAre("f.txt")) << "nothing beside it";
+        if (c.nStatus != 0) {
+            ASSERT_FALSE(Lines(run.strErr).empty());
+            EXPECT_THAT(Lines(run.strErr).back(), Not(HasSubstr("complete")))
+                << "the last line must not claim success";
+        }
+    }
+}
+
 // ---- copy between servers ---------------------------------------------------------------------------
 
 // From pyftpdlib to the server of the case.
