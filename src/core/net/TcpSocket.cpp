@@ -66,6 +66,18 @@ bool SSocketAddress::SameHost(const SSocketAddress& other) const {
     return Family() == other.Family() && Host() == other.Host();
 }
 
+bool SSocketAddress::IsLoopback() const {
+    if (Family() == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in*>(&m_storage)->sin_addr.s_addr) >> 24) == 127;
+    if (Family() == AF_INET6) {
+        const in6_addr& address = reinterpret_cast<const sockaddr_in6*>(&m_storage)->sin6_addr;
+        if (IN6_IS_ADDR_LOOPBACK(&address))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&address) && address.s6_addr[12] == 127;
+    }
+    return false;
+}
+
 std::optional<SSocketAddress> SSocketAddress::FromNumeric(const std::string& strHost, int nPort) {
     SSocketAddress address;
     auto* p4 = reinterpret_cast<sockaddr_in*>(&address.m_storage);

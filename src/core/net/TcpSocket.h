@@ -35,6 +35,8 @@ struct SSocketAddress {
     int Port() const;
     void SetPort(int nPort);
     bool SameHost(const SSocketAddress& other) const;
+    // 127.0.0.0/8, ::1, or an IPv4 loopback address mapped into IPv6.
+    bool IsLoopback() const;
 
     static std::optional<SSocketAddress> FromNumeric(const std::string& strHost, int nPort);
 };

@@ -1,0 +1,151 @@
+#include "local/FolderSnapshot.h"
+
+#include "util/LocalPath.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The placeholder file the drag of FTP entries to other programs leaves in a folder for a moment; the
+// pane must not show it as a new entry.
+constexpr std::string_view kDragPlaceholder = "deleteme.!!!";
+
+bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2) {
+    if (str1.size() != str2.size())
+        return false;
+    for (std::size_t i = 0; i < str1.size(); ++i) {
+        char ch1 = str1[i];
+        char ch2 = str2[i];
+        if (ch1 >= 'A' && ch1 <= 'Z')
+            ch1 = static_cast<char>(ch1 - 'A' + 'a');
+        if (ch2 >= 'A' && ch2 <= 'Z')
+            ch2 = static_cast<char>(ch2 - 'A' + 'a');
+        if (ch1 != ch2)
+            return false;
+    }
+    return true;
+}
+
+bool IsWritableByUser(const char* pszPath, const struct stat& st) {
+    // access() says yes to root for every file of a writable file system, which would make nothing
+    // read-only; for root the write bits decide, as they do for what ls shows. The access test still
+    // runs, so that a read-only mount is read-only for root too.
+    static const bool s_bRoot = geteuid() == 0;
+    if (s_bRoot && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return faccessat(AT_FDCWD, pszPath, W_OK, AT_EACCESS) == 0;
+}
+
+struct SDirCloser {
+    void operator()(DIR* pDir) const { closedir(pDir); }
+};
+
+} // namespace
+
+CFolderSnapshot::CFolderSnapshot(std::string strFolder) : m_strFolder(std::move(strFolder)) {
+    if (m_strFolder.empty())
+        return;
+    while (!m_strFolder.empty() && m_strFolder.back() == '/')
+        m_strFolder.pop_back();
+    m_strFolder += '/';
+}
+
+bool CFolderSnapshot::ReadEntryStatus(const std::string& strPath, SFolderEntryStatus& status) {
+    struct stat st {};
+    if (lstat(strPath.c_str(), &st) != 0)
+        return false;
+    status.m_ctime = st.st_ctim.tv_sec;
+    status.m_mtime = st.st_mtim.tv_sec;
+    status.m_atime = st.st_atim.tv_sec;
+    status.m_size = static_cast<std::uint64_t>(st.st_size);
+    std::uint8_t nAttribute = 0;
+    if (S_ISDIR(st.st_mode))
+        nAttribute |= SFolderEntryStatus::kFolder;
+    const std::string strName = GetFileNamePart(strPath);
+    if (!strName.empty() && strName.front() == '.')
+        nAttribute |= SFolderEntryStatus::kHidden;
+    // A link's own permissions are always rwx and cannot be changed; asking about it would ask about
+    // its target, which is not this entry.
+    if (!S_ISLNK(st.st_mode) && !IsWritableByUser(strPath.c_str(), st))
+        nAttribute |= SFolderEntryStatus::kReadOnly;
+    status.m_attribute = nAttribute;
+    return true;
+}
+
+std::optional<EFolderChange> CFolderSnapshot::FirstDifference(const SFolderEntryStatus& old,
+                                                              const SFolderEntryStatus& now) {
+    if (old.m_size != now.m_size)
+        return FCHG_SIZE;
+    if (old.m_attribute != now.m_attribute)
+        return FCHG_ATTRIBUTES;
+    if (old.m_ctime != now.m_ctime)
+        return FCHG_CREATED;
+    if (old.m_mtime != now.m_mtime)
+        return FCHG_MODIFIED;
+    if (old.m_atime != now.m_atime)
+        return FCHG_ACCESSED;
+    return std::nullopt;
+}
+
+bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn& fnReport) {
+    const auto Post = [&](EFolderChange eChange, const std::string& strPath) {
+        if (bSnapshot || !fnReport)
+            return;
+        if (eChange == FCHG_ADDED && EqualsNoCaseAscii(GetFileNamePart(strPath), kDragPlaceholder))
+            return;
+        fnReport(eChange, strPath);
+    };
+    const auto Stopped = [&fnStop] { return fnStop && fnStop(); };
+
+    // The snapshot is brought up to date before each report, so a report handler that throws loses
+    // that one report and never makes the next scan repeat it.
+    for (auto it = m_mapFiles.begin(); it != m_mapFiles.end();) {
+        if (Stopped())
+            return false;
+        SFolderEntryStatus now;
+        if (!ReadEntryStatus(it->first, now)) {
+            const std::string strPath = it->first;
+            it = m_mapFiles.erase(it);
+            Post(FCHG_REMOVED, strPath);
+            continue;
+        }
+        if (const std::optional<EFolderChange> eChange = FirstDifference(it->second, now)) {
+            it->second = now;
+            Post(*eChange, it->first);
+        }
+        ++it;
+    }
+
+    if (m_strFolder.empty())
+        return true;
+    const std::unique_ptr<DIR, SDirCloser> pDir(opendir(m_strFolder.c_str()));
+    if (!pDir)
+        return true;
+    std::string strPath = m_strFolder;
+    for (;;) {
+        if (Stopped())
+            return false;
+        const dirent* pEntry = readdir(pDir.get());
+        if (!pEntry)
+            break;
+        if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
+            continue;
+        strPath.resize(m_strFolder.size());
+        strPath += pEntry->d_name;
+        const auto [it, bNew] = m_mapFiles.try_emplace(strPath);
+        if (!bNew)
+            continue;
+        // An entry gone again since it was listed keeps an empty record and is reported all the same;
+        // the next scan reports its removal.
+        ReadEntryStatus(it->first, it->second);
+        Post(FCHG_ADDED, it->first);
+    }
+    return true;
+}
