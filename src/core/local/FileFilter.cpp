@@ -1,5 +1,7 @@
 #include "local/FileFilter.h"
 
+#include "util/StringUtil.h"
+
 #include "util/Wildcard.h"
 
 #include <cstddef>
@@ -7,19 +9,6 @@
 #include <limits>
 
 namespace {
-
-// The C locale's white space, without asking the locale.
-bool IsBlank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-std::string_view Trim(std::string_view str) {
-    while (!str.empty() && IsBlank(str.front()))
-        str.remove_prefix(1);
-    while (!str.empty() && IsBlank(str.back()))
-        str.remove_suffix(1);
-    return str;
-}
 
 // nBytes >= nKB * 1024 without the product overflowing.
 bool IsAtLeastKB(std::uint64_t nBytes, std::uint64_t nKB) {
@@ -49,7 +38,7 @@ bool MatchPatternList(std::string_view strName, std::string_view strPatterns, bo
     // pieces need no copies.
     for (;;) {
         const std::size_t iEnd = strPatterns.find(';');
-        const std::string_view strItem = Trim(strPatterns.substr(0, iEnd));
+        const std::string_view strItem = TrimBlanks(strPatterns.substr(0, iEnd));
         if (strItem.empty())
             return !bExclude;
         if (MatchWildcard(strName, strItem))

@@ -9,15 +9,15 @@ bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
-std::string_view Trim(std::string_view str) {
+} // namespace
+
+std::string_view TrimBlanks(std::string_view str) {
     while (!str.empty() && IsBlank(str.front()))
         str.remove_prefix(1);
     while (!str.empty() && IsBlank(str.back()))
         str.remove_suffix(1);
     return str;
 }
-
-} // namespace
 
 int SplitString(std::string_view strText, char chSeparator, std::vector<std::string>& arrParts) {
     int nResult = 1;
@@ -26,7 +26,7 @@ int SplitString(std::string_view strText, char chSeparator, std::vector<std::str
         const std::size_t iEnd = strText.find(chSeparator, iStart);
         const std::string_view strPiece =
             strText.substr(iStart, iEnd == std::string_view::npos ? std::string_view::npos : iEnd - iStart);
-        arrParts.emplace_back(Trim(strPiece));
+        arrParts.emplace_back(TrimBlanks(strPiece));
         ++nResult;
         if (iEnd == std::string_view::npos)
             return nResult;

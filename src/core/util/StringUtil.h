@@ -9,6 +9,10 @@
 // the number of pieces appended plus one: the PASV reply parser checks for 7 (six numbers).
 int SplitString(std::string_view strText, char chSeparator, std::vector<std::string>& arrParts);
 
+// The text without the C locale's white space at either end (asked without the locale: server
+// replies and pattern lists are read the same whatever LC_CTYPE is).
+std::string_view TrimBlanks(std::string_view str);
+
 // Locale-free digit test: replies and listings must parse alike whatever the user's LC_CTYPE.
 inline bool IsAsciiDigit(char ch) {
     return ch >= '0' && ch <= '9';

@@ -1,3 +1,4 @@
+#include "ScopedTimeZone.h"
 #include "local/FileFilter.h"
 
 #include <gtest/gtest.h>
@@ -303,30 +304,6 @@ TEST(FileFilterFtp, EntriesOfARemoteListing) {
         EXPECT_EQ(filter.PassesFtp(c.entry), c.bExpected) << c.pszCase;
     }
 }
-
-// Sets TZ for the life of the object and puts the old value back after.
-class CScopedTimeZone {
-public:
-    explicit CScopedTimeZone(const char* pszZone) {
-        const char* pszOld = std::getenv("TZ");
-        if (pszOld != nullptr)
-            m_oldZone = pszOld;
-        setenv("TZ", pszZone, 1);
-        tzset();
-    }
-    ~CScopedTimeZone() {
-        if (m_oldZone)
-            setenv("TZ", m_oldZone->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    CScopedTimeZone(const CScopedTimeZone&) = delete;
-    CScopedTimeZone& operator=(const CScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_oldZone;
-};
 
 struct SZoneCase {
     const char* pszZone;
