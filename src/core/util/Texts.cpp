@@ -39,8 +39,8 @@ std::string FormatTextArgs(const SText& text, std::initializer_list<std::string>
     std::string strResult;
     auto itArg = args.begin();
     for (std::size_t i = 0; i < strFormat.size(); ++i) {
-        if (strFormat[i] == '%' && i + 1 < strFormat.size() && (strFormat[i + 1] == 's' || strFormat[i + 1] == 'd') &&
-            itArg != args.end()) {
+        if (strFormat[i] == '%' && i + 1 < strFormat.size() &&
+            (strFormat[i + 1] == 's' || strFormat[i + 1] == 'd') && itArg != args.end()) {
             strResult += *itArg++;
             ++i;
         } else {
