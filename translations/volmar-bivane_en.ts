@@ -13,6 +13,37 @@
     </message>
 </context>
 <context>
+    <name>CFileView</name>
+    <message>
+        <source>名稱</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>類型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>修改日期</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>[上層目錄]</source>
+        <translation>[Parent folder]</translation>
+    </message>
+    <message>
+        <source>[子目錄]</source>
+        <translation>[Folder]</translation>
+    </message>
+    <message>
+        <source>資料夾</source>
+        <translation>Folder</translation>
+    </message>
+</context>
+<context>
     <name>CMainFrame</name>
     <message>
         <source>Volmar Bivane</source>
