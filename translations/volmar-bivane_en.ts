@@ -42,6 +42,14 @@
         <source>資料夾</source>
         <translation>Folder</translation>
     </message>
+    <message>
+        <source>選擇檔案</source>
+        <translation>Select Files</translation>
+    </message>
+    <message>
+        <source>過濾條件(&amp;F)：</source>
+        <translation>&amp;Filter:</translation>
+    </message>
 </context>
 <context>
     <name>CFilterSheet</name>

@@ -19,6 +19,13 @@ for ctx in ET.parse(sys.argv[1]).getroot().iter('context'):
             print('%s: %s' % (ctx.findtext('name'), msg.findtext('source')))
 PY
 )
+# lupdate sees only texts written in place: a text passed through a variable never reaches the file.
+hidden=$(grep -rnE 'translate\("[^"]*",[[:space:]]*[^"[:space:]]|[^A-Za-z_]tr\([[:space:]]*[A-Za-z_]' "$src" --include='*.cpp' --include='*.h' || true)
+if [ -n "$hidden" ]; then
+    echo "Texts passed to tr()/translate() through a variable, which lupdate cannot see (write the text in place):"
+    echo "$hidden"
+    exit 1
+fi
 if [ -n "$missing" ]; then
     echo "Texts without an English translation in $(basename "$ts") (run the update_translations target and fill them in):"
     echo "$missing"

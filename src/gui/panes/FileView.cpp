@@ -1,0 +1,250 @@
+#include "panes/FileView.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+bool CFileView::s_bSortAscending = true;
+
+CFileView::CFileView(QWidget* pParent)
+    : QWidget(pParent), m_pModel(new CFileItemModel(this)),
+      m_pSelection(new QItemSelectionModel(m_pModel, this)), m_pStack(new QStackedWidget(this)),
+      m_pTree(new QTreeView), m_pList(new QListView) {
+    s_bSortAscending = true;
+
+    m_pTree->setModel(m_pModel);
+    m_pTree->setSelectionModel(m_pSelection);
+    m_pTree->setRootIsDecorated(false);
+    m_pTree->setItemsExpandable(false);
+    m_pTree->setUniformRowHeights(true);
+    m_pTree->setAllColumnsShowFocus(true);
+    m_pTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The model's own sort() would take Qt's idea of the direction; a click goes through OnColumnClick
+    // so that the shared direction decides.
+    m_pTree->setSortingEnabled(false);
+    QHeaderView* pHeader = m_pTree->header();
+    pHeader->setSectionsClickable(true);
+    pHeader->setSortIndicatorShown(true);
+    pHeader->setStretchLastSection(false);
+    for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_COUNT; ++nColumn)
+        pHeader->resizeSection(nColumn, CFileItemModel::ColumnWidth(nColumn));
+    connect(pHeader, &QHeaderView::sectionClicked, this, &CFileView::OnColumnClick);
+
+    m_pList->setModel(m_pModel);
+    m_pList->setSelectionModel(m_pSelection);
+    m_pList->setModelColumn(FILEVIEW_COLUMN_NAME);
+    m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pList->setUniformItemSizes(true);
+
+    m_pStack->addWidget(m_pList);
+    m_pStack->addWidget(m_pTree);
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(m_pStack);
+
+    m_pTree->installEventFilter(this);
+    m_pList->installEventFilter(this);
+
+    SetViewStyle(FILEVIEW_ID_DETAILS);
+    SetSortHeader(m_nSortColumn);
+}
+
+CFileView::~CFileView() = default;
+
+QWidget* CFileView::ActiveView() const {
+    return m_pStack->currentWidget();
+}
+
+void CFileView::SetSortHeader(int nColumn) {
+    m_pTree->header()->setSortIndicator(nColumn, s_bSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void CFileView::Sort(int nColumn) {
+    SetSortHeader(nColumn);
+    m_nSortColumn = nColumn;
+    m_pModel->Sort(nColumn, s_bSortAscending);
+}
+
+void CFileView::OnColumnClick(int nColumn) {
+    s_bSortAscending = nColumn != m_nSortColumn || !s_bSortAscending;
+    Sort(nColumn);
+}
+
+void CFileView::SetViewStyle(unsigned nID) {
+    switch (nID) {
+    case FILEVIEW_ID_SMALLICON:
+    case FILEVIEW_ID_LARGEICON: {
+        const bool bLarge = nID == FILEVIEW_ID_LARGEICON;
+        const int nIcon = bLarge ? 32 : 16;
+        m_pList->setViewMode(bLarge ? QListView::IconMode : QListView::ListMode);
+        // Small icons run in rows, left to right, as large icons do; only the icon size differs.
+        m_pList->setFlow(QListView::LeftToRight);
+        m_pList->setWrapping(true);
+        m_pList->setResizeMode(QListView::Adjust);
+        m_pList->setMovement(QListView::Static);
+        m_pList->setIconSize(QSize(nIcon, nIcon));
+        m_pStack->setCurrentWidget(m_pList);
+        m_nViewStyle = bLarge ? 1 : 0;
+        break;
+    }
+    case FILEVIEW_ID_LIST:
+        m_pList->setViewMode(QListView::ListMode);
+        m_pList->setFlow(QListView::TopToBottom);
+        m_pList->setWrapping(true);
+        m_pList->setResizeMode(QListView::Adjust);
+        m_pList->setIconSize(QSize(16, 16));
+        m_pStack->setCurrentWidget(m_pList);
+        m_nViewStyle = 2;
+        break;
+    case FILEVIEW_ID_DETAILS:
+        m_pStack->setCurrentWidget(m_pTree);
+        m_nViewStyle = 3;
+        break;
+    case FILEVIEW_ID_ARRANGE:
+        if (m_nViewStyle <= 1)
+            m_pList->doItemsLayout();
+        break;
+    default:
+        break;
+    }
+}
+
+void CFileView::OnChangeView() {
+    // Indexed by the current style 0..3: small -> list, large -> small, list -> details,
+    // details -> large.
+    static constexpr unsigned arrNext[] = {FILEVIEW_ID_LIST, FILEVIEW_ID_SMALLICON, FILEVIEW_ID_DETAILS,
+                                           FILEVIEW_ID_LARGEICON};
+    SetViewStyle(arrNext[m_nViewStyle]);
+}
+
+bool CFileView::IsConsidered(const CFileItem& item, bool bFolders) const {
+    return !item.m_bFolder || bFolders;
+}
+
+bool CFileView::IsRowSelected(int nRow) const {
+    return m_pSelection->isRowSelected(nRow, QModelIndex());
+}
+
+void CFileView::SelectMatching(const QString& strPatterns) {
+    const std::string strList = strPatterns.toStdString();
+    for (int nRow = 0; nRow < m_pModel->rowCount(); ++nRow) {
+        const CFileItem* pItem = m_pModel->ItemAt(nRow);
+        if (!IsConsidered(*pItem, m_bSelectFolders) || !MatchPatternList(pItem->m_strName, strList, false))
+            continue;
+        const QModelIndex index = m_pModel->index(nRow, 0);
+        m_pSelection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_pSelection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+    DeselectParentEntry();
+}
+
+void CFileView::UnselectMatching(const QString& strPatterns) {
+    const std::string strList = strPatterns.toStdString();
+    for (int nRow = 0; nRow < m_pModel->rowCount(); ++nRow) {
+        if (MatchPatternList(m_pModel->ItemAt(nRow)->m_strName, strList, false))
+            m_pSelection->select(m_pModel->index(nRow, 0),
+                                 QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    DeselectParentEntry();
+}
+
+void CFileView::OnInvertSelection() {
+    for (int nRow = 0; nRow < m_pModel->rowCount(); ++nRow) {
+        if (!IsConsidered(*m_pModel->ItemAt(nRow), m_bSelectFolders))
+            continue;
+        const QModelIndex index = m_pModel->index(nRow, 0);
+        if (IsRowSelected(nRow)) {
+            m_pSelection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        } else {
+            m_pSelection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            m_pSelection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
+    }
+    DeselectParentEntry();
+}
+
+void CFileView::DeselectParentEntry() {
+    const int nRow = m_pModel->FindItem(QStringLiteral(".."));
+    if (nRow >= 0)
+        m_pSelection->select(m_pModel->index(nRow, 0),
+                             QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+bool CFileView::AskPattern(QString& strPatterns) {
+    QDialog dlg(this);
+    dlg.setWindowTitle(QCoreApplication::translate("CFileView", "選擇檔案"));
+    auto* pLayout = new QVBoxLayout(&dlg);
+    auto* pLabel = new QLabel(QCoreApplication::translate("CFileView", "過濾條件(&F)："), &dlg);
+    // The edit starts with "*.*" every time, whatever was typed last.
+    auto* pEdit = new QLineEdit(QStringLiteral("*.*"), &dlg);
+    pEdit->selectAll();
+    pLabel->setBuddy(pEdit);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(pButtons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(pButtons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    pLayout->addWidget(pLabel);
+    pLayout->addWidget(pEdit);
+    pLayout->addWidget(pButtons);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    strPatterns = pEdit->text();
+    return true;
+}
+
+void CFileView::OnGroupSelect() {
+    QString strPatterns;
+    if (AskPattern(strPatterns))
+        SelectMatching(strPatterns);
+}
+
+void CFileView::OnGroupUnselect() {
+    QString strPatterns;
+    if (AskPattern(strPatterns))
+        UnselectMatching(strPatterns);
+}
+
+void CFileView::OnUpOneLevel() {
+    const int nRow = m_pModel->FindItem(QStringLiteral(".."));
+    if (nRow < 0)
+        return;
+    m_pSelection->setCurrentIndex(m_pModel->index(nRow, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    OpenSelectedItem();
+}
+
+bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if ((pWatched == m_pTree || pWatched == m_pList) && pEvent->type() == QEvent::KeyPress &&
+        !m_bEditingLabel) {
+        auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        switch (pKey->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OpenSelectedItem();
+            return true;
+        case Qt::Key_Backspace:
+            OnUpOneLevel();
+            return true;
+        case Qt::Key_F2:
+            if (!(pKey->modifiers() & Qt::ControlModifier)) {
+                BeginRename();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
+}

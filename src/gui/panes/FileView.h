@@ -1,0 +1,127 @@
+#pragma once
+
+#include "local/FileFilter.h"
+#include "panes/FileItemModel.h"
+
+#include <QString>
+#include <QWidget>
+
+class QItemSelectionModel;
+class QListView;
+class QStackedWidget;
+class QTreeView;
+
+// The operation codes of CFileView::FileOperation.
+inline constexpr int FILEOP_MOVE = 1;
+inline constexpr int FILEOP_COPY = 2;
+inline constexpr int FILEOP_DELETE = 3;
+
+// The command ids of the four view styles; SetViewStyle takes them, GetViewStyle gives the style as
+// 0..3 (small icons, large icons, list, details), the value the settings store.
+inline constexpr unsigned FILEVIEW_ID_SMALLICON = 59408;
+inline constexpr unsigned FILEVIEW_ID_LARGEICON = 59409;
+inline constexpr unsigned FILEVIEW_ID_LIST = 59410;
+inline constexpr unsigned FILEVIEW_ID_DETAILS = 59411;
+inline constexpr unsigned FILEVIEW_ID_ARRANGE = 59412;
+inline constexpr unsigned FILEVIEW_ID_BYNAME = 59413;
+
+// What the local and the FTP pane share: the rows and their order, the view styles, the selection
+// commands, the keys and the per-pane option flags. What differs between a local folder and a remote
+// one is reached through the virtual operations, which the pane classes override.
+//
+// The details style is a tree view, the other three a list view; both show the same model through one
+// selection model, so switching styles keeps the selection and the current row.
+class CFileView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CFileView(QWidget* pParent = nullptr);
+    ~CFileView() override;
+
+    // Sorts the rows by column 0..3 in the shared direction, moves the header arrow to the column and
+    // remembers it as this pane's sort column. The direction is left as it is.
+    void Sort(int nColumn);
+    // A click on a column heading: a new column sorts ascending, the sorted one reverses the
+    // direction, which is shared by every pane.
+    void OnColumnClick(int nColumn);
+    static bool IsSortAscending() { return s_bSortAscending; }
+    static void SetSortAscending(bool bAscending) { s_bSortAscending = bAscending; }
+
+    // nID is one of FILEVIEW_ID_*. FILEVIEW_ID_ARRANGE lines the icons up on the grid; FILEVIEW_ID_BYNAME
+    // and unknown ids do nothing.
+    void SetViewStyle(unsigned nID);
+    int GetViewStyle() const { return m_nViewStyle; }
+    // The next style in the cycle large icons, small icons, list, details, large icons.
+    void OnChangeView();
+
+    // Group select: every row whose name matches the pattern list is selected (folders only with
+    // m_bSelectFolders); group unselect: every matching row, folders too, is deselected. Other rows
+    // keep their state, and ".." never stays selected. The On... handlers ask for the pattern first.
+    void SelectMatching(const QString& strPatterns);
+    void UnselectMatching(const QString& strPatterns);
+    void OnGroupSelect();
+    void OnGroupUnselect();
+    void OnInvertSelection();
+    void DeselectParentEntry();
+    // Selects ".." and opens it; nothing when there is no ".." row (a root).
+    void OnUpOneLevel();
+    bool IsRowSelected(int nRow) const;
+
+    virtual QString GetLocation() const { return {}; }
+    virtual bool Browse(const QString& strPath) {
+        (void)strPath;
+        return false;
+    }
+    virtual void Refresh() {}
+    virtual QString GetItemPath(const QString& strName) const {
+        (void)strName;
+        return {};
+    }
+    // nOp is FILEOP_*.
+    virtual void FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
+        (void)nOp;
+        (void)strTarget;
+        (void)bConfirm;
+    }
+    virtual void OpenSelectedItem() {}
+    virtual void BeginRename() {}
+    virtual void ToggleTraceBar() {}
+    // Whether the trace-bar command is enabled; a pane without a trace bar disables it.
+    virtual bool OnUpdateTraceBar() const { return false; }
+    virtual bool IsTraceBarVisible() const { return false; }
+
+    CFileItemModel* Model() const { return m_pModel; }
+    QItemSelectionModel* SelectionModel() const { return m_pSelection; }
+    QTreeView* DetailsView() const { return m_pTree; }
+    QListView* IconView() const { return m_pList; }
+    // The view of the current style.
+    QWidget* ActiveView() const;
+
+    bool m_bConfirmCopy = true;
+    bool m_bConfirmMove = true;
+    bool m_bConfirmDelete = true;
+    bool m_bSelectFolders = false;
+    int m_nSortColumn = 0;
+    bool m_bEditingLabel = false;
+    QString m_strRenameFrom; // full path of the row being renamed in place
+    QString m_strPath = QStringLiteral("/");
+    SFileFilter m_filter;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    // Asks for a pattern list; false when cancelled.
+    bool AskPattern(QString& strPatterns);
+    bool IsConsidered(const CFileItem& item, bool bFolders) const;
+    void SetSortHeader(int nColumn);
+
+    // Shared by every pane, so that both panes always sort in the same direction.
+    static bool s_bSortAscending;
+
+    CFileItemModel* m_pModel;
+    QItemSelectionModel* m_pSelection;
+    QStackedWidget* m_pStack;
+    QTreeView* m_pTree;
+    QListView* m_pList;
+    int m_nViewStyle = 3;
+};
