@@ -58,12 +58,7 @@ void CDownloadThread::DisconnectAll() {
 }
 
 std::string CDownloadThread::StripBaseFolder(const std::string& strRemotePath) const {
-    std::size_t i = 0;
-    while (i < strRemotePath.size() && i < m_strRemoteFolder.size() &&
-           std::tolower(static_cast<unsigned char>(strRemotePath[i])) ==
-               std::tolower(static_cast<unsigned char>(m_strRemoteFolder[i])))
-        ++i;
-    return strRemotePath.substr(i);
+    return strRemotePath.substr(CommonPrefixLengthNoCase(strRemotePath, m_strRemoteFolder));
 }
 
 std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool bTargetIsFolder) const {

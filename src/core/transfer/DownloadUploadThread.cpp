@@ -57,16 +57,10 @@ void CDownloadUploadThread::DoTransfer() {
     }
     m_entries.clear();
 
-    std::string strBase = m_strSourceFolder;
-    for (char& ch : strBase)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (CFileStatus& file : files) {
         if (IsCancelled())
             break;
-        std::size_t i = 0;
-        while (i < strBase.size() && i < file.m_szFullName.size() &&
-               std::tolower(static_cast<unsigned char>(file.m_szFullName[i])) == strBase[i])
-            ++i;
+        std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strSourceFolder);
         if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
             ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
             FileDone(file.m_size);

@@ -5,6 +5,7 @@
 #include "transfer/TransferTexts.h"
 #include "util/Wait.h"
 
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -35,6 +36,15 @@ public:
 private:
     CTransferThread& m_job;
 };
+
+std::size_t CommonPrefixLengthNoCase(std::string_view strPath, std::string_view strBase) {
+    std::size_t i = 0;
+    while (i < strPath.size() && i < strBase.size() &&
+           std::tolower(static_cast<unsigned char>(strPath[i])) ==
+               std::tolower(static_cast<unsigned char>(strBase[i])))
+        ++i;
+    return i;
+}
 
 std::string CollapseSlashes(std::string strPath) {
     for (std::size_t n = strPath.find("//"); n != std::string::npos; n = strPath.find("//", n))

@@ -9,6 +9,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // What ends a job body early: the text becomes the job's result.
@@ -113,6 +114,10 @@ private:
     std::string m_strResult;
     bool m_bSucceeded = false;
 };
+
+// How many leading characters two paths share, letters compared without regard to case: the part of
+// a collected path below the folder the selection came from starts there.
+std::size_t CommonPrefixLengthNoCase(std::string_view strPath, std::string_view strBase);
 
 // "//" in a path becomes "/", until none is left.
 std::string CollapseSlashes(std::string strPath);

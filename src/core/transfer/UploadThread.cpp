@@ -33,12 +33,6 @@ std::string ParentOf(std::string strPath) {
     return nSlash == std::string::npos ? strPath : strPath.substr(0, nSlash);
 }
 
-std::string Lower(std::string str) {
-    for (char& ch : str)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return str;
-}
-
 } // namespace
 
 CUploadThread::~CUploadThread() {
@@ -126,15 +120,11 @@ void CUploadThread::DoTransfer() {
             return;
     }
     m_entries.clear();
-    strBase = Lower(strBase);
 
     for (CFileStatus& file : files) {
         if (IsCancelled())
             break;
-        std::string strLower = Lower(file.m_szFullName);
-        std::size_t i = 0;
-        while (i < strBase.size() && i < strLower.size() && strLower[i] == strBase[i])
-            ++i;
+        std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, strBase);
         std::string strRemote = CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName.substr(i));
         if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             ReconnectIfLost();
