@@ -1,0 +1,74 @@
+#pragma once
+
+#include "dialogs/ProgressAnimation.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The modeless progress window of a transfer job. It lives on the window thread; whoever runs the job
+// feeds it the caption, the two lines and the percentage and listens to CancelRequested. Cancel only
+// asks: the window stays until its owner deletes it, because the job decides when it has ended.
+//
+// It is a top-level window of its own (a taskbar entry of its own, the application icon); the parent
+// only owns it. With bShow false ("HideProgressDlg") it never appears, yet Escape and the Cancel
+// logic behave as before, so a job does not need to know whether its window is seen.
+class CProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    CProgressDlg(EProgressAnimation eAnimation, bool bShow, QWidget* pParent = nullptr);
+    ~CProgressDlg() override;
+
+    void SetCaption(const QString& strCaption);
+    void SetLine1(const QString& strText);
+    void SetLine2(const QString& strText);
+    // nPercent over m_nLower..m_nUpper; exactly 100 fills the bar, anything above wraps around modulo 100
+    // (the jobs report totals past 100 when a file grew while it was sent).
+    void SetProgress(int nPercent);
+
+    int ProgressValue() const;
+    QString Line1() const;
+    QString Line2() const;
+    bool IsAnimationRunning() const;
+    EProgressAnimation Animation() const;
+    bool IsShown() const { return m_bShow; }
+    bool IsCancelRequested() const { return m_bCancelRequested; }
+
+    // Whether the user last minimized (true) or restored (false) a progress window; a new one starts
+    // minimized while it is true. Window thread only.
+    static bool s_bMinimized;
+
+    void setVisible(bool bVisible) override;
+
+public slots:
+    // Enter: nothing.
+    void accept() override;
+    // Escape, the close box and Cancel: ask once, stay open.
+    void reject() override;
+
+signals:
+    void CancelRequested();
+
+protected:
+    void changeEvent(QEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+
+private:
+    void OnCancel();
+
+    CProgressAnimation* m_pAnimation;
+    QLabel* m_pLine1;
+    QLabel* m_pLine2;
+    QProgressBar* m_pProgress;
+    QPushButton* m_pCancel;
+    bool m_bShow;
+    bool m_bCancelRequested = false;
+    bool m_bShownBefore = false;
+    QString m_strCaption;
+    int m_nLower = 0;
+    int m_nUpper = 100;
+};
