@@ -13,6 +13,36 @@
     </message>
 </context>
 <context>
+    <name>CCopyDlg</name>
+    <message>
+        <source>複製</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>複製(&amp;C)：</source>
+        <translation>&amp;Copy:</translation>
+    </message>
+    <message>
+        <source>到(&amp;T)：</source>
+        <translation>&amp;To:</translation>
+    </message>
+    <message>
+        <source>包含子資料夾(&amp;I)</source>
+        <translation>&amp;Include subfolders</translation>
+    </message>
+</context>
+<context>
+    <name>CCopyMoveDlg</name>
+    <message>
+        <source>確定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
     <name>CFileView</name>
     <message>
         <source>名稱</source>
@@ -135,6 +165,21 @@
     </message>
 </context>
 <context>
+    <name>CLocalOperationRunner</name>
+    <message>
+        <source>無法開始檔案作業。</source>
+        <translation>The file operation could not be started.</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>……以及其他 %1 個項目</source>
+        <translation>…and %1 more items</translation>
+    </message>
+</context>
+<context>
     <name>CMainFrame</name>
     <message>
         <source>Volmar Bivane</source>
@@ -143,6 +188,228 @@
     <message>
         <source>完成</source>
         <translation>Ready</translation>
+    </message>
+</context>
+<context>
+    <name>CMoveDlg</name>
+    <message>
+        <source>重新命名/搬移</source>
+        <translation>Rename/Move</translation>
+    </message>
+    <message>
+        <source>重新命名/搬移(&amp;R)：</source>
+        <translation>&amp;Rename/move:</translation>
+    </message>
+    <message>
+        <source>到(&amp;O)：</source>
+        <translation>T&amp;o:</translation>
+    </message>
+    <message>
+        <source>包含子資料夾(&amp;S)</source>
+        <translation>Include &amp;subfolders</translation>
+    </message>
+</context>
+<context>
+    <name>CNewFolderDlg</name>
+    <message>
+        <source>新增資料夾</source>
+        <translation>New Folder</translation>
+    </message>
+    <message>
+        <source>資料夾(&amp;F)：</source>
+        <translation>&amp;Folder:</translation>
+    </message>
+</context>
+<context>
+    <name>CProgressDlg</name>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CPropertiesDlg</name>
+    <message>
+        <source>%1 (%2 位元組)</source>
+        <translation>%1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>%1 個檔案、 %2 個資料夾</source>
+        <translation>%1 files, %2 folders</translation>
+    </message>
+    <message>
+        <source>你可以讀取和寫入</source>
+        <translation>You can read and write</translation>
+    </message>
+    <message>
+        <source>你只能讀取</source>
+        <translation>You can only read</translation>
+    </message>
+    <message>
+        <source>你只能寫入</source>
+        <translation>You can only write</translation>
+    </message>
+    <message>
+        <source>你不能讀取也不能寫入</source>
+        <translation>You can neither read nor write</translation>
+    </message>
+    <message>
+        <source>%1 內容</source>
+        <translation>%1 Properties</translation>
+    </message>
+    <message>
+        <source>名稱：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>位置：</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>符號連結</source>
+        <translation>Symbolic link</translation>
+    </message>
+    <message>
+        <source>資料夾</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>類型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>目標：</source>
+        <translation>Target:</translation>
+    </message>
+    <message>
+        <source>%1（不存在）</source>
+        <translation>%1 (does not exist)</translation>
+    </message>
+    <message>
+        <source>大小：</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>計算中…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>包含：</source>
+        <translation>Contains:</translation>
+    </message>
+    <message>
+        <source>修改日期：</source>
+        <translation>Modified:</translation>
+    </message>
+    <message>
+        <source>權限：</source>
+        <translation>Permissions:</translation>
+    </message>
+    <message>
+        <source>%1，擁有者 %2，群組 %3</source>
+        <translation>%1, owner %2, group %3</translation>
+    </message>
+    <message>
+        <source>存取：</source>
+        <translation>Access:</translation>
+    </message>
+    <message>
+        <source>%1（計算中…）</source>
+        <translation>%1 (counting…)</translation>
+    </message>
+    <message>
+        <source>%1（部分資料夾無法讀取）</source>
+        <translation>%1 (some folders could not be read)</translation>
+    </message>
+</context>
+<context>
+    <name>CReplaceDlg</name>
+    <message>
+        <source>是(&amp;Y)</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>全部皆是(&amp;A)</source>
+        <translation>Yes to &amp;All</translation>
+    </message>
+    <message>
+        <source>否(&amp;N)</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>檔案取代確認</source>
+        <translation>Confirm File Replace</translation>
+    </message>
+    <message>
+        <source>您要將檔案</source>
+        <translation>Would you like to replace the existing file</translation>
+    </message>
+    <message>
+        <source>換成這一個嗎？</source>
+        <translation>with this one?</translation>
+    </message>
+    <message>
+        <source>資料夾已存在同名檔案 &apos;%1&apos;</source>
+        <translation>This folder already contains a file named &apos;%1&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>CShellView</name>
+    <message>
+        <source>開啟(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>編輯(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>重新命名(&amp;M)</source>
+        <translation>Rena&amp;me</translation>
+    </message>
+    <message>
+        <source>複製(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>剪下(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>貼上(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>刪除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>新增資料夾(&amp;W)</source>
+        <translation>Ne&amp;w Folder</translation>
+    </message>
+    <message>
+        <source>內容(&amp;R)</source>
+        <translation>P&amp;roperties</translation>
+    </message>
+    <message>
+        <source>%1 個檔案、 %2 個資料夾</source>
+        <translation>%1 files, %2 folders</translation>
+    </message>
+    <message>
+        <source>您確定要永久刪除 &apos;%1&apos; 嗎？</source>
+        <translation>Are you sure you want to delete &apos;%1&apos; for good?</translation>
+    </message>
+    <message>
+        <source>您確定要永久刪除這 %1 個項目嗎？</source>
+        <translation>Are you sure you want to delete these %1 items for good?</translation>
+    </message>
+    <message>
+        <source>確認刪除</source>
+        <translation>Confirm Delete</translation>
     </message>
 </context>
 <context>
@@ -158,6 +425,10 @@
     <message>
         <source>選擇資料夾：</source>
         <translation>Select folder:</translation>
+    </message>
+    <message>
+        <source>無法開啟 &apos;%1&apos;。</source>
+        <translation>Cannot open &apos;%1&apos;.</translation>
     </message>
 </context>
 </TS>

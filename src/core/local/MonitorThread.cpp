@@ -22,6 +22,7 @@ bool CMonitorThread::Start(const std::string& strFolder, ReportFn fnReport) {
         std::lock_guard lock(m_mutex);
         // A wake before this start is about a listing the snapshot is taken after.
         m_bWakePending = false;
+        m_bSnapshotTaken = false;
     }
     try {
         m_thread = std::jthread([this](std::stop_token token) { Run(std::move(token)); });
@@ -39,6 +40,21 @@ void CMonitorThread::Wake() {
         m_bWakePending = true;
     }
     m_cvWake.notify_one();
+}
+
+void CMonitorThread::WaitForSnapshot() {
+    if (!m_thread.joinable())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_cvSnapshot.wait(lock, [this] { return m_bSnapshotTaken; });
+}
+
+void CMonitorThread::SnapshotDone() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bSnapshotTaken = true;
+    }
+    m_cvSnapshot.notify_all();
 }
 
 void CMonitorThread::Stop() {
@@ -81,11 +97,14 @@ void CMonitorThread::Run(std::stop_token token) {
     };
     try {
         CFolderSnapshot snapshot(m_strFolder);
-        ScanDone(true, snapshot.Scan(true, fnStop, fnReport));
+        const bool bCompleted = snapshot.Scan(true, fnStop, fnReport);
+        SnapshotDone();
+        ScanDone(true, bCompleted);
         while (WaitForWake(token))
             ScanDone(false, snapshot.Scan(false, fnStop, fnReport));
     } catch (...) {
         // Only memory can run out here (the file system's faults are statuses). The monitor ends
         // quietly, as one that cannot watch its folder does: the pane gets no more updates.
     }
+    SnapshotDone();
 }

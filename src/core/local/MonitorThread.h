@@ -48,6 +48,10 @@ public:
     // for wakes. False when the monitor is running already or no thread could be made (the pane then
     // simply gets no updates).
     bool Start(const std::string& strFolder, ReportFn fnReport);
+    // Blocks until the worker has taken its snapshot (or has ended). A pane lists the folder after
+    // this, so that every change is either in its listing or reported against the snapshot; a listing
+    // made before the snapshot would miss a change that falls between the two.
+    void WaitForSnapshot();
     // Asks for another scan; from any thread, cheap, never blocks on a scan. Wakes that come while a
     // scan is pending or waiting to settle are one wake; a wake during a scan leads to one more scan
     // after it, so a change is never missed.
@@ -61,15 +65,19 @@ private:
     void Run(std::stop_token token);
     // Blocks until a wake (then lets the settle time pass) or a stop request; false on stop.
     bool WaitForWake(std::stop_token& token);
+    void SnapshotDone();
 
     std::string m_strFolder;
     ReportFn m_fnReport;
     ScanHookFn m_fnScanHook;
 
-    // m_mutex guards m_bWakePending and m_settleTime; everything else belongs to the worker while it runs.
+    // m_mutex guards m_bWakePending, m_bSnapshotTaken and m_settleTime; everything else belongs to the worker
+    // while it runs.
     std::mutex m_mutex;
     std::condition_variable_any m_cvWake;
+    std::condition_variable m_cvSnapshot;
     bool m_bWakePending = false;
+    bool m_bSnapshotTaken = false; // also set when the worker ends
     std::chrono::milliseconds m_settleTime = kDefaultSettleTime;
 
     // Last, so that it is joined before the members the worker uses go away.

@@ -3,6 +3,7 @@
 #include "app/QtSettingsStore.h"
 #include "frame/MainFrame.h"
 #include "net/SocketLayer.h"
+#include "panes/LocalOperationRunner.h"
 #include "settings/CommandLine.h"
 #include "settings/SettingsTable.h"
 
@@ -80,6 +81,8 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
 }
 
 int CBivaneApp::ExitInstance(int nExitCode) {
+    // A copy still running is stopped, and the file it was writing removed, rather than cut off.
+    CLocalOperationRunner::CancelAll();
     SaveSettingsAtExit(*m_pStore);
     if (!m_pStore->Flush())
         std::fprintf(stderr, "volmar-bivane: the settings could not be written to %s\n",

@@ -71,6 +71,8 @@ QVariant CFileItemModel::data(const QModelIndex& index, int nRole) const {
     if (pItem == nullptr)
         return {};
     switch (nRole) {
+    case Qt::EditRole:
+        return index.column() == FILEVIEW_COLUMN_NAME ? QVariant(Utf8(pItem->m_strName)) : QVariant();
     case Qt::DisplayRole:
         switch (index.column()) {
         case FILEVIEW_COLUMN_NAME:
@@ -117,7 +119,13 @@ QVariant CFileItemModel::headerData(int nSection, Qt::Orientation eOrientation, 
 Qt::ItemFlags CFileItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (m_bNamesEditable && index.column() == FILEVIEW_COLUMN_NAME) {
+        const CFileItem* pItem = ItemAt(index.row());
+        if (pItem != nullptr && !IsParentEntry(*pItem))
+            flags |= Qt::ItemIsEditable;
+    }
+    return flags;
 }
 
 void CFileItemModel::sort(int nColumn, Qt::SortOrder eOrder) {

@@ -55,6 +55,9 @@ public:
     CFileItem* ItemAt(int nRow) const;
     // Tells the views that a row's size or time changed (a file rewritten while shown).
     void RefreshItem(int nRow);
+    // Whether a view may start editing a name in place ("..", never). The model itself never takes the
+    // edited text: the pane renames the entry and the listing shows the result when it comes.
+    void SetNamesEditable(bool bEditable) { m_bNamesEditable = bEditable; }
 
     // Orders the rows by CompareItems. Selections and the current row follow their records. Rows
     // whose type was never shown get it first when sorting by type, so that the order does not
@@ -77,6 +80,7 @@ private:
     void FillMissingTypes();
 
     std::vector<std::unique_ptr<CFileItem>> m_arrItems;
+    bool m_bNamesEditable = false;
     QLocale m_locale = QLocale::system();
     QString m_strTimeFormat; // m_locale's short time without seconds
     TypeNameLookup m_fnTypeName;

@@ -1,6 +1,7 @@
 #include "panes/FileView.h"
 
 #include <QCoreApplication>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -10,10 +11,43 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 bool CFileView::s_bSortAscending = true;
+
+// Edits a row's name in place for the pane, which decides whether an edit may start and what the typed
+// name leads to. The model never takes the text.
+class CFileNameDelegate : public QStyledItemDelegate {
+public:
+    explicit CFileNameDelegate(CFileView* pView) : QStyledItemDelegate(pView), m_pView(pView) {}
+
+    QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (!m_pView->OnBeginLabelEdit(index.row()))
+            return nullptr;
+        QWidget* pEditor = QStyledItemDelegate::createEditor(pParent, option, index);
+        m_pView->m_bEditingLabel = true;
+        pEditor->installEventFilter(m_pView);
+        return pEditor;
+    }
+
+    void destroyEditor(QWidget* pEditor, const QModelIndex& index) const override {
+        m_pView->m_bEditingLabel = false;
+        QStyledItemDelegate::destroyEditor(pEditor, index);
+    }
+
+    void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& index) const override {
+        (void)pModel;
+        if (auto* pEdit = qobject_cast<QLineEdit*>(pEditor))
+            m_pView->OnEndLabelEdit(index.row(), pEdit->text());
+    }
+
+private:
+    CFileView* m_pView;
+};
 
 CFileView::CFileView(QWidget* pParent)
     : QWidget(pParent), m_pModel(new CFileItemModel(this)),
@@ -29,7 +63,6 @@ CFileView::CFileView(QWidget* pParent)
     m_pTree->setAllColumnsShowFocus(true);
     m_pTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The model's own sort() would take Qt's idea of the direction; a click goes through OnColumnClick
     // so that the shared direction decides.
     m_pTree->setSortingEnabled(false);
@@ -45,7 +78,6 @@ CFileView::CFileView(QWidget* pParent)
     m_pList->setSelectionModel(m_pSelection);
     m_pList->setModelColumn(FILEVIEW_COLUMN_NAME);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->setUniformItemSizes(true);
 
     m_pStack->addWidget(m_pList);
@@ -56,6 +88,14 @@ CFileView::CFileView(QWidget* pParent)
 
     m_pTree->installEventFilter(this);
     m_pList->installEventFilter(this);
+    auto* pDelegate = new CFileNameDelegate(this);
+    m_pTree->setItemDelegateForColumn(FILEVIEW_COLUMN_NAME, pDelegate);
+    m_pList->setItemDelegate(pDelegate);
+    // A click on the name of a row that is already selected starts the rename, as in desktop file
+    // managers; whether the pane allows it is OnBeginLabelEdit's answer.
+    m_pTree->setEditTriggers(QAbstractItemView::SelectedClicked);
+    m_pList->setEditTriggers(QAbstractItemView::SelectedClicked);
+    SetShowSelAlways(false);
 
     SetViewStyle(FILEVIEW_ID_DETAILS);
     SetSortHeader(m_nSortColumn);
@@ -224,7 +264,70 @@ void CFileView::OnUpOneLevel() {
     OpenSelectedItem();
 }
 
+std::vector<int> CFileView::SelectedRows() const {
+    std::vector<int> arrRows;
+    const QModelIndexList arrSelected = m_pSelection->selectedRows();
+    arrRows.reserve(static_cast<std::size_t>(arrSelected.size()));
+    for (const QModelIndex& index : arrSelected)
+        arrRows.push_back(index.row());
+    std::sort(arrRows.begin(), arrRows.end());
+    return arrRows;
+}
+
+int CFileView::FirstSelectedRow() const {
+    const std::vector<int> arrRows = SelectedRows();
+    return arrRows.empty() ? -1 : arrRows.front();
+}
+
+bool CFileView::OnUpdateItemCommand() const {
+    const CFileItem* pItem = m_pModel->ItemAt(FirstSelectedRow());
+    return pItem != nullptr && !IsParentEntry(*pItem);
+}
+
+void CFileView::SelectOnly(int nRow) {
+    const QModelIndex index = m_pModel->index(nRow, 0);
+    if (!index.isValid())
+        return;
+    m_pSelection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (auto* pView = qobject_cast<QAbstractItemView*>(ActiveView()))
+        pView->scrollTo(index);
+}
+
+void CFileView::SetShowSelAlways(bool bShow) {
+    // Qt draws the selection of a view without the focus in the inactive colours; without the option
+    // those are made the plain ones, so the selection is hidden until the pane has the focus again.
+    for (QAbstractItemView* pView :
+         {static_cast<QAbstractItemView*>(m_pTree), static_cast<QAbstractItemView*>(m_pList)}) {
+        QPalette palette = pView->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         bShow ? palette.color(QPalette::Active, QPalette::Highlight)
+                               : palette.color(QPalette::Inactive, QPalette::Base));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         bShow ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                               : palette.color(QPalette::Inactive, QPalette::Text));
+        pView->setPalette(palette);
+    }
+}
+
+void CFileView::EditLabel(int nRow) {
+    auto* pView = qobject_cast<QAbstractItemView*>(ActiveView());
+    const QModelIndex index = m_pModel->index(nRow, FILEVIEW_COLUMN_NAME);
+    if (pView == nullptr || !index.isValid())
+        return;
+    pView->setFocus();
+    pView->scrollTo(index);
+    pView->edit(index);
+}
+
 bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (m_bEditingLabel && pWatched != m_pTree && pWatched != m_pList &&
+        pEvent->type() == QEvent::ShortcutOverride) {
+        // The name editor takes every key while it is open, the window's shortcuts included.
+        pEvent->accept();
+        return true;
+    }
+    if ((pWatched == m_pTree || pWatched == m_pList) && pEvent->type() == QEvent::FocusIn)
+        emit FocusGained(this);
     if ((pWatched == m_pTree || pWatched == m_pList) && pEvent->type() == QEvent::KeyPress &&
         !m_bEditingLabel) {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);

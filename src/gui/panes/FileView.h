@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 class QItemSelectionModel;
 class QListView;
 class QStackedWidget;
@@ -64,7 +66,23 @@ public:
     void DeselectParentEntry();
     // Selects ".." and opens it; nothing when there is no ".." row (a root).
     void OnUpOneLevel();
+    // F3.
+    void OnViewFile() { OpenSelectedItem(); }
     bool IsRowSelected(int nRow) const;
+    // The selected rows in list order; the first of them is "the first selected row" of the item
+    // commands. FirstSelectedRow is -1 when nothing is selected.
+    std::vector<int> SelectedRows() const;
+    int FirstSelectedRow() const;
+    // Whether the item commands (view, edit, copy, move, delete, properties, clipboard) apply: a row is
+    // selected and the first selected row is not "..".
+    bool OnUpdateItemCommand() const;
+    // Selects and focuses one row alone and scrolls it into sight.
+    void SelectOnly(int nRow);
+
+    // On: the selection stays drawn as selected while the pane does not have the focus.
+    void SetShowSelAlways(bool bShow);
+    // Starts editing the name of a row in place, as a click on a selected row's name does.
+    void EditLabel(int nRow);
 
     virtual QString GetLocation() const { return {}; }
     virtual bool Browse(const QString& strPath) {
@@ -89,6 +107,28 @@ public:
     virtual bool OnUpdateTraceBar() const { return false; }
     virtual bool IsTraceBarVisible() const { return false; }
 
+    // In-place editing of a name. OnBeginLabelEdit decides whether the edit of that row may start
+    // (the default refuses); OnEndLabelEdit gets the text typed, only when it was confirmed. While a
+    // name is edited m_bEditingLabel is set and every key goes to the editor, so that the window's
+    // shortcuts (F5, Delete, the Numpad selection keys) do not act on what is being typed.
+    virtual bool OnBeginLabelEdit(int nRow) {
+        (void)nRow;
+        return false;
+    }
+    virtual void OnEndLabelEdit(int nRow, const QString& strText) {
+        (void)nRow;
+        (void)strText;
+    }
+    // Called when the pane becomes or stops being the active pane of the window; the default only
+    // passes the news on as ActivationChanged.
+    virtual void OnActivateView(bool bActivate) { emit ActivationChanged(bActivate); }
+
+signals:
+    // The list of this pane got the keyboard focus: the window makes this pane the active one.
+    void FocusGained(CFileView* pView);
+    void ActivationChanged(bool bActive);
+
+public:
     CFileItemModel* Model() const { return m_pModel; }
     QItemSelectionModel* SelectionModel() const { return m_pSelection; }
     QTreeView* DetailsView() const { return m_pTree; }
@@ -114,6 +154,7 @@ private:
     bool AskPattern(QString& strPatterns);
     bool IsConsidered(const CFileItem& item, bool bFolders) const;
     void SetSortHeader(int nColumn);
+    friend class CFileNameDelegate;
 
     // Shared by every pane, so that both panes always sort in the same direction.
     static bool s_bSortAscending;

@@ -1,10 +1,14 @@
 #include "util/ShellHelpers.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QProcess>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -61,4 +65,25 @@ QString BrowseForFolder(QWidget* pOwner, const QString& strTitle, const QString&
 
 QString BrowseForFolderTitle() {
     return QCoreApplication::translate("ShellHelpers", "選擇資料夾：");
+}
+
+bool OpenWithDesktop(const QString& strPath) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(strPath).absoluteFilePath()));
+}
+
+bool EditWithDesktop(const QString& strPath) {
+    QStringList arrArgs = QProcess::splitCommand(qEnvironmentVariable("VISUAL"));
+    if (!arrArgs.isEmpty()) {
+        const QString strProgram = arrArgs.takeFirst();
+        // Absolute, so that a name beginning with "-" cannot be taken for one of the editor's options.
+        arrArgs.append(QFileInfo(strPath).absoluteFilePath());
+        if (QProcess::startDetached(strProgram, arrArgs))
+            return true;
+    }
+    return OpenWithDesktop(strPath);
+}
+
+void ShowOpenFailedMessage(QWidget* pOwner, const QString& strPath) {
+    QMessageBox::warning(pOwner, QGuiApplication::applicationDisplayName(),
+                         QCoreApplication::translate("ShellHelpers", "無法開啟 '%1'。").arg(strPath));
 }

@@ -24,3 +24,21 @@ QString BrowseForFolder(QWidget* pOwner, const QString& strTitle, const QString&
 
 // The title every caller gives BrowseForFolder.
 QString BrowseForFolderTitle();
+
+// Opens strPath with the program the desktop associates with its type (xdg-open), as a double
+// click in a desktop file manager does. False when nothing could be started; the caller tells the
+// user (ShowOpenFailedMessage).
+bool OpenWithDesktop(const QString& strPath);
+
+// "Edit": opens strPath in the user's own editor where one is configured, otherwise the same as
+// OpenWithDesktop. The editor is the command line in $VISUAL, split by QProcess::splitCommand (blanks
+// separate arguments, double quotes hold a blank inside one; single quotes and shell syntax are not
+// understood), with the absolute path added as the last argument, started detached. VISUAL rather
+// than EDITOR, because by convention VISUAL names the full-screen or graphical editor and EDITOR may
+// be a line editor; as there is no terminal here, a terminal editor must be written with its terminal
+// ("xterm -e vim"). An unset or blank VISUAL, or one that cannot be started, falls back to opening.
+// False when nothing could be started.
+bool EditWithDesktop(const QString& strPath);
+
+// The warning that strPath could not be opened or edited.
+void ShowOpenFailedMessage(QWidget* pOwner, const QString& strPath);

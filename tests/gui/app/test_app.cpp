@@ -1,6 +1,7 @@
 #include "app/BivaneApp.h"
 #include "frame/MainFrame.h"
 #include "settings/SettingsTable.h"
+#include "util/LocalPath.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -57,7 +58,7 @@ TEST_F(AppRun, FirstStartShowsTheMaximizedWindowAndWritesTheExitKeys) {
     EXPECT_TRUE(pFrame->isVisible());
     EXPECT_TRUE(pFrame->windowState() & Qt::WindowMaximized);
     QString home = QString::fromStdString(SSettingsDefaults::FromEnvironment().strHomeFolder);
-    EXPECT_EQ(Locations(pFrame), (QStringList{home, home}));
+    EXPECT_EQ(Locations(pFrame), (QStringList{home + "/", home + "/"}));
     Stop(std::move(pApp));
 
     EXPECT_EQ(Stored("LeftCurrentFolder").toString(), home);
@@ -69,13 +70,28 @@ TEST_F(AppRun, FirstStartShowsTheMaximizedWindowAndWritesTheExitKeys) {
 TEST_F(AppRun, CommandLineOverridesTheStoredFoldersForThisRun) {
     Preset("LeftCurrentFolder", QStringLiteral("/stored/left"));
     Preset("RightCurrentFolder", QStringLiteral("/stored/right"));
+    // A relative folder is taken in the current one.
+    const QString strPrevious = QDir::currentPath();
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
     auto pApp = Start({QStringLiteral("/L/tmp"), QStringLiteral("-rsub"), QStringLiteral("notes.txt")});
+    QDir::setCurrent(strPrevious);
     EXPECT_EQ(pApp->m_strLeftFolder, "/tmp");
-    EXPECT_EQ(pApp->m_strRightFolder, QDir::current().filePath(QStringLiteral("sub")).toStdString());
-    EXPECT_EQ(Locations(pApp->MainFrame()),
-              (QStringList{QStringLiteral("/tmp"), QString::fromStdString(pApp->m_strRightFolder)}));
+    const QString strSub = QDir(m_dir.path()).filePath(QStringLiteral("sub"));
+    EXPECT_EQ(pApp->m_strRightFolder, strSub.toStdString());
+    EXPECT_EQ(Locations(pApp->MainFrame()), (QStringList{QStringLiteral("/tmp/"), strSub + "/"}));
     Stop(std::move(pApp));
     EXPECT_EQ(Stored("LeftCurrentFolder").toString(), QStringLiteral("/tmp"));
+    EXPECT_EQ(Stored("RightCurrentFolder").toString(), strSub);
+}
+
+TEST_F(AppRun, AStoredFolderThatIsGoneListsTheProgramsFolder) {
+    Preset("LeftCurrentFolder", m_dir.filePath(QStringLiteral("gone")));
+    auto pApp = Start({});
+    const QString strProgramFolder = QString::fromStdString(GetModuleFolder());
+    EXPECT_EQ(Locations(pApp->MainFrame()).front(), strProgramFolder);
+    Stop(std::move(pApp));
+    EXPECT_EQ(Stored("LeftCurrentFolder").toString() + "/", strProgramFolder);
 }
 
 TEST_F(AppRun, LanguageSettingChoosesTheInterface) {

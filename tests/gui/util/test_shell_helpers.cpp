@@ -2,6 +2,7 @@
 
 #include "ModalCloser.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -162,3 +164,129 @@ TEST_F(CShellHelpersTest, BrowseForFolderStartsInTheInitialFolderAndReturnsTheCh
 }
 
 } // namespace
+
+namespace {
+
+// Stands in for the desktop's "file" URL handler, so that opening launches nothing.
+class CUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> m_arrUrls;
+
+public slots:
+    void OnOpenUrl(const QUrl& url) { m_arrUrls.append(url); }
+};
+
+class CDesktopOpenTest : public CShellHelpersTest {
+protected:
+    void SetUp() override {
+        CShellHelpersTest::SetUp();
+        m_bHadVisual = qEnvironmentVariableIsSet("VISUAL");
+        m_visual = qgetenv("VISUAL");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_catcher, "OnOpenUrl");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        if (m_bHadVisual)
+            qputenv("VISUAL", m_visual);
+        else
+            qunsetenv("VISUAL");
+    }
+
+    // A stand-in editor: writes its arguments, one a line, to strOutput once it has all of them.
+    QString WriteEditor(const QString& strRelative, const QString& strOutput) const {
+        const QString strScript = Path(strRelative);
+        QFile file(strScript);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" '" +
+                   QFile::encodeName(strOutput) + "'\n");
+        file.close();
+        EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return strScript;
+    }
+
+    static QString ReadAll(const QString& strPath) {
+        QFile file(strPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    CUrlCatcher m_catcher;
+    bool m_bHadVisual = false;
+    QByteArray m_visual;
+};
+
+TEST_F(CDesktopOpenTest, OpenWithDesktopHandsTheFileUrlToTheDesktop) {
+    const QString arrNames[] = {QStringLiteral("plain.txt"), QStringLiteral("with blank #1?.txt"),
+                                QStringLiteral("中文 名稱.doc")};
+    for (const QString& strName : arrNames) {
+        SCOPED_TRACE(Str(strName));
+        m_catcher.m_arrUrls.clear();
+        EXPECT_TRUE(OpenWithDesktop(Path(strName)));
+        ASSERT_EQ(m_catcher.m_arrUrls.size(), 1);
+        EXPECT_TRUE(m_catcher.m_arrUrls[0].isLocalFile());
+        EXPECT_EQ(Str(m_catcher.m_arrUrls[0].toLocalFile()), Str(Path(strName)));
+    }
+}
+
+TEST_F(CDesktopOpenTest, EditRunsTheVisualEditorWithThePathLast) {
+    const QString strOutput = Path(QStringLiteral("editor-args"));
+    // A blank in the editor's path, quoted, and an option of its own.
+    const QString strEditor = WriteEditor(QStringLiteral("my editor.sh"), strOutput);
+    qputenv("VISUAL", QFile::encodeName(QStringLiteral("\"%1\" --wait").arg(strEditor)));
+    const QString strFile = Path(QStringLiteral("edit me.txt"));
+    ASSERT_TRUE(EditWithDesktop(strFile));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(strOutput); }, 5000));
+    EXPECT_EQ(Str(ReadAll(strOutput)), Str(QStringLiteral("--wait\n") + strFile + QLatin1Char('\n')));
+    EXPECT_TRUE(m_catcher.m_arrUrls.isEmpty()) << "the file was opened as well as edited";
+}
+
+TEST_F(CDesktopOpenTest, EditWithoutAUsableEditorOpensInstead) {
+    struct SCase {
+        const char* pszName;
+        bool bSet;
+        QByteArray visual;
+    };
+    const SCase arrCases[] = {
+        {"unset", false, {}},
+        {"empty", true, ""},
+        {"blank", true, "   "},
+        {"cannot be started", true,
+         QFile::encodeName(QLatin1Char('"') + Path(QStringLiteral("no such editor")) + QLatin1Char('"'))},
+        {"not on the search path", true, "bivane-no-such-editor --flag"},
+    };
+    const QString strFile = Path(QStringLiteral("doc.txt"));
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.bSet)
+            qputenv("VISUAL", c.visual);
+        else
+            qunsetenv("VISUAL");
+        m_catcher.m_arrUrls.clear();
+        EXPECT_TRUE(EditWithDesktop(strFile));
+        ASSERT_EQ(m_catcher.m_arrUrls.size(), 1);
+        EXPECT_EQ(Str(m_catcher.m_arrUrls[0].toLocalFile()), Str(strFile));
+    }
+}
+
+TEST(ShowOpenFailedMessage, WarnsNamingThePath) {
+    QWidget owner;
+    QString strText;
+    QMessageBox::Icon eIcon = QMessageBox::NoIcon;
+    QWidget* pParent = nullptr;
+    CModalCloser closer([&](QWidget* pModal) {
+        auto* pBox = qobject_cast<QMessageBox*>(pModal);
+        ASSERT_NE(pBox, nullptr) << "the modal window is not a message box";
+        strText = pBox->text();
+        eIcon = pBox->icon();
+        pParent = pBox->parentWidget();
+    });
+    ShowOpenFailedMessage(&owner, QStringLiteral("/tmp/a b.txt"));
+    ASSERT_TRUE(closer.WasShown());
+    EXPECT_EQ(Str(strText), "無法開啟 '/tmp/a b.txt'。");
+    EXPECT_EQ(eIcon, QMessageBox::Warning);
+    EXPECT_EQ(pParent, &owner);
+}
+
+} // namespace
+
+#include "test_shell_helpers.moc"

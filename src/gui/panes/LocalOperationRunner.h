@@ -1,0 +1,83 @@
+#pragma once
+
+#include "local/LocalFileOperation.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CProgressDlg;
+class QTimer;
+class QWidget;
+
+// Runs one local copy, move, rename or delete for a pane, in place of the desktop's own file
+// operation: the work is done by CLocalFileOperation on its worker thread, and this object brings
+// what the worker reports to the window thread: a progress dialog when the work takes longer than a
+// moment, the replace question while the worker waits, and at the end a message naming every item that
+// failed. The pane learns the results from its folder monitor, as it does for any other program's
+// changes.
+//
+// The runner does not belong to the pane: closing the pane or browsing elsewhere lets the work finish.
+// It deletes itself when the operation has ended and its messages are shown.
+class CLocalOperationRunner : public QObject {
+    Q_OBJECT
+public:
+    // Starts the operation; nullptr (after a message) when no worker could be made. pOwner is the
+    // parent of the messages while it exists.
+    static CLocalOperationRunner* Start(ELocalOperation eOperation, std::vector<std::string> arrSources,
+                                        std::string strTarget, bool bConfirmReplace, QWidget* pOwner);
+    // Cancels every running operation and waits for each to end (a file being copied is removed). At
+    // exit, so that nothing is left half-written.
+    static void CancelAll();
+    static int RunningCount();
+
+    // How long the work may take before the progress dialog shows; tests shorten it.
+    static int s_nProgressDelayMs;
+
+    ~CLocalOperationRunner() override;
+
+signals:
+    // Once, after the failure message (if any) was closed.
+    void Finished(bool bSuccess, const QString& strResult);
+
+private:
+    class CObserver;
+
+    explicit CLocalOperationRunner(QWidget* pOwner);
+
+    void ShowProgressDialog();
+    void OnCaption(const QString& strText);
+    void OnFirstLine(const QString& strText);
+    void OnSecondLine(const QString& strText);
+    void OnProgress(int nPercent);
+    void OnQuestion(const SLocalReplaceQuestion& question);
+    void OnItemFailed(const QString& strPath, const QString& strReason);
+    void OnDone(const QString& strResult, bool bSuccess);
+    // Gives the waiting worker its answer.
+    void Answer(ELocalReplaceAnswer eAnswer);
+
+    QPointer<QWidget> m_pOwner;
+    std::unique_ptr<CObserver> m_pObserver;
+    CLocalFileOperation m_operation;
+    std::unique_ptr<CProgressDlg> m_pProgress;
+    QTimer* m_pProgressTimer = nullptr;
+    QString m_strCaption;
+    QString m_strLine1;
+    QString m_strLine2;
+    int m_nPercent = 0;
+    QStringList m_arrFailures;
+    bool m_bDone = false;
+
+    // m_answerMutex guards m_answer: the worker waits on m_cvAnswer for the window thread's answer.
+    std::mutex m_answerMutex;
+    std::condition_variable m_cvAnswer;
+    std::optional<ELocalReplaceAnswer> m_answer;
+};
