@@ -33,18 +33,53 @@ bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2) {
     return true;
 }
 
-bool IsWritableByUser(const char* pszPath, const struct stat& st) {
+bool IsWritableByUser(int dfd, const char* pszName, const struct stat& st) {
     // access() says yes to root for every file of a writable file system, which would make nothing
     // read-only; for root the write bits decide, as they do for what ls shows. The access test still
     // runs, so that a read-only mount is read-only for root too.
     static const bool s_bRoot = geteuid() == 0;
     if (s_bRoot && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return false;
-    return faccessat(AT_FDCWD, pszPath, W_OK, AT_EACCESS) == 0;
+    return faccessat(dfd, pszName, W_OK, AT_EACCESS) == 0;
+}
+
+// The status of the entry pszName of the folder dfd (AT_FDCWD with a full path works as well). Relative
+// to the open folder, so that a scan of a large folder does not resolve the folder's path twice per
+// entry.
+bool ReadStatusAt(int dfd, const char* pszName, std::string_view strName, SFolderEntryStatus& status) {
+    struct stat st {};
+    if (fstatat(dfd, pszName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    status.m_ctime = st.st_ctim.tv_sec;
+    status.m_mtime = st.st_mtim.tv_sec;
+    status.m_atime = st.st_atim.tv_sec;
+    status.m_size = static_cast<std::uint64_t>(st.st_size);
+    std::uint8_t nAttribute = 0;
+    if (S_ISDIR(st.st_mode))
+        nAttribute |= SFolderEntryStatus::kFolder;
+    if (!strName.empty() && strName.front() == '.')
+        nAttribute |= SFolderEntryStatus::kHidden;
+    // A link's own permissions are always rwx and cannot be changed; asking about it would ask about
+    // its target, which is not this entry.
+    if (!S_ISLNK(st.st_mode) && !IsWritableByUser(dfd, pszName, st))
+        nAttribute |= SFolderEntryStatus::kReadOnly;
+    status.m_attribute = nAttribute;
+    return true;
 }
 
 struct SDirCloser {
     void operator()(DIR* pDir) const { closedir(pDir); }
+};
+
+struct SFolderFd {
+    explicit SFolderFd(int fd) : m_fd(fd) {}
+    ~SFolderFd() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    SFolderFd(const SFolderFd&) = delete;
+    SFolderFd& operator=(const SFolderFd&) = delete;
+    int m_fd;
 };
 
 } // namespace
@@ -58,25 +93,7 @@ CFolderSnapshot::CFolderSnapshot(std::string strFolder) : m_strFolder(std::move(
 }
 
 bool CFolderSnapshot::ReadEntryStatus(const std::string& strPath, SFolderEntryStatus& status) {
-    struct stat st {};
-    if (lstat(strPath.c_str(), &st) != 0)
-        return false;
-    status.m_ctime = st.st_ctim.tv_sec;
-    status.m_mtime = st.st_mtim.tv_sec;
-    status.m_atime = st.st_atim.tv_sec;
-    status.m_size = static_cast<std::uint64_t>(st.st_size);
-    std::uint8_t nAttribute = 0;
-    if (S_ISDIR(st.st_mode))
-        nAttribute |= SFolderEntryStatus::kFolder;
-    const std::string strName = GetFileNamePart(strPath);
-    if (!strName.empty() && strName.front() == '.')
-        nAttribute |= SFolderEntryStatus::kHidden;
-    // A link's own permissions are always rwx and cannot be changed; asking about it would ask about
-    // its target, which is not this entry.
-    if (!S_ISLNK(st.st_mode) && !IsWritableByUser(strPath.c_str(), st))
-        nAttribute |= SFolderEntryStatus::kReadOnly;
-    status.m_attribute = nAttribute;
-    return true;
+    return ReadStatusAt(AT_FDCWD, strPath.c_str(), GetFileNamePart(strPath), status);
 }
 
 std::optional<EFolderChange> CFolderSnapshot::FirstDifference(const SFolderEntryStatus& old,
@@ -103,6 +120,18 @@ bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn&
         fnReport(eChange, strPath);
     };
     const auto Stopped = [&fnStop] { return fnStop && fnStop(); };
+    // Entries are read relative to the folder; when it cannot be opened (deleted), every entry is
+    // read by its full path, which then finds each gone.
+    const SFolderFd folderFd(
+        m_strFolder.empty() ? -1 : open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int dfd = folderFd.m_fd;
+    const std::size_t nFolderLength = m_strFolder.size();
+    const auto ReadEntry = [&](const std::string& strPath, SFolderEntryStatus& status) {
+        if (dfd < 0)
+            return ReadEntryStatus(strPath, status);
+        const char* pszName = strPath.c_str() + nFolderLength;
+        return ReadStatusAt(dfd, pszName, std::string_view(pszName, strPath.size() - nFolderLength), status);
+    };
 
     // The snapshot is brought up to date before each report, so a report handler that throws loses
     // that one report and never makes the next scan repeat it.
@@ -110,7 +139,7 @@ bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn&
         if (Stopped())
             return false;
         SFolderEntryStatus now;
-        if (!ReadEntryStatus(it->first, now)) {
+        if (!ReadEntry(it->first, now)) {
             const std::string strPath = it->first;
             it = m_mapFiles.erase(it);
             Post(FCHG_REMOVED, strPath);
@@ -125,9 +154,16 @@ bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn&
 
     if (m_strFolder.empty())
         return true;
-    const std::unique_ptr<DIR, SDirCloser> pDir(opendir(m_strFolder.c_str()));
-    if (!pDir)
+    if (dfd < 0)
         return true;
+    // fdopendir takes the descriptor it is given; a duplicate keeps ours for the status reads.
+    const int dfdList = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
+    const std::unique_ptr<DIR, SDirCloser> pDir(dfdList >= 0 ? fdopendir(dfdList) : nullptr);
+    if (!pDir) {
+        if (dfdList >= 0)
+            close(dfdList);
+        return true;
+    }
     std::string strPath = m_strFolder;
     for (;;) {
         if (Stopped())
@@ -144,7 +180,7 @@ bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn&
             continue;
         // An entry gone again since it was listed keeps an empty record and is reported all the same;
         // the next scan reports its removal.
-        ReadEntryStatus(it->first, it->second);
+        ReadEntry(it->first, it->second);
         Post(FCHG_ADDED, it->first);
     }
     return true;

@@ -1,5 +1,6 @@
 #include "panes/FileItemModel.h"
 
+#include "util/FileTypeNames.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
 
@@ -38,8 +39,8 @@ QString TimeFormatWithoutSeconds(const QLocale& locale) {
 
 CFileItemModel::CFileItemModel(QObject* pParent)
     : QAbstractTableModel(pParent), m_strTimeFormat(TimeFormatWithoutSeconds(m_locale)),
-      m_fnTypeName(&GetFileTypeName), m_pOwnProvider(std::make_unique<QFileIconProvider>()),
-      m_pProvider(m_pOwnProvider.get()) {}
+      m_fnTypeName([](const QString& strName) { return CFileTypeNames::Shared().Lookup(strName); }),
+      m_pOwnProvider(std::make_unique<QFileIconProvider>()), m_pProvider(m_pOwnProvider.get()) {}
 
 CFileItemModel::~CFileItemModel() = default;
 

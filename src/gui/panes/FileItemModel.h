@@ -23,8 +23,8 @@ class QAbstractFileIconProvider;
 class CFileItemModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // The type text of a file row from its name. The local pane passes one that looks at the full
-    // path; the default judges the name alone.
+    // The type text of a file row from its name. The default is the MIME database's, by name
+    // (CFileTypeNames); tests pass their own.
     using TypeNameLookup = std::function<QString(const QString& strName)>;
 
     explicit CFileItemModel(QObject* pParent = nullptr);

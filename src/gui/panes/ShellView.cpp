@@ -51,8 +51,6 @@ std::string StripTrailingSlashes(std::string strPath) {
 CShellView::CShellView(QWidget* pParent) : CFileView(pParent) {
     setObjectName(QStringLiteral("shellView"));
     Model()->SetNamesEditable(true);
-    Model()->SetTypeNameLookup(
-        [this](const QString& strName) { return GetFileTypeName(GetItemPath(strName)); });
     CreateActions();
 }
 

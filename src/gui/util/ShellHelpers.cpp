@@ -40,13 +40,14 @@ void ShowLastErrorMessage() {
     ShowLastErrorMessage(errno);
 }
 
-QString GetFileTypeName(const QString& strPath) {
+namespace {
+
+QString TypeNameOf(const QString& strPath, bool bFolder) {
     // By name, as the desktop's type column is: reading every file's first bytes to tell its type
     // would make a long list slow, and remote names have no local content at all.
     const QMimeDatabase db;
-    const QMimeType type = QFileInfo(strPath).isDir()
-                               ? db.mimeTypeForName(QStringLiteral("inode/directory"))
-                               : db.mimeTypeForFile(strPath, QMimeDatabase::MatchExtension);
+    const QMimeType type = bFolder ? db.mimeTypeForName(QStringLiteral("inode/directory"))
+                                   : db.mimeTypeForFile(strPath, QMimeDatabase::MatchExtension);
     // The default type (application/octet-stream) is the database saying it does not know.
     if (type.isValid() && !type.isDefault() && !type.comment().isEmpty())
         return type.comment();
@@ -55,6 +56,16 @@ QString GetFileTypeName(const QString& strPath) {
     if (iDot >= 0 && iDot > strPath.lastIndexOf(QLatin1Char('/')))
         return strPath.mid(iDot + 1).toUpper() + QLatin1Char(' ') + strFile;
     return strFile;
+}
+
+} // namespace
+
+QString GetFileTypeName(const QString& strPath) {
+    return TypeNameOf(strPath, QFileInfo(strPath).isDir());
+}
+
+QString GetFileTypeNameOfFile(const QString& strName) {
+    return TypeNameOf(strName, false);
 }
 
 QString BrowseForFolder(QWidget* pOwner, const QString& strTitle, const QString& strInitial,

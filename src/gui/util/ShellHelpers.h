@@ -16,6 +16,8 @@ void ShowLastErrorMessage();
 // database knows nothing of it, the upper-case extension and "File" ("TXT File"), or "File" alone
 // when the name has no extension. Files are judged by their name only; the path need not exist.
 QString GetFileTypeName(const QString& strPath);
+// The same for a file, without looking at the disk to tell whether the path is a folder.
+QString GetFileTypeNameOfFile(const QString& strName);
 
 // The folder chooser; strInitial is shown first. Empty when the user cancelled. options is added to
 // ShowDirsOnly (tests pass DontUseNativeDialog so that the dialog can be driven).
