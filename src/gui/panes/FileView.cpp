@@ -72,6 +72,13 @@ CFileView::CFileView(QWidget* pParent)
     pHeader->setStretchLastSection(false);
     for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_COUNT; ++nColumn)
         pHeader->resizeSection(nColumn, CFileItemModel::ColumnWidth(nColumn));
+    // The date column is as wide as a date of the locale needs, when that is more than its usual
+    // width: a locale with month names would otherwise show every date cut short.
+    CFileItem sampleDate;
+    sampleDate.m_nModified = 1798761540; // 31 December 2026, 23:59 UTC: long day and month
+    const int nDateWidth = m_pTree->fontMetrics().horizontalAdvance(m_pModel->DateText(sampleDate)) + 16;
+    if (nDateWidth > pHeader->sectionSize(FILEVIEW_COLUMN_MODIFIED))
+        pHeader->resizeSection(FILEVIEW_COLUMN_MODIFIED, nDateWidth);
     connect(pHeader, &QHeaderView::sectionClicked, this, &CFileView::OnColumnClick);
 
     m_pList->setModel(m_pModel);
