@@ -115,11 +115,18 @@ TEST(FileView, HeaderClickAndIndicatorFollowTheSort) {
     CFileView::SetSortAscending(true);
 }
 
-TEST(FileView, DetailsColumnsHaveTheModelWidths) {
+TEST(FileView, DetailsColumnsHaveTheModelWidthsAndDatesFit) {
     CFileView view;
-    for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_COUNT; ++nColumn)
+    for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_MODIFIED; ++nColumn)
         EXPECT_EQ(view.DetailsView()->header()->sectionSize(nColumn), CFileItemModel::ColumnWidth(nColumn))
             << nColumn;
+    // The date column has its width unless the locale's dates need more.
+    CFileItem item;
+    item.m_nModified = 1798761540;
+    const int nNeeded = view.DetailsView()->fontMetrics().horizontalAdvance(view.Model()->DateText(item));
+    const int nWidth = view.DetailsView()->header()->sectionSize(FILEVIEW_COLUMN_MODIFIED);
+    EXPECT_GE(nWidth, CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_MODIFIED));
+    EXPECT_GT(nWidth, nNeeded);
 }
 
 TEST(FileView, ViewStylesAndTheChangeViewCycle) {
