@@ -322,6 +322,15 @@ bool CShellView::ConfirmDelete(const std::vector<std::string>& arrSources, const
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool CShellView::AskTarget(CCopyMoveDlg& dlg, const QString& strSourceText, QString& strTarget) {
+    dlg.m_strSource = strSourceText;
+    dlg.m_strTarget = strTarget;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    strTarget = dlg.m_strTarget;
+    return true;
+}
+
 void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
     std::vector<std::string> arrSources;
     QString strSourceText;
@@ -330,14 +339,9 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
     switch (nOp) {
     case FILEOP_COPY: {
         QString strTo = strTarget;
-        if (bConfirm) {
-            CCopyDlg dlg(this);
-            dlg.m_strSource = strSourceText;
-            dlg.m_strTarget = strTo;
-            if (dlg.exec() != QDialog::Accepted)
-                return;
-            strTo = dlg.m_strTarget;
-        }
+        CCopyDlg dlg(this);
+        if (bConfirm && !AskTarget(dlg, strSourceText, strTo))
+            return;
         if (strTo.startsWith(QLatin1String("ftp://"))) {
             // The FTP pane uploads into its own current folder; the rest of the text is not used.
             QStringList arrPaths;
@@ -351,14 +355,9 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
     }
     case FILEOP_MOVE: {
         QString strTo = strTarget;
-        if (bConfirm) {
-            CMoveDlg dlg(this);
-            dlg.m_strSource = strSourceText;
-            dlg.m_strTarget = strTo;
-            if (dlg.exec() != QDialog::Accepted)
-                return;
-            strTo = dlg.m_strTarget;
-        }
+        CMoveDlg dlg(this);
+        if (bConfirm && !AskTarget(dlg, strSourceText, strTo))
+            return;
         strTo = strTo.trimmed();
         if (strTo.isEmpty())
             return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CCopyMoveDlg;
 class QAction;
 class QMimeData;
 class QSocketNotifier;
@@ -90,6 +91,8 @@ private:
     std::string MakeFullPath(const QString& strTarget) const;
     void RunOperation(ELocalOperation eOperation, std::vector<std::string> arrSources,
                       const std::string& strTarget, bool bConfirmReplace);
+    // The copy or move dialog with the selection's text; false when cancelled, else the target edited.
+    bool AskTarget(CCopyMoveDlg& dlg, const QString& strSourceText, QString& strTarget);
     bool ConfirmDelete(const std::vector<std::string>& arrSources, const QString& strSourceText);
     QMimeData* MakeClipboardData(bool bCut) const;
     void CreateActions();
