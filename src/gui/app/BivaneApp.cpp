@@ -1,6 +1,7 @@
 #include "app/BivaneApp.h"
 
 #include "app/QtSettingsStore.h"
+#include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
 #include "net/SocketLayer.h"
 #include "panes/LocalOperationRunner.h"
@@ -81,8 +82,10 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
 }
 
 int CBivaneApp::ExitInstance(int nExitCode) {
-    // A copy still running is stopped, and the file it was writing removed, rather than cut off.
+    // A copy still running is stopped, and the file it was writing removed, rather than cut off; a
+    // transfer is cancelled too, and waited for a few seconds at most.
     CLocalOperationRunner::CancelAll();
+    CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
     SaveSettingsAtExit(*m_pStore);
     if (!m_pStore->Flush())
         std::fprintf(stderr, "volmar-bivane: the settings could not be written to %s\n",

@@ -1,6 +1,7 @@
 #include "panes/ShellView.h"
 
 #include "../util/ModalCloser.h"
+#include "../util/ModalSequence.h"
 #include "panes/LocalOperationRunner.h"
 #include "util/LocalPath.h"
 
@@ -71,41 +72,6 @@ void ClickStandard(QWidget* pDialog, QMessageBox::StandardButton eButton) {
     ASSERT_NE(pBox, nullptr);
     pBox->button(eButton)->click();
 }
-
-// Answers the replace questions of a local operation in turn with the buttons named, as they come.
-// Bounded: after five seconds every open dialog is closed, so a test can fail but never hang.
-class CReplaceAnswerer {
-public:
-    explicit CReplaceAnswerer(std::vector<const char*> arrAnswers) : m_arrAnswers(std::move(arrAnswers)) {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTick(); });
-        m_timer.start();
-        m_deadline.setRemainingTime(5000);
-    }
-    std::size_t Answered() const { return m_nAnswered; }
-
-private:
-    void OnTick() {
-        QWidget* pModal = QApplication::activeModalWidget();
-        if (pModal != nullptr && pModal->isVisible() && m_nAnswered < m_arrAnswers.size()) {
-            Click(pModal, m_arrAnswers[m_nAnswered++]);
-            return;
-        }
-        if (!m_deadline.hasExpired())
-            return;
-        m_timer.stop();
-        const QWidgetList arrWidgets = QApplication::topLevelWidgets();
-        for (QWidget* pWidget : arrWidgets) {
-            if (auto* pDialog = qobject_cast<QDialog*>(pWidget); pDialog && pDialog->isVisible())
-                pDialog->reject();
-        }
-    }
-
-    std::vector<const char*> m_arrAnswers;
-    std::size_t m_nAnswered = 0;
-    QTimer m_timer;
-    QDeadlineTimer m_deadline;
-};
 
 // A pane over a folder of its own: sub/, a.txt, b.log, c.txt, and a second folder "other" to copy to.
 class ShellViewTest : public ::testing::Test {
@@ -340,10 +306,11 @@ TEST_F(ShellViewTest, CopyAsksBeforeReplacingAndDoesWhatWasAnswered) {
     });
     m_view.FileOperation(FILEOP_COPY, Folder(m_other), true);
     EXPECT_EQ(strSourceText, QStringLiteral("3 個檔案、 0 個資料夾"));
-    // One answerer for both questions: the second may open while the test still waits for the first.
-    CReplaceAnswerer answers({"no", "yes"});
+    // One sequence for both questions: the second may open while the test still waits for the first.
+    CModalSequence answers(
+        {[](QWidget* pDialog) { Click(pDialog, "no"); }, [](QWidget* pDialog) { Click(pDialog, "yes"); }});
     ASSERT_TRUE(WaitUntil([&] { return CLocalOperationRunner::RunningCount() == 0; }));
-    EXPECT_EQ(answers.Answered(), 2u);
+    EXPECT_EQ(answers.Handled(), 2u);
     EXPECT_EQ(ReadAll(m_other / "a.txt"), "old a") << "answered no";
     EXPECT_EQ(ReadAll(m_other / "c.txt"), "gamma") << "answered yes";
     EXPECT_EQ(ReadAll(m_other / "b.log"), std::string(3000, 'b'));

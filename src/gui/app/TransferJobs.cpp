@@ -1,0 +1,313 @@
+#include "app/TransferJobs.h"
+
+#include "app/BivaneApp.h"
+#include "dialogs/ProgressDlg.h"
+#include "dialogs/ReplaceDlg.h"
+#include "settings/SettingsTable.h"
+#include "transfer/DownloadUploadThread.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString Utf8(const std::string& str) {
+    return QString::fromStdString(str);
+}
+
+bool ShowProgressDialogs() {
+    CBivaneApp* pApp = GetApp();
+    return pApp == nullptr || !ReadSettingFlag(pApp->SettingsStore(), SettingKeys::HideProgressDlg);
+}
+
+} // namespace
+
+// On the worker: everything the job reports is kept for the window thread or posted to it. Lines and
+// progress only overwrite the pending values (the dialog's timer takes them), so a fast transfer costs
+// a lock per report, not an event. The job outlives the worker (its destructor joins it), and a queued
+// call to a job that was deleted is dropped.
+class CTransferJob::CObserver : public ITransferObserver {
+public:
+    explicit CObserver(CTransferJob* pJob) : m_pJob(pJob) {}
+
+    void OnCaption(const std::string& strText) override { Keep(&SPending::strCaption, strText); }
+    void OnFirstLine(const std::string& strText) override { Keep(&SPending::strLine1, strText); }
+    void OnSecondLine(const std::string& strText) override { Keep(&SPending::strLine2, strText); }
+    void OnProgress(const SProgress& progress) override {
+        std::lock_guard lock(m_pJob->m_mutex);
+        m_pJob->m_pending.nPercent = progress.nPercent;
+    }
+    EReplaceAnswer AskReplace(const SReplaceQuestion& question) override {
+        if (!Ask([pJob = m_pJob, question] { pJob->OnReplaceQuestion(question); }))
+            return EReplaceAnswer::Cancel;
+        switch (m_pJob->WaitForAnswer()) {
+        case REPLACE_YES:
+            return EReplaceAnswer::Yes;
+        case REPLACE_YES_ALL:
+            return EReplaceAnswer::YesToAll;
+        case REPLACE_NO:
+            return EReplaceAnswer::No;
+        default:
+            return EReplaceAnswer::Cancel;
+        }
+    }
+    EResumeAnswer AskResume(const SResumeQuestion& question) override {
+        if (!Ask([pJob = m_pJob, question] { pJob->OnResumeQuestion(question); }))
+            return EResumeAnswer::Cancel;
+        switch (m_pJob->WaitForAnswer()) {
+        case QMessageBox::Yes:
+            return EResumeAnswer::Yes;
+        case QMessageBox::No:
+            return EResumeAnswer::No;
+        default:
+            return EResumeAnswer::Cancel;
+        }
+    }
+    void OnNewEntry(const CFileStatus& entry) override {
+        Post([pJob = m_pJob, entry] { pJob->OnNewEntry(entry); });
+    }
+    void OnFileFailed(const std::string& strName, const std::string& strReason) override {
+        Post([pJob = m_pJob, strN = Utf8(strName), strR = Utf8(strReason)] {
+            pJob->OnFileFailed(strN, strR);
+        });
+    }
+    void OnTrace(ETraceKind eKind, const std::string& strText) override {
+        Post([pJob = m_pJob, eKind, str = Utf8(strText)] { pJob->OnTrace(eKind, str); });
+    }
+    void OnDone(const std::string& strResult, bool bSuccess) override {
+        {
+            std::lock_guard lock(m_pJob->m_mutex);
+            m_pJob->m_bWorkerDone = true;
+        }
+        m_pJob->m_cv.notify_all();
+        Post([pJob = m_pJob, str = Utf8(strResult), bSuccess] { pJob->OnDone(str, bSuccess); });
+    }
+
+private:
+    void Keep(std::optional<std::string> SPending::*pField, const std::string& strText) {
+        std::lock_guard lock(m_pJob->m_mutex);
+        m_pJob->m_pending.*pField = strText;
+    }
+    template <typename Fn>
+    void Post(Fn fn) {
+        QMetaObject::invokeMethod(m_pJob, std::move(fn), Qt::QueuedConnection);
+    }
+    // Posts a question unless the job is being cancelled; the answer slot is cleared first.
+    template <typename Fn>
+    bool Ask(Fn fn) {
+        {
+            std::lock_guard lock(m_pJob->m_mutex);
+            if (m_pJob->m_bCancelled)
+                return false;
+            m_pJob->m_nAnswer.reset();
+            m_pJob->m_bAsking = true;
+        }
+        Post(std::move(fn));
+        return true;
+    }
+
+    CTransferJob* m_pJob;
+};
+
+CTransferJob::CTransferJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner)
+    : m_eKind(eKind), m_pOwner(pOwner), m_pObserver(std::make_unique<CObserver>(this)),
+      m_pThread(std::move(pThread)) {
+    m_pThread->m_pObserver = m_pObserver.get();
+}
+
+CTransferJob::~CTransferJob() {
+    Cancel();
+    m_pThread->Stop();
+}
+
+bool CTransferJob::Start(bool bShowDialog) {
+    m_pProgress = std::make_unique<CProgressDlg>(
+        m_eKind == ETransferKind::Download ? EProgressAnimation::Download : EProgressAnimation::Upload,
+        bShowDialog);
+    connect(m_pProgress.get(), &CProgressDlg::CancelRequested, this, &CTransferJob::Cancel);
+    m_pUpdateTimer = new QTimer(this);
+    m_pUpdateTimer->setInterval(kUpdateInterval);
+    connect(m_pUpdateTimer, &QTimer::timeout, this, &CTransferJob::Update);
+    if (!m_pThread->Start())
+        return false;
+    m_pUpdateTimer->start();
+    m_pProgress->show();
+    return true;
+}
+
+void CTransferJob::Cancel() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bCancelled = true;
+    }
+    m_cv.notify_all();
+    m_pThread->Cancel();
+}
+
+void CTransferJob::Update() {
+    SPending pending;
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(pending, m_pending);
+    }
+    if (!m_pProgress)
+        return;
+    if (pending.strCaption)
+        m_pProgress->SetCaption(Utf8(*pending.strCaption));
+    if (pending.strLine1)
+        m_pProgress->SetLine1(Utf8(*pending.strLine1));
+    if (pending.strLine2)
+        m_pProgress->SetLine2(Utf8(*pending.strLine2));
+    if (pending.nPercent)
+        m_pProgress->SetProgress(*pending.nPercent);
+}
+
+int CTransferJob::WaitForAnswer() {
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_nAnswer.has_value() || m_bCancelled; });
+    m_bAsking = false;
+    return m_nAnswer.value_or(-1);
+}
+
+bool CTransferJob::IsAsking() const {
+    std::lock_guard lock(m_mutex);
+    return m_bAsking;
+}
+
+void CTransferJob::Answer(int nAnswer) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_nAnswer = nAnswer;
+    }
+    m_cv.notify_all();
+}
+
+bool CTransferJob::WaitDone(std::chrono::milliseconds bound) {
+    std::unique_lock lock(m_mutex);
+    return m_cv.wait_for(lock, bound, [this] { return m_bWorkerDone; });
+}
+
+namespace {
+
+QWidget* QuestionOwner(QObject* pOwner) {
+    if (auto* pWidget = qobject_cast<QWidget*>(pOwner))
+        return pWidget;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void CTransferJob::OnReplaceQuestion(const SReplaceQuestion& question) {
+    // The lines of the file being asked about first, so that the dialog behind the question shows it.
+    Update();
+    CReplaceDlg dlg(QuestionOwner(m_pOwner));
+    dlg.m_strFileName = Utf8(question.strFileName);
+    dlg.m_nFilesLeft = question.nFilesLeft;
+    dlg.m_strExistingFile = Utf8(question.strExisting);
+    dlg.m_strNewFile = Utf8(question.strNew);
+    // The job may be cancelled and taken away while the question is open.
+    const QPointer<CTransferJob> pSelf(this);
+    const int nAnswer = dlg.exec();
+    if (pSelf)
+        Answer(nAnswer);
+}
+
+void CTransferJob::OnResumeQuestion(const SResumeQuestion& question) {
+    Update();
+    QMessageBox box(QMessageBox::Question, QString(), Utf8(question.strText),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QuestionOwner(m_pOwner));
+    box.setObjectName(QStringLiteral("resumeQuestion"));
+    const QPointer<CTransferJob> pSelf(this);
+    const int nAnswer = box.exec();
+    if (pSelf)
+        Answer(nAnswer);
+}
+
+void CTransferJob::OnTrace(ETraceKind eKind, const QString& strText) {
+    if (auto* pClient = dynamic_cast<ITransferJobClient*>(m_pOwner.data()))
+        pClient->OnJobTrace(*this, eKind, strText);
+}
+
+void CTransferJob::OnFileFailed(const QString& strName, const QString& strReason) {
+    if (auto* pClient = dynamic_cast<ITransferJobClient*>(m_pOwner.data()))
+        pClient->OnJobFileFailed(*this, strName, strReason);
+}
+
+void CTransferJob::OnNewEntry(const CFileStatus& entry) {
+    // The server the entry went to: an upload's own, a server-to-server copy's target.
+    QString strHost = Utf8(m_pThread->m_strHost);
+    int nPort = m_pThread->m_nPort;
+    if (auto* pRelay = dynamic_cast<CDownloadUploadThread*>(m_pThread.get())) {
+        strHost = Utf8(pRelay->m_strTargetHost);
+        nPort = pRelay->m_nTargetPort;
+    }
+    emit CTransferJobs::Instance().NewEntry(strHost, nPort, entry);
+}
+
+void CTransferJob::OnDone(const QString& strResult, bool bSuccess) {
+    m_pThread->Wait();
+    m_bDone = true;
+    m_pUpdateTimer->stop();
+    m_pProgress.reset();
+    CTransferJobs::Instance().Finish(this, strResult, bSuccess);
+}
+
+CTransferJobs& CTransferJobs::Instance() {
+    static CTransferJobs s_jobs;
+    return s_jobs;
+}
+
+CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
+                                   QObject* pOwner) {
+    std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
+    if (!pJob->Start(ShowProgressDialogs())) {
+        QMessageBox::warning(QuestionOwner(pOwner),
+                             QCoreApplication::translate("CMainFrame", "Volmar Bivane"),
+                             QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"));
+        return nullptr;
+    }
+    CTransferJob* pStarted = pJob.get();
+    m_arrJobs.push_back(std::move(pJob));
+    emit JobAdded(pStarted);
+    return pStarted;
+}
+
+void CTransferJobs::Finish(CTransferJob* pJob, const QString& strResult, bool bSuccess) {
+    const auto it = std::find_if(m_arrJobs.begin(), m_arrJobs.end(),
+                                 [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
+    if (it == m_arrJobs.end())
+        return;
+    // Out of the list before the notice: a notice that shows a message runs an event loop, and the
+    // list must not offer the ended job meanwhile.
+    std::unique_ptr<CTransferJob> pEnded = std::move(*it);
+    m_arrJobs.erase(it);
+    emit JobRemoved(pJob);
+    if (auto* pClient = dynamic_cast<ITransferJobClient*>(pJob->Owner()))
+        pClient->OnJobDone(*pJob, strResult, bSuccess);
+    else
+        emit OrphanDone(strResult, bSuccess);
+    pEnded.release()->deleteLater();
+}
+
+bool CTransferJobs::CancelAll(std::chrono::milliseconds bound) {
+    for (const auto& pJob : m_arrJobs)
+        pJob->Cancel();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool bAllEnded = true;
+    for (auto& pJob : m_arrJobs) {
+        const auto left =
+            std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       deadline - std::chrono::steady_clock::now()));
+        if (!pJob->WaitDone(left)) {
+            bAllEnded = false;
+            // Its worker still runs and uses the job: it is let go rather than destroyed under it.
+            (void)pJob.release();
+        }
+    }
+    m_arrJobs.clear();
+    return bAllEnded;
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "transfer/TransferThread.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class CProgressDlg;
+class CTransferJob;
+class QTimer;
+class QWidget;
+
+enum class ETransferKind { Download, Upload, Relay };
+
+// What a pane that starts jobs learns of them, on the window thread. The pane is the job's owner only
+// for these notices: the job itself belongs to the application's job list and goes on when the pane is
+// closed, and its done notice then goes to the list's OrphanDone instead.
+class ITransferJobClient {
+public:
+    virtual ~ITransferJobClient() = default;
+    virtual void OnJobDone(CTransferJob& job, const QString& strResult, bool bSuccess) = 0;
+    virtual void OnJobTrace(CTransferJob& job, ETraceKind eKind, const QString& strText) {
+        (void)job;
+        (void)eKind;
+        (void)strText;
+    }
+    virtual void OnJobFileFailed(CTransferJob& job, const QString& strName, const QString& strReason) {
+        (void)job;
+        (void)strName;
+        (void)strReason;
+    }
+};
+
+// One running job seen from the window thread: the worker (a download, upload or server-to-server
+// thread), its progress dialog, and the observer that brings the worker's reports here. Progress and
+// the dialog's lines are taken over at most 20 times a second however fast the worker reports them;
+// questions are asked here while the worker waits for the answer.
+class CTransferJob : public QObject {
+    Q_OBJECT
+public:
+    ~CTransferJob() override;
+
+    ETransferKind Kind() const { return m_eKind; }
+    CTransferThread& Thread() const { return *m_pThread; }
+    // The owner's notices go here while it exists.
+    QObject* Owner() const { return m_pOwner; }
+    CProgressDlg* ProgressDialog() const { return m_pProgress.get(); }
+    bool IsDone() const { return m_bDone; }
+    // Whether the worker waits for the answer to a question.
+    bool IsAsking() const;
+
+    // Asks the worker to stop (a question it waits on is answered Cancel); the dialog stays until the
+    // job has ended.
+    void Cancel();
+
+    // How often the dialog takes over what the worker reported.
+    static constexpr std::chrono::milliseconds kUpdateInterval{50};
+
+private:
+    friend class CTransferJobs;
+    class CObserver;
+    struct SPending {
+        std::optional<std::string> strCaption;
+        std::optional<std::string> strLine1;
+        std::optional<std::string> strLine2;
+        std::optional<int> nPercent;
+    };
+
+    CTransferJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner);
+    bool Start(bool bShowDialog);
+    // The worker's latest lines and progress into the dialog.
+    void Update();
+    void OnReplaceQuestion(const SReplaceQuestion& question);
+    void OnResumeQuestion(const SResumeQuestion& question);
+    void OnTrace(ETraceKind eKind, const QString& strText);
+    void OnFileFailed(const QString& strName, const QString& strReason);
+    void OnNewEntry(const CFileStatus& entry);
+    void OnDone(const QString& strResult, bool bSuccess);
+    // The worker's wait for an answer ends with this one.
+    void Answer(int nAnswer);
+    // Blocks the worker until the window thread has answered; -1 when the job was cancelled meanwhile.
+    int WaitForAnswer();
+    // Bounded wait for the end of the worker; true when it ended.
+    bool WaitDone(std::chrono::milliseconds bound);
+
+    ETransferKind m_eKind;
+    QPointer<QObject> m_pOwner;
+    std::unique_ptr<CObserver> m_pObserver;
+    std::unique_ptr<CProgressDlg> m_pProgress;
+    QTimer* m_pUpdateTimer = nullptr;
+    bool m_bDone = false;
+
+    // m_mutex guards everything below it; the worker writes, the window thread reads and answers.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    SPending m_pending;
+    std::optional<int> m_nAnswer;
+    bool m_bAsking = false;
+    bool m_bCancelled = false;
+    bool m_bWorkerDone = false;
+
+    // Last: the worker is stopped and joined before the members it uses go away.
+    std::unique_ptr<CTransferThread> m_pThread;
+};
+
+// The application's jobs, whatever pane started them: it starts each, keeps it while it runs,
+// delivers its done notice (to its owner when that still exists, else as OrphanDone), and at exit
+// cancels all of them and waits a bounded time. One list, on the window thread.
+class CTransferJobs : public QObject {
+    Q_OBJECT
+public:
+    static CTransferJobs& Instance();
+
+    // Fills nothing in: the caller has filled the job record (host, login, folders, entries). The
+    // job's observer is set here. pOwner, when given, must be a QObject that is an ITransferJobClient.
+    // nullptr (after a message) when no worker could be made.
+    CTransferJob* Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner);
+
+    int Count() const { return static_cast<int>(m_arrJobs.size()); }
+    const std::vector<std::unique_ptr<CTransferJob>>& Jobs() const { return m_arrJobs; }
+
+    // Cancels every job and waits for them, all together at most `bound`. True when all have ended;
+    // jobs still running after it are let go and end with the process (their downloads write beside
+    // their targets, so no file is left half-replaced).
+    bool CancelAll(std::chrono::milliseconds bound);
+
+signals:
+    // A job whose owner is gone has ended.
+    void OrphanDone(const QString& strResult, bool bSuccess);
+    // A job stored an entry on a server (uploads, server-to-server copies): for the FTP pane that shows
+    // that server's folder now. The entry's name is its full remote path.
+    void NewEntry(const QString& strHost, int nPort, const CFileStatus& entry);
+    void JobAdded(CTransferJob* pJob);
+    void JobRemoved(CTransferJob* pJob);
+
+private:
+    friend class CTransferJob;
+    CTransferJobs() = default;
+    void Finish(CTransferJob* pJob, const QString& strResult, bool bSuccess);
+
+    std::vector<std::unique_ptr<CTransferJob>> m_arrJobs;
+};
