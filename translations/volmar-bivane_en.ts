@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_TW">
 <context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>關於 Volmar Bivane</source>
+        <translation>About Volmar Bivane</translation>
+    </message>
+    <message>
+        <source>Volmar Bivane Version %1</source>
+        <translation>Volmar Bivane Version %1</translation>
+    </message>
+    <message>
+        <source>%1 出品</source>
+        <translation>Made by %1</translation>
+    </message>
+    <message>
+        <source>版權所有 © %1</source>
+        <translation>Copyright © %1</translation>
+    </message>
+    <message>
+        <source>技術支援：</source>
+        <translation>Technical support:</translation>
+    </message>
+    <message>
+        <source>客服信箱：</source>
+        <translation>Customer service:</translation>
+    </message>
+    <message>
+        <source>公司網站：</source>
+        <translation>Web site:</translation>
+    </message>
+    <message>
+        <source>確定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>CBivaneApp</name>
     <message>
         <source>Volmar Bivane</source>
@@ -165,6 +200,150 @@
     </message>
 </context>
 <context>
+    <name>CFtpPage</name>
+    <message>
+        <source>使用被動模式(PASV)</source>
+        <translation>Use passive mode (PASV)</translation>
+    </message>
+    <message>
+        <source>離線後關閉 FTP 檔案檢視</source>
+        <translation>Close the FTP file view after disconnecting</translation>
+    </message>
+    <message>
+        <source>依照系統設定</source>
+        <translation>Follow the system</translation>
+    </message>
+    <message>
+        <source>中文（繁體）</source>
+        <translation>中文（繁體）</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>匿名存取</source>
+        <translation>Anonymous access</translation>
+    </message>
+    <message>
+        <source>Email:</source>
+        <translation>Email:</translation>
+    </message>
+    <message>
+        <source>ㄧ般</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>介面語言：</source>
+        <translation>Interface language:</translation>
+    </message>
+    <message>
+        <source>下次啟動程式時生效</source>
+        <translation>Takes effect at the next start</translation>
+    </message>
+</context>
+<context>
+    <name>CFtpPropertiesDlg</name>
+    <message>
+        <source>ㄧ般</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>確定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1 內容</source>
+        <translation>%1 Properties</translation>
+    </message>
+</context>
+<context>
+    <name>CFtpPropertyPage</name>
+    <message>
+        <source>類型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>位置：</source>
+        <translation>Location:</translation>
+    </message>
+    <message>
+        <source>大小：</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>修改日期：</source>
+        <translation>Modified:</translation>
+    </message>
+    <message>
+        <source>權限：</source>
+        <translation>Permissions:</translation>
+    </message>
+    <message>
+        <source>讀取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>寫入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>執行</source>
+        <translation>Execute</translation>
+    </message>
+    <message>
+        <source>擁有者</source>
+        <translation>Owner</translation>
+    </message>
+    <message>
+        <source>群組</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>使用者</source>
+        <translation>Users</translation>
+    </message>
+    <message>
+        <source>伺服器不支援檔案權限變更</source>
+        <translation>The server does not support changing file permissions</translation>
+    </message>
+</context>
+<context>
+    <name>CGeneralPage</name>
+    <message>
+        <source>切換視窗時保留項目選取狀態</source>
+        <translation>Keep the items&apos; selection when switching panes</translation>
+    </message>
+    <message>
+        <source>複製(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>刪除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>結束程式(&amp;X)</source>
+        <translation>E&amp;xit the program</translation>
+    </message>
+    <message>
+        <source>重新命名/搬移(&amp;R)</source>
+        <translation>&amp;Rename/move</translation>
+    </message>
+    <message>
+        <source>群組選取對象包括資料夾</source>
+        <translation>Group selection includes folders</translation>
+    </message>
+    <message>
+        <source>確認訊息</source>
+        <translation>Confirmation messages</translation>
+    </message>
+    <message>
+        <source>工作視窗</source>
+        <translation>Working panes</translation>
+    </message>
+</context>
+<context>
     <name>CLocalOperationRunner</name>
     <message>
         <source>無法開始檔案作業。</source>
@@ -218,6 +397,33 @@
     <message>
         <source>資料夾(&amp;F)：</source>
         <translation>&amp;Folder:</translation>
+    </message>
+</context>
+<context>
+    <name>COptionsSheet</name>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>ㄧ般</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>FTP 連線</source>
+        <translation>FTP connection</translation>
+    </message>
+    <message>
+        <source>確定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>設定無法寫入，這些變更只在這次執行中有效。</source>
+        <translation>The settings could not be written; the changes hold for this run only.</translation>
     </message>
 </context>
 <context>
@@ -410,6 +616,13 @@
     <message>
         <source>確認刪除</source>
         <translation>Confirm Delete</translation>
+    </message>
+</context>
+<context>
+    <name>CTransferJobs</name>
+    <message>
+        <source>無法開始傳輸工作。</source>
+        <translation>The transfer could not be started.</translation>
     </message>
 </context>
 <context>

@@ -91,8 +91,9 @@ inline constexpr SSettingKey HideProgressDlg = Flag("HideProgressDlg", 0, EWritt
 inline constexpr SSettingKey LastFtpVisit = Text("LastFtpVisit", EDefaultSource::Fixed, EWrittenBy::Owner);
 // The stored site list; its byte format limits it to 4095 bytes.
 inline constexpr SSettingKey FtpSites = Bytes(kSettings, "FtpSites");
-// The interface language: "zh_TW", "en", or empty to follow the user's locale.
-inline constexpr SSettingKey Language = Text("Language", EDefaultSource::Fixed, EWrittenBy::Never);
+// The interface language: "zh_TW", "en", or empty to follow the user's locale. Chosen on the options
+// sheet and read only at start-up.
+inline constexpr SSettingKey Language = Text("Language", EDefaultSource::Fixed, EWrittenBy::Options);
 inline constexpr SSettingKey ToolbarShowTextLabels =
     Flag("Toolbar1ShowTextLabels", 1, EWrittenBy::Owner, kToolbarState);
 inline constexpr SSettingKey ToolbarLargeIcons =

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+
+// The read-only properties of one remote file or folder, as the FTP pane knows them from its listing.
+// The caller fills the members and calls UpdateControls. The icon is chosen by the name and the
+// folder flag alone: the item exists on the server, and whatever of that name lies on the local disk
+// says nothing about it.
+//
+// The permission grid is kept but never shown: no command changes permissions on a server, and the
+// note in its place says so.
+class CFtpPropertyPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CFtpPropertyPage(QWidget* pParent = nullptr);
+
+    void UpdateControls();
+
+    bool m_bFolder = false;
+    QString m_strName;
+    QString m_strLocation;
+    QString m_strModified;
+    QString m_strType;
+    QString m_strSize;
+
+private:
+    QLabel* m_pIcon;
+    QLineEdit* m_pName;
+    QLineEdit* m_pLocation;
+    QLineEdit* m_pModified;
+    QLineEdit* m_pType;
+    QLabel* m_pSize;
+    QWidget* m_pPermissions;
+};
+
+// The sheet the FTP pane shows the page in: one tab, captioned with the item's name, and OK. Nothing
+// is read back from it.
+class CFtpPropertiesDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFtpPropertiesDlg(QWidget* pParent = nullptr);
+
+    CFtpPropertyPage* Page() const { return m_pPage; }
+
+    // Shows the page's members and takes the caption from its name.
+    int exec() override;
+
+private:
+    QTabWidget* m_pTabs;
+    CFtpPropertyPage* m_pPage;
+};

@@ -1,0 +1,242 @@
+#include "app/OptionsSheet.h"
+
+#include "panes/FileView.h"
+#include "settings/BivaneSettings.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace {
+
+QCheckBox* MakeCheck(const QString& strText, const char* pszName, QWidget* pParent) {
+    auto* pCheck = new QCheckBox(strText, pParent);
+    pCheck->setObjectName(QLatin1String(pszName));
+    return pCheck;
+}
+
+QGroupBox* MakeGroup(const QString& strTitle, const char* pszName, QWidget* pParent) {
+    auto* pGroup = new QGroupBox(strTitle, pParent);
+    pGroup->setObjectName(QLatin1String(pszName));
+    return pGroup;
+}
+
+} // namespace
+
+CGeneralPage::CGeneralPage(QWidget* pParent)
+    : QWidget(pParent), m_pShowSelAlways(MakeCheck(tr("切換視窗時保留項目選取狀態"), "showSelAlways", this)),
+      m_pConfirmCopy(MakeCheck(tr("複製(&C)"), "confirmCopy", this)),
+      m_pConfirmDelete(MakeCheck(tr("刪除(&D)"), "confirmDelete", this)),
+      m_pConfirmExit(MakeCheck(tr("結束程式(&X)"), "confirmExit", this)),
+      m_pConfirmMove(MakeCheck(tr("重新命名/搬移(&R)"), "confirmMove", this)),
+      m_pSelectFolders(MakeCheck(tr("群組選取對象包括資料夾"), "selectFolders", this)) {
+    auto* pConfirm = MakeGroup(tr("確認訊息"), "confirmGroup", this);
+    // In the order of the keys that start them: F5, F6, F8, and the window's close.
+    auto* pConfirmLayout = new QVBoxLayout(pConfirm);
+    pConfirmLayout->addWidget(m_pConfirmCopy);
+    pConfirmLayout->addWidget(m_pConfirmMove);
+    pConfirmLayout->addWidget(m_pConfirmDelete);
+    pConfirmLayout->addWidget(m_pConfirmExit);
+
+    auto* pPanes = MakeGroup(tr("工作視窗"), "panesGroup", this);
+    auto* pPanesLayout = new QVBoxLayout(pPanes);
+    pPanesLayout->addWidget(m_pShowSelAlways);
+    pPanesLayout->addWidget(m_pSelectFolders);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(pConfirm);
+    pLayout->addWidget(pPanes);
+    pLayout->addStretch(1);
+}
+
+void CGeneralPage::UpdateControls() {
+    m_pShowSelAlways->setChecked(m_bShowSelAlways);
+    m_pConfirmCopy->setChecked(m_bConfirmCopy);
+    m_pConfirmDelete->setChecked(m_bConfirmDelete);
+    m_pConfirmExit->setChecked(m_bConfirmExit);
+    m_pConfirmMove->setChecked(m_bConfirmMove);
+    m_pSelectFolders->setChecked(m_bSelectFolders);
+}
+
+void CGeneralPage::UpdateMembers() {
+    m_bShowSelAlways = m_pShowSelAlways->isChecked();
+    m_bConfirmCopy = m_pConfirmCopy->isChecked();
+    m_bConfirmDelete = m_pConfirmDelete->isChecked();
+    m_bConfirmExit = m_pConfirmExit->isChecked();
+    m_bConfirmMove = m_pConfirmMove->isChecked();
+    m_bSelectFolders = m_pSelectFolders->isChecked();
+}
+
+CFtpPage::CFtpPage(QWidget* pParent)
+    : QWidget(pParent), m_pEmail(new QLineEdit(this)),
+      m_pPassive(MakeCheck(tr("使用被動模式(PASV)"), "passive", this)),
+      m_pCloseOnDisconnect(MakeCheck(tr("離線後關閉 FTP 檔案檢視"), "closeOnDisconnect", this)),
+      m_pLanguage(new QComboBox(this)) {
+    m_pEmail->setObjectName(QStringLiteral("email"));
+    // Room for a whole ordinary address, even where the page's other texts are short (Chinese).
+    m_pEmail->setMinimumWidth(m_pEmail->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 32);
+    m_pLanguage->setObjectName(QStringLiteral("language"));
+    m_pLanguage->addItem(tr("依照系統設定"), QString());
+    m_pLanguage->addItem(tr("中文（繁體）"), QStringLiteral("zh_TW"));
+    m_pLanguage->addItem(tr("English"), QStringLiteral("en"));
+
+    auto* pAnonymous = MakeGroup(tr("匿名存取"), "anonymousGroup", this);
+    auto* pEmailLabel = new QLabel(tr("Email:"), pAnonymous);
+    pEmailLabel->setBuddy(m_pEmail);
+    auto* pAnonymousLayout = new QHBoxLayout(pAnonymous);
+    pAnonymousLayout->addWidget(pEmailLabel);
+    pAnonymousLayout->addWidget(m_pEmail, 1);
+
+    auto* pGeneral = MakeGroup(tr("ㄧ般"), "generalGroup", this);
+    auto* pGeneralLayout = new QVBoxLayout(pGeneral);
+    pGeneralLayout->addWidget(m_pPassive);
+    pGeneralLayout->addWidget(m_pCloseOnDisconnect);
+
+    auto* pLanguageLabel = new QLabel(tr("介面語言："), this);
+    pLanguageLabel->setBuddy(m_pLanguage);
+    auto* pLanguageNote = new QLabel(tr("下次啟動程式時生效"), this);
+    pLanguageNote->setObjectName(QStringLiteral("languageNote"));
+    pLanguageNote->setEnabled(false);
+    auto* pLanguageRow = new QHBoxLayout;
+    pLanguageRow->addWidget(pLanguageLabel);
+    pLanguageRow->addWidget(m_pLanguage);
+    pLanguageRow->addStretch(1);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(pAnonymous);
+    pLayout->addWidget(pGeneral);
+    pLayout->addLayout(pLanguageRow);
+    pLayout->addWidget(pLanguageNote);
+    pLayout->addStretch(1);
+}
+
+void CFtpPage::UpdateControls() {
+    m_pEmail->setText(m_strEmail);
+    m_pPassive->setChecked(m_bPassive);
+    m_pCloseOnDisconnect->setChecked(m_bCloseOnDisconnect);
+    const int nIndex = m_pLanguage->findData(m_strLanguage);
+    m_nShownLanguage = nIndex >= 0 ? nIndex : 0;
+    m_pLanguage->setCurrentIndex(m_nShownLanguage);
+}
+
+void CFtpPage::UpdateMembers() {
+    m_strEmail = m_pEmail->text();
+    m_bPassive = m_pPassive->isChecked();
+    m_bCloseOnDisconnect = m_pCloseOnDisconnect->isChecked();
+    if (m_pLanguage->currentIndex() != m_nShownLanguage)
+        m_strLanguage = m_pLanguage->currentData().toString();
+}
+
+COptionsSheet::COptionsSheet(QWidget* pParent)
+    : QDialog(pParent), m_pTabs(new QTabWidget(this)), m_pGeneral(new CGeneralPage), m_pFtp(new CFtpPage) {
+    setObjectName(QStringLiteral("OptionsSheet"));
+    setWindowTitle(tr("設定"));
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    m_pTabs->setObjectName(QStringLiteral("tabs"));
+    m_pTabs->addTab(m_pGeneral, tr("ㄧ般"));
+    m_pTabs->addTab(m_pFtp, tr("FTP 連線"));
+
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    pButtons->setObjectName(QStringLiteral("buttonBox"));
+    // Without mnemonics: the general page's boxes already use Alt+C and the others.
+    pButtons->button(QDialogButtonBox::Ok)->setText(tr("確定"));
+    pButtons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+    connect(pButtons, &QDialogButtonBox::accepted, this, &COptionsSheet::accept);
+    connect(pButtons, &QDialogButtonBox::rejected, this, &COptionsSheet::reject);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(m_pTabs);
+    pLayout->addWidget(pButtons);
+}
+
+int COptionsSheet::exec() {
+    m_pGeneral->UpdateControls();
+    m_pFtp->UpdateControls();
+    return QDialog::exec();
+}
+
+void COptionsSheet::accept() {
+    m_pGeneral->UpdateMembers();
+    m_pFtp->UpdateMembers();
+    QDialog::accept();
+}
+
+bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store,
+                     const std::vector<CFileView*>& arrPanes) {
+    COptionsSheet sheet(pOwner);
+    CGeneralPage& general = *sheet.GeneralPage();
+    general.m_bConfirmCopy = settings.m_bConfirmCopy;
+    general.m_bConfirmDelete = settings.m_bConfirmDelete;
+    general.m_bConfirmExit = settings.m_bConfirmExit;
+    general.m_bConfirmMove = settings.m_bConfirmMove;
+    general.m_bShowSelAlways = settings.m_bShowSelAlways;
+    general.m_bSelectFolders = settings.m_bSelectFolders;
+    CFtpPage& ftp = *sheet.FtpPage();
+    ftp.m_strEmail = QString::fromStdString(settings.m_strEmail);
+    ftp.m_bPassive = settings.m_bPassiveMode;
+    ftp.m_bCloseOnDisconnect = settings.m_bCloseOnDisconnect;
+    const std::string strLanguage = ReadSettingString(store, SettingKeys::Language);
+    ftp.m_strLanguage = QString::fromStdString(strLanguage);
+
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+
+    settings.m_bConfirmCopy = general.m_bConfirmCopy;
+    settings.m_bConfirmDelete = general.m_bConfirmDelete;
+    settings.m_bConfirmExit = general.m_bConfirmExit;
+    settings.m_bConfirmMove = general.m_bConfirmMove;
+    settings.m_bShowSelAlways = general.m_bShowSelAlways;
+    settings.m_bSelectFolders = general.m_bSelectFolders;
+    settings.m_strEmail = ftp.m_strEmail.toStdString();
+    settings.m_bPassiveMode = ftp.m_bPassive;
+    settings.m_bCloseOnDisconnect = ftp.m_bCloseOnDisconnect;
+
+    bool bSaved = settings.SaveOptions(store);
+    // Start-up is the only reader of the language; an untouched choice adds no key.
+    if (const std::string strChosen = ftp.m_strLanguage.toStdString(); strChosen != strLanguage) {
+        WriteSetting(store, SettingKeys::Language, strChosen);
+        bSaved = store.Flush() && bSaved;
+    }
+
+    // ConfirmExit is not among the pane flags: the main frame reads it from the settings on close.
+    for (CFileView* pPane : arrPanes) {
+        if (pPane == nullptr)
+            continue;
+        pPane->SetShowSelAlways(settings.m_bShowSelAlways);
+        pPane->m_bConfirmCopy = settings.m_bConfirmCopy;
+        pPane->m_bConfirmMove = settings.m_bConfirmMove;
+        pPane->m_bConfirmDelete = settings.m_bConfirmDelete;
+        pPane->m_bSelectFolders = settings.m_bSelectFolders;
+    }
+    for (CFileView* pPane : arrPanes) {
+        if (pPane == nullptr)
+            continue;
+        pPane->update();
+        // The rows are drawn in the list's viewport, which an update of the pane alone may leave be.
+        if (auto* pList = qobject_cast<QAbstractItemView*>(pPane->ActiveView()))
+            pList->viewport()->update();
+    }
+
+    if (!bSaved) {
+        QMessageBox::warning(
+            pOwner, QCoreApplication::translate("CMainFrame", "Volmar Bivane"),
+            QCoreApplication::translate("COptionsSheet", "設定無法寫入，這些變更只在這次執行中有效。"));
+    }
+    return true;
+}
