@@ -1,6 +1,7 @@
 #include "frame/MainFrame.h"
 
 #include "app/BivaneApp.h"
+#include "app/TransferJobs.h"
 #include "panes/ShellView.h"
 
 #include <QAction>
@@ -48,6 +49,9 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
 
     for (CShellView* pPane : {m_pLeft, m_pRight})
         connect(pPane, &CFileView::FocusGained, this, &CMainFrame::SetActivePane);
+    // A transfer whose pane was closed still ends with its result, here.
+    connect(&CTransferJobs::Instance(), &CTransferJobs::OrphanDone, this,
+            [this](const QString& strResult) { statusBar()->showMessage(strResult); });
     m_pActive = m_pLeft;
     ApplySettings();
     m_pLeft->DetailsView()->setFocus();
