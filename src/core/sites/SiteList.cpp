@@ -1,0 +1,165 @@
+#include "sites/SiteList.h"
+
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
+#include "sites/ArchiveBytes.h"
+#include "sites/SiteTexts.h"
+
+#include <algorithm>
+
+namespace {
+
+char FoldAscii(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool EqualsNoCase(std::string_view strA, std::string_view strB) {
+    return strA.size() == strB.size() &&
+           std::equal(strA.begin(), strA.end(), strB.begin(),
+                      [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+}
+
+bool BeginsWithNoCase(std::string_view strText, std::string_view strPrefix) {
+    return strText.size() >= strPrefix.size() && EqualsNoCase(strText.substr(0, strPrefix.size()), strPrefix);
+}
+
+template <typename Match>
+std::optional<std::size_t> FindFirst(const std::vector<CFtpSite>& arrSites, Match match) {
+    for (std::size_t i = 0; i < arrSites.size(); ++i) {
+        if (match(arrSites[i]))
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Keeps an unreadable value before anything can replace it. Skips the write when the backup already
+// holds these bytes, so that opening the site manager again and again does not rewrite the store.
+bool KeepBackup(ISettingsStore& store, const std::vector<std::uint8_t>& value) {
+    const char* pszSection = SettingKeys::FtpSites.pszSection;
+    if (auto backup = store.ReadBinary(pszSection, kSitesBackupKey); backup && *backup == value)
+        return true;
+    store.WriteBinary(pszSection, kSitesBackupKey, value);
+    return store.Flush();
+}
+
+std::string LimitText() {
+    return std::to_string(kMaxSitesValueBytes);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> SerializeSites(const std::vector<CFtpSite>& arrSites) {
+    CArchiveWriter ar;
+    ar.WriteCount(arrSites.size());
+    for (const CFtpSite& site : arrSites)
+        site.Serialize(ar);
+    return ar.TakeBytes();
+}
+
+bool DeserializeSites(std::span<const std::uint8_t> value, std::vector<CFtpSite>& arrSites) {
+    CArchiveReader ar(value);
+    std::size_t nCount = 0;
+    // ReadCount refuses a count whose sites could not fit in what is left, so the reserve below is
+    // bounded by the value's own length.
+    if (!ar.ReadCount(CFtpSite::kMinSerializedBytes, nCount))
+        return false;
+    std::vector<CFtpSite> arrRead;
+    arrRead.reserve(nCount);
+    for (std::size_t i = 0; i < nCount; ++i) {
+        if (!arrRead.emplace_back().Serialize(ar))
+            return false;
+    }
+    if (!ar.AtEnd())
+        return false;
+    arrSites = std::move(arrRead);
+    return true;
+}
+
+bool DeserializeSites(const std::vector<std::uint8_t>& value, std::vector<CFtpSite>& arrSites) {
+    return DeserializeSites(std::span<const std::uint8_t>(value), arrSites);
+}
+
+ESiteLoadResult LoadSites(ISettingsStore& store, std::vector<CFtpSite>& arrSites) {
+    arrSites.clear();
+    auto value = store.ReadBinary(SettingKeys::FtpSites.pszSection, SettingKeys::FtpSites.pszKey);
+    if (!value)
+        return ESiteLoadResult::Ok;
+    ESiteLoadResult eUnreadable = ESiteLoadResult::TooLarge;
+    if (value->size() <= kMaxSitesValueBytes) {
+        if (DeserializeSites(*value, arrSites))
+            return ESiteLoadResult::Ok;
+        eUnreadable = ESiteLoadResult::Damaged;
+    }
+    return KeepBackup(store, *value) ? eUnreadable : ESiteLoadResult::BackupFailed;
+}
+
+ESiteSaveResult SaveSites(ISettingsStore& store, const std::vector<CFtpSite>& arrSites) {
+    const std::vector<std::uint8_t> value = SerializeSites(WithoutPasswords(arrSites));
+    if (value.size() > kMaxSitesValueBytes)
+        return ESiteSaveResult::TooLarge;
+    store.WriteBinary(SettingKeys::FtpSites.pszSection, SettingKeys::FtpSites.pszKey, value);
+    return store.Flush() ? ESiteSaveResult::Saved : ESiteSaveResult::WriteFailed;
+}
+
+bool HasClearPasswords(const std::vector<CFtpSite>& arrSites) {
+    return std::any_of(arrSites.begin(), arrSites.end(),
+                       [](const CFtpSite& site) { return !site.m_strPassword.empty(); });
+}
+
+std::vector<CFtpSite> WithoutPasswords(std::vector<CFtpSite> arrSites) {
+    for (CFtpSite& site : arrSites)
+        site.m_strPassword.clear();
+    return arrSites;
+}
+
+std::optional<std::size_t> FindSiteByName(const std::vector<CFtpSite>& arrSites, std::string_view strName) {
+    return FindFirst(arrSites, [&](const CFtpSite& site) { return EqualsNoCase(site.m_strName, strName); });
+}
+
+std::optional<std::size_t> FindSiteByHost(const std::vector<CFtpSite>& arrSites, std::string_view strHost) {
+    return FindFirst(arrSites, [&](const CFtpSite& site) { return EqualsNoCase(site.m_strHost, strHost); });
+}
+
+std::optional<std::size_t> FindNameClash(const std::vector<CFtpSite>& arrSites, std::string_view strName) {
+    return FindFirst(arrSites,
+                     [&](const CFtpSite& site) { return BeginsWithNoCase(site.m_strName, strName); });
+}
+
+bool IsNameTaken(const std::vector<CFtpSite>& arrSites, std::string_view strName,
+                 std::optional<std::size_t> iEditedSite) {
+    const std::optional<std::size_t> iClash = FindNameClash(arrSites, strName);
+    return iClash.has_value() && iClash != iEditedSite;
+}
+
+std::optional<std::size_t> InitialSiteSelection(const std::vector<CFtpSite>& arrSites,
+                                                std::string_view strLastVisit) {
+    if (arrSites.empty())
+        return std::nullopt;
+    return FindSiteByName(arrSites, strLastVisit).value_or(0);
+}
+
+std::string SiteLoadMessage(ESiteLoadResult eResult) {
+    switch (eResult) {
+    case ESiteLoadResult::Ok:
+        return {};
+    case ESiteLoadResult::Damaged:
+        return Tx(SiteTexts::SitesDamaged);
+    case ESiteLoadResult::TooLarge:
+        return FormatTextArgs(SiteTexts::SitesTooLargeToRead, {LimitText()});
+    case ESiteLoadResult::BackupFailed:
+        return Tx(SiteTexts::SitesBackupFailed);
+    }
+    return {};
+}
+
+std::string SiteSaveMessage(ESiteSaveResult eResult) {
+    switch (eResult) {
+    case ESiteSaveResult::Saved:
+        return {};
+    case ESiteSaveResult::TooLarge:
+        return FormatTextArgs(SiteTexts::SitesTooLargeToSave, {LimitText()});
+    case ESiteSaveResult::WriteFailed:
+        return Tx(SiteTexts::SitesSaveFailed);
+    }
+    return {};
+}
