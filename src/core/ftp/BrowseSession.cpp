@@ -1,0 +1,547 @@
+#include "ftp/BrowseSession.h"
+
+#include "ftp/BrowseSessionTexts.h"
+#include "ftp/FtpTexts.h"
+#include "ftp/SafeName.h"
+#include "net/TcpSocket.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <utility>
+
+namespace B = BrowseSessionTexts;
+
+namespace {
+
+// The window side posts every report to its own thread; more than this would only flood its queue.
+constexpr std::chrono::milliseconds kProgressInterval{50};
+
+// A fault of the observer must not end the worker (an exception never crosses a thread).
+template <typename Fn>
+void Report(Fn&& fn) {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (...) {
+    }
+}
+
+// The folder a changed-to path names when the server does not tell it by PWD: "\" as "/", no "//",
+// no trailing "/", and "/" for nothing.
+std::string NormalizedPath(std::string strPath) {
+    for (char& ch : strPath)
+        if (ch == '\\')
+            ch = '/';
+    for (std::size_t n = strPath.find("//"); n != std::string::npos; n = strPath.find("//", n))
+        strPath.erase(n, 1);
+    while (!strPath.empty() && strPath.back() == '/')
+        strPath.pop_back();
+    return strPath.empty() ? std::string("/") : strPath;
+}
+
+// A name a Delete may send: no part of it is "." or "..", and it is not the root itself.
+bool IsDeletableName(const std::string& strName) {
+    return IsSafeRelativePath(strName) && strName.find_first_not_of('/') != std::string::npos;
+}
+
+bool IsNegativeReply(const std::string& strReply) {
+    return !strReply.empty() && (strReply[0] == '4' || strReply[0] == '5');
+}
+
+} // namespace
+
+// Forwards the connection's trace to the observer and keeps what a failure's reason is made of.
+// Used on the worker thread only.
+class CFtpBrowseSession::CSink : public CFtpEventSink {
+public:
+    explicit CSink(IBrowseSessionObserver& observer) : m_observer(observer) {}
+
+    void OnCommandSent(const std::string& s) override { m_observer.OnCommandSent(s); }
+    void OnReplyLine(const std::string& s) override {
+        m_bReply = true;
+        m_observer.OnReplyLine(s);
+    }
+    void OnListLine(const std::string& s) override { m_observer.OnListLine(s); }
+    void OnError(const std::string& s) override {
+        m_strError = s;
+        m_observer.OnError(s);
+    }
+    void OnInfo(const std::string& s) override { m_observer.OnInfo(s); }
+
+    std::string m_strError; // the last error of the client since ResetFailure()
+    bool m_bReply = false;  // a reply came since ResetFailure()
+
+private:
+    IBrowseSessionObserver& m_observer;
+};
+
+CFtpBrowseSession::CFtpBrowseSession(IBrowseSessionObserver& observer, SFtpTimeouts timeouts)
+    : m_observer(observer), m_timeouts(timeouts), m_pSink(std::make_unique<CSink>(observer)) {}
+
+CFtpBrowseSession::~CFtpBrowseSession() {
+    Stop();
+}
+
+bool CFtpBrowseSession::Start() {
+    std::lock_guard lock(m_mutex);
+    if (m_bStopping || m_thread.joinable())
+        return false;
+    try {
+        m_thread = std::jthread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
+    std::uint64_t nId = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bStopping)
+            return 0;
+        nId = m_nNextId++;
+        request.nId = nId;
+        // Only a Browse at the end of the queue is replaced: a request queued after it may name an
+        // entry of its folder and must run there.
+        if (request.eKind == EBrowseRequest::Browse && !m_queue.empty() &&
+            m_queue.back().eKind == EBrowseRequest::Browse && !m_queue.back().bSuperseded)
+            m_queue.back().bSuperseded = true;
+        m_queue.push_back(std::move(request));
+    }
+    m_cvQueue.notify_one();
+    return nId;
+}
+
+std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::string& strUser,
+                                         const std::string& strPassword, int nPort, bool bPassive,
+                                         const std::string& strInitialFolder) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Connect;
+    request.strA = strHost;
+    request.strB = strUser;
+    request.strC = strPassword;
+    request.strD = strInitialFolder;
+    request.nPort = nPort;
+    request.bPassive = bPassive;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Browse(const std::string& strPath) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Browse;
+    request.strA = strPath;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::MakeFolder(const std::string& strName) {
+    SRequest request;
+    request.eKind = EBrowseRequest::MakeFolder;
+    request.strA = strName;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Rename(const std::string& strFrom, const std::string& strTo) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Rename;
+    request.strA = strFrom;
+    request.strB = strTo;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Delete(const CFileStatusArray& entries) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Delete;
+    request.arrEntries = entries;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Fetch(const std::string& strRemotePath, const std::string& strLocalPath,
+                                       std::uint64_t nSize) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Fetch;
+    request.strA = strRemotePath;
+    request.strB = strLocalPath;
+    request.nSize = nSize;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Store(const std::string& strLocalPath, const std::string& strRemotePath) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Store;
+    request.strA = strLocalPath;
+    request.strB = strRemotePath;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Disconnect() {
+    SRequest request;
+    request.eKind = EBrowseRequest::Disconnect;
+    return Queue(std::move(request));
+}
+
+void CFtpBrowseSession::Cancel() {
+    std::lock_guard lock(m_mutex);
+    // The stop callback the connection registered sets its cancel event here, on this thread.
+    if (m_runningStop.stop_possible())
+        m_runningStop.request_stop();
+}
+
+void CFtpBrowseSession::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStopping = true;
+        m_queue.clear();
+        if (m_runningStop.stop_possible())
+            m_runningStop.request_stop();
+    }
+    m_cvQueue.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CFtpBrowseSession::Run() {
+    for (;;) {
+        SRequest request;
+        std::stop_token token;
+        {
+            std::unique_lock lock(m_mutex);
+            m_cvQueue.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
+            if (m_bStopping)
+                break;
+            request = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (!request.bSuperseded) {
+                m_runningStop = std::stop_source();
+                token = m_runningStop.get_token();
+            }
+        }
+        SBrowseResult result;
+        result.nId = request.nId;
+        result.eKind = request.eKind;
+        if (request.bSuperseded) {
+            result.eOutcome = EBrowseOutcome::Superseded;
+            result.strText = Tx(B::Superseded);
+            Report([&] { m_observer.OnRequestDone(result); });
+            continue;
+        }
+
+        m_requestToken = token;
+        if (m_pFtp)
+            m_pFtp->SetStopToken(token);
+        Report([&] { m_observer.OnRequestStarted(request.nId, request.eKind); });
+        Serve(request, result);
+        {
+            std::lock_guard lock(m_mutex);
+            m_runningStop = std::stop_source(std::nostopstate);
+        }
+        bool bCancelled = token.stop_requested();
+        if (bCancelled && !result.Succeeded()) {
+            result.eOutcome = EBrowseOutcome::Cancelled;
+            result.strText = Tx(FtpTexts::Cancelled);
+        }
+        // A cancelled login is closed by the client itself and is taken up again by the next request;
+        // any other end of it while logged in is the server's doing.
+        if (m_eState == EState::Connected && m_pFtp && !m_pFtp->IsConnected() && !m_pFtp->IsCancelled()) {
+            m_eState = EState::Lost;
+            std::string strReason = IsNegativeReply(m_pFtp->GetLastReply()) ? m_pFtp->GetLastReply()
+                                                                            : Tx(FtpTexts::ConnectionClosed);
+            Report([&] { m_observer.OnConnectionLost(strReason); });
+        }
+        Report([&] { m_observer.OnRequestDone(result); });
+    }
+    // No QUIT: Stop must not wait for a server that does not answer.
+    m_pFtp.reset();
+}
+
+void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
+    result.eOutcome = EBrowseOutcome::Failed;
+    switch (request.eKind) {
+    case EBrowseRequest::Connect:
+        DoConnect(request, result);
+        return;
+    case EBrowseRequest::Disconnect:
+        if (m_pFtp && m_pFtp->IsConnected() && !m_pFtp->IsCancelled())
+            m_pFtp->Disconnect();
+        m_pFtp.reset();
+        m_eState = EState::Disconnected;
+        m_strFolder.clear();
+        result.eOutcome = EBrowseOutcome::Succeeded;
+        return;
+    default:
+        break;
+    }
+    if (!EnsureLogin(result))
+        return;
+    bool bOk = false;
+    ResetFailure();
+    switch (request.eKind) {
+    case EBrowseRequest::Browse:
+        bOk = ChangeAndList(request.strA, result);
+        break;
+    case EBrowseRequest::MakeFolder:
+        bOk = m_pFtp->CreateDirectory(request.strA);
+        break;
+    case EBrowseRequest::Rename:
+        bOk = m_pFtp->Rename(request.strA, request.strB);
+        break;
+    case EBrowseRequest::Delete:
+        DoDelete(request, result);
+        return;
+    case EBrowseRequest::Fetch:
+        DoFetch(request, result);
+        return;
+    case EBrowseRequest::Store:
+        DoStore(request, result);
+        return;
+    default:
+        return;
+    }
+    if (bOk)
+        result.eOutcome = EBrowseOutcome::Succeeded;
+    else if (result.strText.empty())
+        result.strText = FailureReason();
+}
+
+void CFtpBrowseSession::NewConnection() {
+    m_pFtp = std::make_unique<CFtpConnectionEx>(m_timeouts);
+    m_pFtp->SetEventSink(m_pSink.get());
+    m_pFtp->SetStopToken(m_requestToken);
+}
+
+bool CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+    if (!m_strUser.empty()) {
+        user = m_strUser;
+        password = m_strPassword;
+    }
+    return ftp.Connect(m_strHost, user, password, m_nPort, m_bPassive);
+}
+
+bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
+    if (m_eState == EState::Lost) {
+        result.strText = Tx(B::ConnectionLost);
+        return false;
+    }
+    if (m_eState == EState::Disconnected || !m_pFtp) {
+        result.strText = Tx(FtpTexts::NotConnected);
+        return false;
+    }
+    if (!m_pFtp->IsCancelled())
+        return true;
+    if (m_requestToken.stop_requested())
+        return false;
+    Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_strHost)); });
+    NewConnection();
+    ResetFailure();
+    if (Login(*m_pFtp) && (m_strFolder.empty() || m_pFtp->SetCurrentDirectory(m_strFolder)))
+        return true;
+    if (m_requestToken.stop_requested())
+        return false; // cancelled again: the next request tries once more
+    // Relative names of later requests would land in another folder than the pane shows: the user
+    // has to connect again.
+    result.strText = FailureReason();
+    m_eState = EState::Lost;
+    m_pFtp.reset();
+    Report([&] { m_observer.OnConnectionLost(result.strText); });
+    return false;
+}
+
+void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result) {
+    if (m_pFtp && m_pFtp->IsConnected() && !m_pFtp->IsCancelled())
+        m_pFtp->Disconnect();
+    m_eState = EState::Disconnected;
+    m_strFolder.clear();
+    m_strHost = request.strA;
+    m_strUser = request.strB;
+    m_strPassword = request.strC;
+    m_nPort = request.nPort;
+    m_bPassive = request.bPassive;
+
+    NewConnection();
+    Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });
+    ResetFailure();
+    if (!Login(*m_pFtp)) {
+        result.strText = FailureReason();
+        m_pFtp.reset();
+        return;
+    }
+    m_eState = EState::Connected;
+    result.strSystemType = m_pFtp->SystemType();
+
+    std::string strRefusal;
+    if (!request.strD.empty()) {
+        if (ChangeAndList(request.strD, result)) {
+            result.eOutcome = EBrowseOutcome::Succeeded;
+            return;
+        }
+        strRefusal = result.strText;
+        result.strText.clear();
+    }
+    if (m_pFtp->IsConnected()) {
+        std::string strCurrent;
+        ResetFailure();
+        m_pFtp->GetCurrentDirectory(strCurrent);
+        ChangeAndList(strCurrent, result);
+        result.strText.clear();
+    }
+    if (!strRefusal.empty())
+        result.strWarning = strRefusal;
+    if (m_pFtp->IsConnected())
+        result.eOutcome = EBrowseOutcome::Succeeded;
+    else
+        result.strText = FailureReason();
+}
+
+bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result) {
+    ResetFailure();
+    if (!m_pFtp->SetCurrentDirectory(strPath)) {
+        result.strText = FailureReason();
+        return false;
+    }
+    std::string strReached;
+    if (!m_pFtp->GetCurrentDirectory(strReached) || strReached.empty()) {
+        std::string strBase =
+            strPath.empty() || strPath[0] == '/' || strPath[0] == '\\' ? std::string() : m_strFolder + "/";
+        strReached = NormalizedPath(strBase + strPath);
+    }
+    result.strFolder = strReached;
+    m_strFolder = strReached;
+
+    ResetFailure();
+    bool bEntries = m_pFtp->List();
+    result.bListed = bEntries || m_pFtp->LastListCompleted();
+    if (!result.bListed)
+        result.strWarning = FailureReason();
+    result.arrEntries.clear();
+    for (const CFileStatus& entry : m_pFtp->Entries()) {
+        const std::string& strName = entry.m_szFullName;
+        if (strName == "." || strName == "..")
+            continue;
+        // Not a name of this folder: used as one it would reach another.
+        if (strName.empty() || strName.find('/') != std::string::npos ||
+            strName.find('\0') != std::string::npos) {
+            Report([&] { m_observer.OnInfo(FormatText(FtpTexts::UnsafeRemoteName, strName)); });
+            continue;
+        }
+        result.arrEntries.push_back(entry);
+    }
+    return true;
+}
+
+void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result) {
+    for (const CFileStatus& entry : request.arrEntries) {
+        const std::string& strName = entry.m_szFullName;
+        if (m_requestToken.stop_requested())
+            return;
+        if (!IsDeletableName(strName)) {
+            std::string strReason = FormatText(B::RefusedName, strName);
+            Report([&] { m_observer.OnError(strReason); });
+            result.arrFailures.push_back({strName, strReason});
+            continue;
+        }
+        if (!m_pFtp->IsConnected()) {
+            result.arrFailures.push_back({strName, Tx(FtpTexts::ConnectionClosed)});
+            continue;
+        }
+        ResetFailure();
+        bool bOk = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) ? m_pFtp->RemoveDirectory(strName, true)
+                                                               : m_pFtp->Remove(strName);
+        if (bOk)
+            result.arrDone.push_back(strName);
+        else
+            result.arrFailures.push_back({strName, FailureReason()});
+    }
+    if (result.arrFailures.empty()) {
+        result.eOutcome = EBrowseOutcome::Succeeded;
+    } else {
+        result.strText = FormatTextArgs(B::ItemsNotDeleted, {std::to_string(result.arrFailures.size())});
+    }
+}
+
+FtpProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes) {
+    auto last = std::chrono::steady_clock::now();
+    return [this, nId, nTotal, &nBytes, last](std::uint64_t nDone) mutable {
+        nBytes = nDone;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last < kProgressInterval)
+            return;
+        last = now;
+        Report([&] { m_observer.OnProgress(nId, nDone, nTotal); });
+    };
+}
+
+void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) {
+    const std::string& strLocal = request.strB;
+    // Written beside the target and renamed over it only when complete: a failed fetch must not
+    // destroy a copy the user may still be editing.
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(strLocal).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, ec);
+    std::string strTemp = strLocal + ".XXXXXX";
+    int nFd = mkstemp(strTemp.data());
+    if (nFd < 0) {
+        result.strText = FormatText(FtpTexts::CannotOpenFile, strLocal) + ": " + ErrorText(errno);
+        Report([&] { m_observer.OnError(result.strText); });
+        return;
+    }
+    close(nFd);
+
+    Report([&] { m_observer.OnProgress(request.nId, 0, request.nSize); });
+    bool bOk = m_pFtp->Retrieve(request.strA, strTemp, false, true, 0,
+                                ProgressFn(request.nId, request.nSize, result.nBytes));
+    if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
+        result.strText = FormatText(FtpTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
+        Report([&] { m_observer.OnError(result.strText); });
+        bOk = false;
+    }
+    if (!bOk) {
+        unlink(strTemp.c_str());
+        if (result.strText.empty())
+            result.strText = FailureReason();
+        return;
+    }
+    Report([&] { m_observer.OnProgress(request.nId, result.nBytes, request.nSize); });
+    result.eOutcome = EBrowseOutcome::Succeeded;
+}
+
+void CFtpBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) {
+    struct stat info {};
+    std::uint64_t nTotal =
+        stat(request.strA.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    Report([&] { m_observer.OnProgress(request.nId, 0, nTotal); });
+    if (!m_pFtp->Store(request.strA, request.strB, true, 0, ProgressFn(request.nId, nTotal, result.nBytes))) {
+        result.strText = FailureReason();
+        return;
+    }
+    Report([&] { m_observer.OnProgress(request.nId, result.nBytes, nTotal); });
+    result.eOutcome = EBrowseOutcome::Succeeded;
+}
+
+std::string CFtpBrowseSession::FailureReason() {
+    std::string strReply = m_pFtp ? m_pFtp->GetLastReply() : std::string();
+    // An older reply left in the connection must not pass for the answer to this step.
+    if (m_pSink->m_bReply && IsNegativeReply(strReply))
+        return strReply;
+    if (!m_pSink->m_strError.empty())
+        return m_pSink->m_strError;
+    if (m_pSink->m_bReply && !strReply.empty())
+        return strReply;
+    if (!m_pFtp || !m_pFtp->IsConnected())
+        return Tx(FtpTexts::ConnectionClosed);
+    return Tx(FtpTexts::ReplyTimedOut);
+}
+
+void CFtpBrowseSession::ResetFailure() {
+    m_pSink->m_strError.clear();
+    m_pSink->m_bReply = false;
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "ftp/FileStatus.h"
+#include "ftp/FtpConnectionEx.h"
+#include "ftp/FtpEventSink.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What a request of a browsing session asks for.
+enum class EBrowseRequest { Connect, Browse, MakeFolder, Rename, Delete, Fetch, Store, Disconnect };
+
+// How a request ended.
+enum class EBrowseOutcome {
+    Succeeded,
+    Failed,
+    Cancelled,  // Cancel() or Stop() ended it while it ran
+    Superseded, // a Browse that a newer Browse replaced while it waited; it never ran
+};
+
+// One entry of a Delete that could not be deleted, and why.
+struct SBrowseItemFailure {
+    std::string strName;
+    std::string strReason;
+};
+
+// The end of one request. Which fields are filled depends on the kind:
+// - every kind: nId, eKind, eOutcome; strText holds the reason when it did not succeed (the server's
+//   refusal, else the client's error, else that the connection is gone), empty on success.
+// - Connect and Browse: strFolder is the folder reached (as PWD names it), arrEntries every entry of
+//   its listing without "." and ".."; bListed tells whether the listing completed (a failed listing
+//   still enters the folder: the pane then shows it empty), strWarning why it did not. Connect also
+//   has strSystemType, and strWarning tells why its initial folder was refused (the server's current
+//   folder was shown instead).
+// - Delete: arrDone the names deleted, arrFailures those that were not (the others were still tried).
+// - Fetch and Store: nBytes the bytes moved.
+struct SBrowseResult {
+    std::uint64_t nId = 0;
+    EBrowseRequest eKind = EBrowseRequest::Browse;
+    EBrowseOutcome eOutcome = EBrowseOutcome::Failed;
+    std::string strText;
+    std::string strFolder;
+    CFileStatusArray arrEntries;
+    bool bListed = false;
+    std::string strWarning;
+    std::string strSystemType;
+    std::vector<std::string> arrDone;
+    std::vector<SBrowseItemFailure> arrFailures;
+    std::uint64_t nBytes = 0;
+
+    bool Succeeded() const { return eOutcome == EBrowseOutcome::Succeeded; }
+};
+
+// What a browsing session reports. Every call comes on the session's worker thread, never after
+// Stop() has returned; a window-side observer hands them to its own thread. The trace slots of
+// CFtpEventSink (commands, replies, listing lines, errors, infos) carry the connection's events;
+// OnConnected and OnDisconnected are never called: the results of Connect and Disconnect and
+// OnConnectionLost tell the state of the login.
+class IBrowseSessionObserver : public CFtpEventSink {
+public:
+    // A request leaves the queue and runs. A superseded Browse is never started.
+    virtual void OnRequestStarted(std::uint64_t nId, EBrowseRequest eKind) {
+        (void)nId;
+        (void)eKind;
+    }
+    // Exactly once for every request that was accepted, in the order they were queued.
+    virtual void OnRequestDone(const SBrowseResult& result) { (void)result; }
+    // Fetch and Store: bytes moved so far, and the total (the size the caller gave for a Fetch, the
+    // local file's size for a Store). At most about 20 times a second, and always the last count.
+    virtual void OnProgress(std::uint64_t nId, std::uint64_t nDone, std::uint64_t nTotal) {
+        (void)nId;
+        (void)nDone;
+        (void)nTotal;
+    }
+    // The server closed the control connection, or it failed, while a request ran (before that
+    // request's OnRequestDone). Every later request fails at once until a Connect succeeds.
+    virtual void OnConnectionLost(const std::string& strReason) { (void)strReason; }
+};
+
+// The browsing connection of one FTP pane: one CFtpConnectionEx on a worker thread of its own. The
+// window thread queues requests and never waits for the network; the worker serves them strictly in
+// order and reports to the observer.
+//
+// - Each request method returns the request's id (1, 2, 3, ...), or 0 once Stop() was called.
+// - A Browse queued while the last request in the queue is a Browse still waiting replaces it: that
+//   one is reported Superseded and the newer path is listed. A Browse with other requests queued
+//   after it is never replaced, since they may name entries of its folder; a running one neither.
+// - Cancel() ends the running request at once. The login it interrupted cannot go on (a reply would
+//   be left pending), so the next request logs in again with the same account and goes back to the
+//   folder last reached before it runs.
+// - Names are relative to the current folder unless they begin with "/"; they go to the server as
+//   they are. A Delete refuses ".", "..", "/" and any path with such a part, and a folder's tree is
+//   removed without following "." or "..".
+// - Fetch writes beside its local path and renames over it only when the download succeeded, so a
+//   failed or cancelled fetch leaves an older copy whole.
+// - Stop() (also the destructor) cancels the running request, drops the queued ones without a report,
+//   closes the connection without QUIT (a hung server must not hold it up) and joins the worker.
+//   Queue a Disconnect before it for a polite logout.
+class CFtpBrowseSession {
+public:
+    explicit CFtpBrowseSession(IBrowseSessionObserver& observer, SFtpTimeouts timeouts = {});
+    ~CFtpBrowseSession();
+    CFtpBrowseSession(const CFtpBrowseSession&) = delete;
+    CFtpBrowseSession& operator=(const CFtpBrowseSession&) = delete;
+
+    // Starts the worker; requests queued before it wait. False when no thread could be made.
+    bool Start();
+
+    // An empty user logs in anonymously. An empty initial folder lists the server's current folder.
+    std::uint64_t Connect(const std::string& strHost, const std::string& strUser,
+                          const std::string& strPassword, int nPort, bool bPassive,
+                          const std::string& strInitialFolder);
+    std::uint64_t Browse(const std::string& strPath);
+    std::uint64_t MakeFolder(const std::string& strName);
+    std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
+    // Files (m_attribute without FILE_ATTRIBUTE_FOLDER) with DELE, folders with their whole tree.
+    std::uint64_t Delete(const CFileStatusArray& entries);
+    // Downloads one file (binary) to strLocalPath; nSize is the total its progress is counted against.
+    std::uint64_t Fetch(const std::string& strRemotePath, const std::string& strLocalPath,
+                        std::uint64_t nSize);
+    // Uploads one local file (binary) to strRemotePath, replacing what is there.
+    std::uint64_t Store(const std::string& strLocalPath, const std::string& strRemotePath);
+    std::uint64_t Disconnect();
+
+    // Ends the running request, from any thread; queued requests stay queued. Nothing when idle.
+    void Cancel();
+    // Cancels everything and waits for the worker. Not from an observer call.
+    void Stop();
+
+private:
+    struct SRequest {
+        std::uint64_t nId = 0;
+        EBrowseRequest eKind = EBrowseRequest::Browse;
+        bool bSuperseded = false;
+        std::string strA; // host, path, name, from, remote path of a Fetch, local path of a Store
+        std::string strB; // user, to, local path of a Fetch, remote path of a Store
+        std::string strC; // password
+        std::string strD; // initial folder
+        int nPort = 21;
+        bool bPassive = false;
+        std::uint64_t nSize = 0;
+        CFileStatusArray arrEntries;
+    };
+    enum class EState {
+        Disconnected, // never connected, or Disconnect or a failed Connect
+        Connected,
+        Lost, // the server went away: requests fail until Connect
+    };
+    class CSink;
+
+    std::uint64_t Queue(SRequest request);
+    void Run();
+    void Serve(SRequest& request, SBrowseResult& result);
+    // Before a request that needs the login: logs in again after a cancel. False (result filled)
+    // when there is no login to use.
+    bool EnsureLogin(SBrowseResult& result);
+    void DoConnect(const SRequest& request, SBrowseResult& result);
+    // Changes folder and lists it; false when the folder was refused.
+    bool ChangeAndList(const std::string& strPath, SBrowseResult& result);
+    void DoDelete(const SRequest& request, SBrowseResult& result);
+    void DoFetch(const SRequest& request, SBrowseResult& result);
+    void DoStore(const SRequest& request, SBrowseResult& result);
+    bool Login(CFtpConnectionEx& ftp);
+    void NewConnection();
+    // Why the last step failed: the server's refusal during this request, else the client's error,
+    // else a reply, else that the connection is gone or silent.
+    std::string FailureReason();
+    void ResetFailure();
+    FtpProgressFn ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes);
+
+    IBrowseSessionObserver& m_observer;
+    const SFtpTimeouts m_timeouts;
+    std::unique_ptr<CSink> m_pSink;
+
+    // Worker thread only.
+    std::unique_ptr<CFtpConnectionEx> m_pFtp;
+    EState m_eState = EState::Disconnected;
+    std::string m_strHost;
+    std::string m_strUser;
+    std::string m_strPassword;
+    int m_nPort = 21;
+    bool m_bPassive = false;
+    std::string m_strFolder; // the folder last reached, for the login after a cancel
+    std::stop_token m_requestToken;
+
+    // m_mutex guards the queue, the id counter, the running request's stop source and the stopping flag.
+    std::mutex m_mutex;
+    std::condition_variable m_cvQueue;
+    std::deque<SRequest> m_queue;
+    std::uint64_t m_nNextId = 1;
+    std::stop_source m_runningStop{std::nostopstate};
+    bool m_bStopping = false;
+
+    std::jthread m_thread;
+};

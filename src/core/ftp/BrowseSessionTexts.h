@@ -1,0 +1,16 @@
+#pragma once
+
+#include "util/Texts.h"
+
+// Texts of the FTP pane's browsing session (CFtpBrowseSession).
+namespace BrowseSessionTexts {
+
+inline constexpr SText ConnectingTo{"連線到： %s...", "Connecting to %s..."};
+inline constexpr SText LoggingInAgain{"取消後重新登入 %s", "Logging in to %s again after the cancel"};
+inline constexpr SText ConnectionLost{"與伺服器間之連線已中斷，請重新連線",
+                                      "The connection with the server was lost; connect again"};
+inline constexpr SText Superseded{"已由較新的資料夾變更取代", "Replaced by a newer change of folder"};
+inline constexpr SText ItemsNotDeleted{"%d 個項目無法刪除", "%d items could not be deleted"};
+inline constexpr SText RefusedName{"拒絕不安全的名稱：%s", "Refused an unsafe name: %s"};
+
+} // namespace BrowseSessionTexts
