@@ -619,6 +619,127 @@
     </message>
 </context>
 <context>
+    <name>CSiteEditDlg</name>
+    <message>
+        <source>使用被動模式(PASV)</source>
+        <translation>Use passive mode (PASV)</translation>
+    </message>
+    <message>
+        <source>匿名存取(&amp;A)</source>
+        <translation>&amp;Anonymous access</translation>
+    </message>
+    <message>
+        <source>新增站台</source>
+        <translation>Add Site</translation>
+    </message>
+    <message>
+        <source>沒有可用的金鑰圈，密碼不會被儲存</source>
+        <translation>No keyring is available; the password will not be stored</translation>
+    </message>
+    <message>
+        <source>站台名稱(&amp;N)：</source>
+        <translation>Site &amp;name:</translation>
+    </message>
+    <message>
+        <source>主機位址(&amp;H)：</source>
+        <translation>&amp;Host address:</translation>
+    </message>
+    <message>
+        <source>通訊埠(O)：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>帳號(&amp;U)：</source>
+        <translation>&amp;User:</translation>
+    </message>
+    <message>
+        <source>密碼(&amp;W)：</source>
+        <translation>Pass&amp;word:</translation>
+    </message>
+    <message>
+        <source>預設路徑(&amp;F)：</source>
+        <translation>Default &amp;folder:</translation>
+    </message>
+    <message>
+        <source>確定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>通訊埠必須是 1 到 65535 之間的整數。</source>
+        <translation>The port must be a whole number from 1 to 65535.</translation>
+    </message>
+    <message>
+        <source>站台名稱不可空白。</source>
+        <translation>The site name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>主機位址不可空白。</source>
+        <translation>The host address cannot be empty.</translation>
+    </message>
+</context>
+<context>
+    <name>CSiteManagerDlg</name>
+    <message>
+        <source>FTP 站台管理</source>
+        <translation>FTP Site Management</translation>
+    </message>
+    <message>
+        <source>站台名稱</source>
+        <translation>Site name</translation>
+    </message>
+    <message>
+        <source>主機位址</source>
+        <translation>Host address</translation>
+    </message>
+    <message>
+        <source>新增(&amp;A)...</source>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message>
+        <source>編輯(&amp;E)...</source>
+        <translation>&amp;Edit...</translation>
+    </message>
+    <message>
+        <source>刪除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>連線(&amp;C)</source>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message>
+        <source>取消(&amp;L)</source>
+        <translation>Cance&amp;l</translation>
+    </message>
+    <message>
+        <source>密碼無法存入金鑰圈。</source>
+        <translation>The password could not be stored in the keyring.</translation>
+    </message>
+    <message>
+        <source>編輯 FTP 站台</source>
+        <translation>Edit FTP Site</translation>
+    </message>
+</context>
+<context>
+    <name>CSitePasswordDlg</name>
+    <message>
+        <source>輸入密碼</source>
+        <translation>Enter Password</translation>
+    </message>
+    <message>
+        <source>請輸入 %1 在站台「%2」的密碼：</source>
+        <translation>Enter the password of %1 on the site “%2”:</translation>
+    </message>
+    <message>
+        <source>在這次執行中記住密碼(&amp;R)</source>
+        <translation>&amp;Remember the password for this run</translation>
+    </message>
+</context>
+<context>
     <name>CTransferJobs</name>
     <message>
         <source>無法開始傳輸工作。</source>

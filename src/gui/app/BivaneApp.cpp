@@ -7,6 +7,7 @@
 #include "panes/LocalOperationRunner.h"
 #include "settings/CommandLine.h"
 #include "settings/SettingsTable.h"
+#include "sites/KeyringPasswords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,8 @@ ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const s
     return LanguageForLocale(strLocaleName.c_str());
 }
 
-CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings) : m_pSettings(std::move(pSettings)) {
+CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings)
+    : m_pSettings(std::move(pSettings)), m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()) {
     g_pApp = this;
 }
 
@@ -47,6 +49,14 @@ CBivaneApp::~CBivaneApp() {
 
 ISettingsStore& CBivaneApp::SettingsStore() {
     return *m_pStore;
+}
+
+ISitePasswords& CBivaneApp::SitePasswords() {
+    // Made when first needed: asking whether a keyring is there takes a round trip over D-Bus, which a
+    // run that never opens the site list should not pay.
+    if (!m_pSitePasswords)
+        m_pSitePasswords = std::make_unique<CKeyringPasswords>();
+    return *m_pSitePasswords;
 }
 
 bool CBivaneApp::InitInstance(const QStringList& args) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 class CMainFrame;
+class CMemorySitePasswords;
+class ISitePasswords;
 class CQtSettingsStore;
 class ISettingsStore;
 class QTranslator;
@@ -32,6 +34,10 @@ public:
     int ExitInstance(int nExitCode);
 
     ISettingsStore& SettingsStore();
+    // The sites' passwords: the desktop keyring, and those typed for this run only where the keyring
+    // keeps none.
+    ISitePasswords& SitePasswords();
+    CMemorySitePasswords& SessionPasswords() { return *m_pSessionPasswords; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     ELanguage InterfaceLanguage() const { return m_eLanguage; }
 
@@ -41,6 +47,8 @@ private:
 
     std::unique_ptr<QSettings> m_pSettings;
     std::unique_ptr<CQtSettingsStore> m_pStore;
+    std::unique_ptr<ISitePasswords> m_pSitePasswords;
+    std::unique_ptr<CMemorySitePasswords> m_pSessionPasswords;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
     ELanguage m_eLanguage = ELanguage::Chinese;
