@@ -309,6 +309,25 @@
     </message>
 </context>
 <context>
+    <name>CFtpView</name>
+    <message>
+        <source>連線到： %1...</source>
+        <translation>Connecting to: %1...</translation>
+    </message>
+    <message>
+        <source>正在中斷連線...</source>
+        <translation>Disconnecting...</translation>
+    </message>
+    <message>
+        <source>正在讀取 %1...</source>
+        <translation>Reading %1...</translation>
+    </message>
+    <message>
+        <source>已中斷連線</source>
+        <translation>Disconnected</translation>
+    </message>
+</context>
+<context>
     <name>CGeneralPage</name>
     <message>
         <source>切換視窗時保留項目選取狀態</source>

@@ -1,5 +1,6 @@
 #include "app/TransferJobs.h"
 
+#include "../util/EventWait.h"
 #include "../util/ModalSequence.h"
 #include "PyftpdServer.h"
 #include "TempFolder.h"
@@ -29,24 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLongLocal = "a local file longer than the server's";
-
-bool WaitUntil(const std::function<bool()>& fnDone, int nTimeoutMs = 10000) {
-    QDeadlineTimer deadline(nTimeoutMs);
-    while (!fnDone()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 CFileStatus FileEntry(std::string strName, std::uint64_t nSize) {
     CFileStatus entry;

@@ -1,5 +1,6 @@
 #include "panes/ShellView.h"
 
+#include "../util/EventWait.h"
 #include "../util/ModalCloser.h"
 #include "../util/ModalSequence.h"
 #include "panes/LocalOperationRunner.h"
@@ -36,25 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names_t = std::vector<std::string>;
-
-// Runs the event loop until fnDone says yes or five seconds have passed.
-bool WaitUntil(const std::function<bool()>& fnDone) {
-    QDeadlineTimer deadline(5000);
-    while (!fnDone()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 void Write(const fs::path& path, const std::string& strData) {
     std::ofstream(path, std::ios::binary) << strData;
