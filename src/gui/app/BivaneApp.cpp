@@ -124,3 +124,8 @@ void CBivaneApp::RemoveTranslations() {
         QCoreApplication::removeTranslator(pTranslator.get());
     m_translators.clear();
 }
+
+bool ShowProgressDialogs() {
+    CBivaneApp* pApp = GetApp();
+    return pApp == nullptr || !ReadSettingFlag(pApp->SettingsStore(), SettingKeys::HideProgressDlg);
+}

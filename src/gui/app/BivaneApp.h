@@ -56,6 +56,10 @@ private:
 
 CBivaneApp* GetApp();
 
+// Whether progress dialogs are shown: the "HideProgressDlg" setting, shown when there is no application
+// (tests).
+bool ShowProgressDialogs();
+
 // The language the "Language" setting asks for: "zh_TW" and "en" choose; anything else follows
 // the locale name given (the user's locale).
 ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName);

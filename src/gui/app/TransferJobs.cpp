@@ -3,7 +3,6 @@
 #include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
-#include "settings/SettingsTable.h"
 #include "transfer/DownloadUploadThread.h"
 
 #include <QApplication>
@@ -17,11 +16,6 @@ namespace {
 
 QString Utf8(const std::string& str) {
     return QString::fromStdString(str);
-}
-
-bool ShowProgressDialogs() {
-    CBivaneApp* pApp = GetApp();
-    return pApp == nullptr || !ReadSettingFlag(pApp->SettingsStore(), SettingKeys::HideProgressDlg);
 }
 
 } // namespace

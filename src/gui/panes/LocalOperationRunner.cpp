@@ -3,7 +3,6 @@
 #include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
-#include "settings/SettingsTable.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -21,11 +20,6 @@ std::vector<CLocalOperationRunner*>& Running() {
 
 QString Utf8(const std::string& str) {
     return QString::fromStdString(str);
-}
-
-bool ShowProgressDialogs() {
-    CBivaneApp* pApp = GetApp();
-    return pApp == nullptr || !ReadSettingFlag(pApp->SettingsStore(), SettingKeys::HideProgressDlg);
 }
 
 // The failures listed in the message itself; the rest are in its details.
