@@ -92,12 +92,6 @@ protected:
     std::string m_strBig;
 };
 
-void ClickNamed(QWidget* pDialog, const char* pszName) {
-    auto* pButton = pDialog->findChild<QAbstractButton*>(QLatin1String(pszName));
-    ASSERT_NE(pButton, nullptr) << pszName << " in " << pDialog->metaObject()->className();
-    pButton->click();
-}
-
 TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
     // Longer local files are asked about as replacements, a shorter one as a resume.
     std::ofstream(m_local.Path() / "replaced.txt") << kLongLocal;
@@ -108,8 +102,8 @@ TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
     QStringList arrResumeTexts;
     // The questions in the job's order; each names its file.
     CModalSequence answers({
-        [](QWidget* pDialog) { ClickNamed(pDialog, "yes"); },
-        [](QWidget* pDialog) { ClickNamed(pDialog, "no"); },
+        [](QWidget* pDialog) { ClickButton(pDialog, "yes"); },
+        [](QWidget* pDialog) { ClickButton(pDialog, "no"); },
         [&](QWidget* pDialog) {
             auto* pBox = qobject_cast<QMessageBox*>(pDialog);
             ASSERT_NE(pBox, nullptr) << "the resume question is a message box";
@@ -176,7 +170,7 @@ TEST_F(TransferJobWindow, CancelFromTheDialogEndsTheJobAndLeavesNoPartialFile) {
     // Cancel once the bytes flow, as a user would.
     ASSERT_TRUE(WaitUntil([&] { return pDialog->ProgressValue() > 0 || owner.m_nDone > 0; }));
     ASSERT_EQ(owner.m_nDone, 0) << "the job ended before it could be cancelled";
-    ClickNamed(pDialog, "cancel");
+    ClickButton(pDialog, "cancel");
     EXPECT_TRUE(pDialog->isVisible() || owner.m_nDone == 1) << "the dialog stays until the job has ended";
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; }));
     EXPECT_FALSE(owner.m_bSuccess);
@@ -198,7 +192,7 @@ TEST_F(TransferJobWindow, AJobOutlivesItsOwnerAndItsNoticeGoesToTheApplication) 
     ASSERT_NE(pJob, nullptr);
     CModalSequence answers({[&](QWidget* pDialog) {
         pOwner.reset();
-        ClickNamed(pDialog, "yes");
+        ClickButton(pDialog, "yes");
     }});
     ASSERT_TRUE(WaitUntil([&] { return !arrOrphans.isEmpty(); }));
     QObject::disconnect(connection);

@@ -42,13 +42,6 @@ void Write(const fs::path& path, const std::string& strData) {
     std::ofstream(path, std::ios::binary) << strData;
 }
 
-// Clicks the button of that object name in a dialog the code under test opened.
-void Click(QWidget* pDialog, const char* pszButton) {
-    auto* pButton = pDialog->findChild<QAbstractButton*>(QLatin1String(pszButton));
-    ASSERT_NE(pButton, nullptr) << pszButton;
-    pButton->click();
-}
-
 void ClickStandard(QWidget* pDialog, QMessageBox::StandardButton eButton) {
     auto* pBox = qobject_cast<QMessageBox*>(pDialog);
     ASSERT_NE(pBox, nullptr);
@@ -289,8 +282,8 @@ TEST_F(ShellViewTest, CopyAsksBeforeReplacingAndDoesWhatWasAnswered) {
     m_view.FileOperation(FILEOP_COPY, Folder(m_other), true);
     EXPECT_EQ(strSourceText, QStringLiteral("3 個檔案、 0 個資料夾"));
     // One sequence for both questions: the second may open while the test still waits for the first.
-    CModalSequence answers(
-        {[](QWidget* pDialog) { Click(pDialog, "no"); }, [](QWidget* pDialog) { Click(pDialog, "yes"); }});
+    CModalSequence answers({[](QWidget* pDialog) { ClickButton(pDialog, "no"); },
+                            [](QWidget* pDialog) { ClickButton(pDialog, "yes"); }});
     ASSERT_TRUE(WaitUntil([&] { return CLocalOperationRunner::RunningCount() == 0; }));
     EXPECT_EQ(answers.Handled(), 2u);
     EXPECT_EQ(ReadAll(m_other / "a.txt"), "old a") << "answered no";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 // Hands the modal dialogs the code under test opens, one after the other, to the handlers in turn,
 // however they come (a second one may open while the test is still waiting for the first). A handler
@@ -50,3 +53,11 @@ private:
     QTimer m_timer;
     QDeadlineTimer m_deadline;
 };
+
+// Clicks the button of that object name in a dialog the code under test opened; a test failure naming
+// the dialog when it has none.
+inline void ClickButton(QWidget* pDialog, const char* pszName) {
+    auto* pButton = pDialog->findChild<QAbstractButton*>(QLatin1String(pszName));
+    ASSERT_NE(pButton, nullptr) << pszName << " in " << pDialog->metaObject()->className();
+    pButton->click();
+}
