@@ -326,6 +326,98 @@
         <source>已中斷連線</source>
         <translation>Disconnected</translation>
     </message>
+    <message>
+        <source>系統記憶體不足</source>
+        <translation>Out of system memory</translation>
+    </message>
+    <message>
+        <source>找不到檢視程式</source>
+        <translation>No program was found to view the file</translation>
+    </message>
+    <message>
+        <source>執行檢視程式發生問題</source>
+        <translation>A problem occurred while starting the viewer</translation>
+    </message>
+    <message>
+        <source>程式錯誤</source>
+        <translation>Program error</translation>
+    </message>
+    <message>
+        <source>瀏覽(&amp;E)</source>
+        <translation>&amp;Explore</translation>
+    </message>
+    <message>
+        <source>複製(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>重新命名/搬移(&amp;R)</source>
+        <translation>&amp;Rename/Move</translation>
+    </message>
+    <message>
+        <source>刪除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>編輯(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>新增資料夾(&amp;F)</source>
+        <translation>New &amp;Folder</translation>
+    </message>
+    <message>
+        <source>內容(&amp;P)</source>
+        <translation>&amp;Properties</translation>
+    </message>
+    <message>
+        <source>%1 個檔案、 %2 資料夾</source>
+        <translation>%1 files, %2 folders</translation>
+    </message>
+    <message>
+        <source>您確定要刪除 %1 嗎？</source>
+        <translation>Are you sure you want to delete %1?</translation>
+    </message>
+    <message>
+        <source>您確定要刪除 %1 這些項目嗎？</source>
+        <translation>Are you sure you want to delete these %1 items?</translation>
+    </message>
+    <message>
+        <source>檔案刪除確認</source>
+        <translation>Confirm File Delete</translation>
+    </message>
+    <message>
+        <source>%1 (%2 位元組)</source>
+        <translation>%1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>拒絕不安全的名稱：%1</source>
+        <translation>Refused an unsafe name: %1</translation>
+    </message>
+    <message>
+        <source>檔案已修改，要上傳回伺服器嗎？</source>
+        <translation>The file was changed. Upload it back to the server?</translation>
+    </message>
+    <message>
+        <source>檢視(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>大圖示(&amp;G)</source>
+        <translation>Lar&amp;ge Icons</translation>
+    </message>
+    <message>
+        <source>小圖示(&amp;M)</source>
+        <translation>S&amp;mall Icons</translation>
+    </message>
+    <message>
+        <source>清單(&amp;L)</source>
+        <translation>&amp;List</translation>
+    </message>
+    <message>
+        <source>詳細資料(&amp;D)</source>
+        <translation>&amp;Details</translation>
+    </message>
 </context>
 <context>
     <name>CGeneralPage</name>

@@ -3,6 +3,7 @@
 #include "app/QtSettingsStore.h"
 #include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
+#include "local/PrivateFolder.h"
 #include "net/SocketLayer.h"
 #include "panes/LocalOperationRunner.h"
 #include "settings/CommandLine.h"
@@ -96,6 +97,7 @@ int CBivaneApp::ExitInstance(int nExitCode) {
     // transfer is cancelled too, and waited for a few seconds at most.
     CLocalOperationRunner::CancelAll();
     CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
+    PrivateTempFolder().RemoveAll();
     SaveSettingsAtExit(*m_pStore);
     if (!m_pStore->Flush())
         std::fprintf(stderr, "volmar-bivane: the settings could not be written to %s\n",
@@ -123,6 +125,12 @@ void CBivaneApp::RemoveTranslations() {
     for (auto& pTranslator : m_translators)
         QCoreApplication::removeTranslator(pTranslator.get());
     m_translators.clear();
+}
+
+CPrivateFolder& PrivateTempFolder() {
+    // Also removed at the end of the process when the program did not end through ExitInstance.
+    static CPrivateFolder s_folder("volmar-bivane-");
+    return s_folder;
 }
 
 bool ShowProgressDialogs() {

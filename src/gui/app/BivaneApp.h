@@ -12,6 +12,7 @@
 
 class CMainFrame;
 class CMemorySitePasswords;
+class CPrivateFolder;
 class ISitePasswords;
 class CQtSettingsStore;
 class ISettingsStore;
@@ -59,6 +60,10 @@ CBivaneApp* GetApp();
 // Whether progress dialogs are shown: the "HideProgressDlg" setting, shown when there is no application
 // (tests).
 bool ShowProgressDialogs();
+
+// The private folder of this run for the copies of remote files that are opened, edited or dragged
+// to other programs. Removed when the program ends.
+CPrivateFolder& PrivateTempFolder();
 
 // The language the "Language" setting asks for: "zh_TW" and "en" choose; anything else follows
 // the locale name given (the user's locale).

@@ -118,10 +118,12 @@ CTransferJob::~CTransferJob() {
     m_pThread->Stop();
 }
 
-bool CTransferJob::Start(bool bShowDialog) {
+bool CTransferJob::Start(bool bShowDialog, bool bModal) {
     m_pProgress = std::make_unique<CProgressDlg>(
         m_eKind == ETransferKind::Download ? EProgressAnimation::Download : EProgressAnimation::Upload,
-        bShowDialog);
+        bShowDialog || bModal);
+    if (bModal)
+        m_pProgress->setWindowModality(Qt::ApplicationModal);
     connect(m_pProgress.get(), &CProgressDlg::CancelRequested, this, &CTransferJob::Cancel);
     m_pUpdateTimer = new QTimer(this);
     m_pUpdateTimer->setInterval(kUpdateInterval);
@@ -256,9 +258,9 @@ CTransferJobs& CTransferJobs::Instance() {
 }
 
 CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
-                                   QObject* pOwner) {
+                                   QObject* pOwner, bool bModal) {
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
-    if (!pJob->Start(ShowProgressDialogs())) {
+    if (!pJob->Start(ShowProgressDialogs(), bModal)) {
         QMessageBox::warning(QuestionOwner(pOwner),
                              QCoreApplication::translate("CMainFrame", "Volmar Bivane"),
                              QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"));

@@ -75,7 +75,7 @@ private:
     };
 
     CTransferJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner);
-    bool Start(bool bShowDialog);
+    bool Start(bool bShowDialog, bool bModal);
     // The worker's latest lines and progress into the dialog.
     void Update();
     void OnReplaceQuestion(const SReplaceQuestion& question);
@@ -121,8 +121,10 @@ public:
 
     // Fills nothing in: the caller has filled the job record (host, login, folders, entries). The
     // job's observer is set here. pOwner, when given, must be a QObject that is an ITransferJobClient.
-    // nullptr (after a message) when no worker could be made.
-    CTransferJob* Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner);
+    // nullptr (after a message) when no worker could be made. bModal shows the progress dialog, whatever
+    // the settings say, as a modal window: for a job the user has to wait for.
+    CTransferJob* Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner,
+                        bool bModal = false);
 
     int Count() const { return static_cast<int>(m_arrJobs.size()); }
     const std::vector<std::unique_ptr<CTransferJob>>& Jobs() const { return m_arrJobs; }

@@ -1,15 +1,21 @@
 #include "panes/FileView.h"
 
+#include "panes/FtpDragData.h"
+
 #include <QCoreApplication>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -49,10 +55,33 @@ private:
     CFileView* m_pView;
 };
 
+namespace {
+
+// The two views of the rows hand the start of a drag to the pane, which decides what is dragged.
+template <typename View>
+class CRowsView : public View {
+public:
+    explicit CRowsView(CFileView* pPane) : m_pPane(pPane) {
+        View::setDragEnabled(true);
+        View::setDragDropMode(QAbstractItemView::DragDrop);
+    }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override {
+        (void)supportedActions;
+        m_pPane->OnBeginDrag();
+    }
+
+private:
+    CFileView* m_pPane;
+};
+
+} // namespace
+
 CFileView::CFileView(QWidget* pParent)
     : QWidget(pParent), m_pModel(new CFileItemModel(this)),
       m_pSelection(new QItemSelectionModel(m_pModel, this)), m_pStack(new QStackedWidget(this)),
-      m_pTree(new QTreeView), m_pList(new QListView) {
+      m_pTree(new CRowsView<QTreeView>(this)), m_pList(new CRowsView<QListView>(this)) {
     s_bSortAscending = true;
 
     m_pTree->setModel(m_pModel);
@@ -95,6 +124,12 @@ CFileView::CFileView(QWidget* pParent)
 
     m_pTree->installEventFilter(this);
     m_pList->installEventFilter(this);
+    // Drags start and drops land on the rows: the viewports' events come here first.
+    for (QAbstractItemView* pView :
+         {static_cast<QAbstractItemView*>(m_pTree), static_cast<QAbstractItemView*>(m_pList)}) {
+        pView->viewport()->installEventFilter(this);
+        pView->viewport()->setAcceptDrops(true);
+    }
     auto* pDelegate = new CFileNameDelegate(this);
     m_pTree->setItemDelegateForColumn(FILEVIEW_COLUMN_NAME, pDelegate);
     m_pList->setItemDelegate(pDelegate);
@@ -166,6 +201,9 @@ void CFileView::SetViewStyle(unsigned nID) {
     default:
         break;
     }
+    // A view mode or a movement turns the list view's own drag and drop off; the pane's stays on.
+    m_pList->setDragEnabled(true);
+    m_pList->viewport()->setAcceptDrops(true);
 }
 
 void CFileView::OnChangeView() {
@@ -326,7 +364,49 @@ void CFileView::EditLabel(int nRow) {
     pView->edit(index);
 }
 
+Qt::DropAction CFileView::OnDragOver(const QMimeData* pData, Qt::KeyboardModifiers modifiers,
+                                     const QObject* pSource) const {
+    if (pData == nullptr || pSource == this || (!pData->hasUrls() && !pData->hasFormat(kFtpItemsMimeType)))
+        return Qt::IgnoreAction;
+    return (modifiers & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+}
+
+bool CFileView::HandleDragEvent(QEvent* pEvent) {
+    switch (pEvent->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* pDrag = static_cast<QDragMoveEvent*>(pEvent);
+        const Qt::DropAction eAction = OnDragOver(pDrag->mimeData(), pDrag->modifiers(), pDrag->source());
+        if (eAction == Qt::IgnoreAction || !(pDrag->possibleActions() & eAction)) {
+            pDrag->ignore();
+        } else {
+            pDrag->setDropAction(eAction);
+            pDrag->accept();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* pDrop = static_cast<QDropEvent*>(pEvent);
+        const Qt::DropAction eAction = OnDragOver(pDrop->mimeData(), pDrop->modifiers(), pDrop->source());
+        if (eAction != Qt::IgnoreAction && OnDrop(pDrop->mimeData(), eAction, pDrop->source())) {
+            pDrop->setDropAction(eAction);
+            pDrop->accept();
+        } else {
+            pDrop->ignore();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == m_pTree->viewport() || pWatched == m_pList->viewport()) {
+        if (HandleDragEvent(pEvent))
+            return true;
+        return QWidget::eventFilter(pWatched, pEvent);
+    }
     if (m_bEditingLabel && pWatched != m_pTree && pWatched != m_pList &&
         pEvent->type() == QEvent::ShortcutOverride) {
         // The name editor takes every key while it is open, the window's shortcuts included.

@@ -3,6 +3,7 @@
 #include "local/FileFilter.h"
 #include "panes/FileItemModel.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 
 class QItemSelectionModel;
 class QListView;
+class QMimeData;
 class QStackedWidget;
 class QTreeView;
 
@@ -123,6 +125,25 @@ public:
     // passes the news on as ActivationChanged.
     virtual void OnActivateView(bool bActivate) { emit ActivationChanged(bActivate); }
 
+    // The pane on the other side of the window, which copies and moves go to; the window sets it.
+    void SetOtherPane(CFileView* pPane) { m_pOtherPane = pPane; }
+    CFileView* OtherPane() const { return m_pOtherPane; }
+
+    // Drag and drop. A drag of selected rows calls OnBeginDrag, which runs the drag of the selection
+    // (the default does nothing). Over the rows, OnDragOver tells
+    // what a drop of pData would do (Qt::IgnoreAction refuses it); the default is the rule of both
+    // panes: files, local or remote, are moved, or copied while Ctrl is held, and nothing comes from
+    // the pane's own drag. OnDrop carries the drop out; true when it was taken.
+    virtual void OnBeginDrag() {}
+    virtual Qt::DropAction OnDragOver(const QMimeData* pData, Qt::KeyboardModifiers modifiers,
+                                      const QObject* pSource) const;
+    virtual bool OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) {
+        (void)pData;
+        (void)eAction;
+        (void)pSource;
+        return false;
+    }
+
 signals:
     // The list of this pane got the keyboard focus: the window makes this pane the active one.
     void FocusGained(CFileView* pView);
@@ -154,6 +175,8 @@ private:
     bool AskPattern(QString& strPatterns);
     bool IsConsidered(const CFileItem& item, bool bFolders) const;
     void SetSortHeader(int nColumn);
+    // The drag and drop events of the rows' viewports; true when the event was taken.
+    bool HandleDragEvent(QEvent* pEvent);
     friend class CFileNameDelegate;
 
     // Shared by every pane, so that both panes always sort in the same direction.
@@ -165,4 +188,5 @@ private:
     QTreeView* m_pTree;
     QListView* m_pList;
     int m_nViewStyle = 3;
+    QPointer<CFileView> m_pOtherPane;
 };

@@ -1,19 +1,117 @@
 #include "panes/FtpView.h"
 
+#include "app/BivaneApp.h"
+#include "app/FtpPropertyPage.h"
+#include "dialogs/CopyMoveDlg.h"
+#include "dialogs/ProgressDlg.h"
+#include "ftp/SafeName.h"
+#include "local/PrivateFolder.h"
+#include "panes/FtpDragData.h"
+#include "panes/NewFolderDlg.h"
+#include "transfer/DownloadThread.h"
+#include "transfer/DownloadUploadThread.h"
+#include "transfer/UploadThread.h"
+#include "util/Format.h"
+#include "util/LocalPath.h"
+#include "util/ShellHelpers.h"
+
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QDrag>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QListView>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 
+#include <cerrno>
 #include <ctime>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 QString Utf8(const std::string& str) {
     return QString::fromStdString(str);
+}
+
+// The value kept for a request id, taken out of the map; an empty one when there is none.
+template <typename Map>
+typename Map::mapped_type TakeFrom(Map& map, std::uint64_t nId) {
+    typename Map::mapped_type value{};
+    if (const auto it = map.find(nId); it != map.end()) {
+        value = std::move(it->second);
+        map.erase(it);
+    }
+    return value;
+}
+
+// After this long a download for open or edit shows its progress.
+constexpr int kFetchProgressDelayMs = 400;
+// How long a changed copy is left alone before it is looked at: an editor may write it in steps.
+constexpr int kCopyCheckDelayMs = 300;
+
+// The text after the last "/".
+QString NamePart(const QString& strPath) {
+    return strPath.mid(strPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+enum class EViewerError { OutOfMemory, NotFound, Other };
+
+void ShowViewerError(QWidget* pOwner, EViewerError eError) {
+    QString strText;
+    switch (eError) {
+    case EViewerError::OutOfMemory:
+        strText = QCoreApplication::translate("CFtpView", "系統記憶體不足");
+        break;
+    case EViewerError::NotFound:
+        strText = QCoreApplication::translate("CFtpView", "找不到檢視程式");
+        break;
+    default:
+        strText = QCoreApplication::translate("CFtpView", "執行檢視程式發生問題");
+        break;
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("CFtpView", "程式錯誤"), strText,
+                    QMessageBox::Ok, pOwner);
+    box.setObjectName(QStringLiteral("viewerError"));
+    box.exec();
+}
+
+// Size and modification time of a local file in nanoseconds; false when it is not there.
+bool FileState(const QString& strPath, std::int64_t& nSize, std::int64_t& nModifiedNs) {
+    struct stat st {};
+    if (stat(strPath.toStdString().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    nSize = st.st_size;
+    nModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+// A job entry for a local path: its full path, size, times and folder flag. A path that cannot be
+// read keeps only its name; the upload then reports it failed.
+CFileStatus LocalEntryOf(const QString& strPath) {
+    CFileStatus entry;
+    entry.m_szFullName = strPath.toStdString();
+    struct stat st {};
+    if (stat(entry.m_szFullName.c_str(), &st) == 0) {
+        entry.m_size = static_cast<std::uint64_t>(st.st_size);
+        entry.m_mtime = st.st_mtim.tv_sec;
+        entry.m_ctime = st.st_ctim.tv_sec;
+        entry.m_atime = st.st_atim.tv_sec;
+        entry.m_attribute = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_FOLDER : 0;
+    }
+    return entry;
 }
 
 // Doubled "/" collapsed and trailing ones removed; an empty path is the root.
@@ -48,6 +146,9 @@ public:
     void OnConnectionLost(const std::string& strReason) override {
         Post([this, strReason] { m_view.OnConnectionLost(Utf8(strReason)); });
     }
+    void OnProgress(std::uint64_t nId, std::uint64_t nDone, std::uint64_t nTotal) override {
+        Post([this, nId, nDone, nTotal] { m_view.OnProgress(nId, nDone, nTotal); });
+    }
 
 private:
     void Trace(int nKind, const std::string& strText) {
@@ -62,12 +163,61 @@ private:
 };
 
 CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
-    : CFileView(pParent), m_pObserver(std::make_unique<CObserver>(*this)),
+    : CFileView(pParent), m_timeouts(timeouts), m_pObserver(std::make_unique<CObserver>(*this)),
       m_pSession(std::make_unique<CFtpBrowseSession>(*m_pObserver, timeouts)) {
     setObjectName(QStringLiteral("ftpView"));
     m_strPath = QStringLiteral("/");
     m_pSession->Start();
     SetConnectedLook(false);
+    CreateActions();
+
+    m_pFetchProgressDelay = new QTimer(this);
+    m_pFetchProgressDelay->setSingleShot(true);
+    m_pFetchProgressDelay->setInterval(kFetchProgressDelayMs);
+    connect(m_pFetchProgressDelay, &QTimer::timeout, this, &CFtpView::ShowFetchProgress);
+
+    // An editor may write a copy in place or write a new file and rename it over the old one; both
+    // wake the check, which waits a moment for the editor to finish.
+    m_pCopyWatcher = new QFileSystemWatcher(this);
+    m_pCopyCheck = new QTimer(this);
+    m_pCopyCheck->setSingleShot(true);
+    m_pCopyCheck->setInterval(kCopyCheckDelayMs);
+    connect(m_pCopyCheck, &QTimer::timeout, this, &CFtpView::CheckCopies);
+    connect(m_pCopyWatcher, &QFileSystemWatcher::fileChanged, m_pCopyCheck, qOverload<>(&QTimer::start));
+    connect(m_pCopyWatcher, &QFileSystemWatcher::directoryChanged, m_pCopyCheck, qOverload<>(&QTimer::start));
+
+    // Files stored by any job on the server this pane shows.
+    connect(&CTransferJobs::Instance(), &CTransferJobs::NewEntry, this, &CFtpView::OnNewEntry);
+}
+
+void CFtpView::CreateActions() {
+    const auto Make = [this](QAction*& pAction, const char* pszName, const QString& strText,
+                             const QKeySequence& shortcut, auto pfnSlot) {
+        pAction = new QAction(strText, this);
+        pAction->setObjectName(QLatin1String(pszName));
+        if (!shortcut.isEmpty()) {
+            pAction->setShortcut(shortcut);
+            // Only while this pane has the focus: the other pane has the same keys for its own rows.
+            pAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(pAction);
+        }
+        connect(pAction, &QAction::triggered, this, pfnSlot);
+    };
+    const auto OtherLocation = [this] {
+        return OtherPane() != nullptr ? OtherPane()->GetLocation() : QString();
+    };
+    Make(m_pBrowseAction, "browseAction", tr("瀏覽(&E)"), {}, [this] { OpenSelectedItem(); });
+    Make(m_pCopyAction, "copyAction", tr("複製(&C)"), {},
+         [this, OtherLocation] { FileOperation(FILEOP_COPY, OtherLocation(), true); });
+    Make(m_pMoveAction, "moveAction", tr("重新命名/搬移(&R)"), {},
+         [this, OtherLocation] { FileOperation(FILEOP_MOVE, OtherLocation(), true); });
+    Make(m_pDeleteAction, "deleteAction", tr("刪除(&D)"), QKeySequence(Qt::Key_Delete),
+         [this] { OnDelete(); });
+    Make(m_pEditAction, "editAction", tr("編輯(&E)"), QKeySequence(Qt::Key_F4), [this] { OnEditFile(); });
+    Make(m_pNewFolderAction, "newFolderAction", tr("新增資料夾(&F)"), QKeySequence(Qt::Key_F7),
+         [this] { OnNewFolder(); });
+    Make(m_pPropertiesAction, "propertiesAction", tr("內容(&P)"), QKeySequence(Qt::ALT | Qt::Key_Return),
+         [this] { OnProperties(); });
 }
 
 CFtpView::~CFtpView() {
@@ -79,6 +229,7 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
                                int nPort, bool bPassive, const QString& strInitialFolder) {
     m_strHost = strHost;
     m_strUser = strUser;
+    m_strPassword = strPassword;
     m_nPort = nPort;
     m_bPassive = bPassive;
     m_bConnected = false;
@@ -143,8 +294,12 @@ std::uint64_t CFtpView::QueueBrowse(const QString& strPath) {
 
 void CFtpView::OpenSelectedItem() {
     const CFileItem* pItem = Model()->ItemAt(FirstSelectedRow());
-    if (pItem == nullptr || !pItem->m_bFolder)
-        return; // opening files is not done here
+    if (pItem == nullptr)
+        return;
+    if (!pItem->m_bFolder) {
+        FetchSelectedFile(false);
+        return;
+    }
     if (!IsParentEntry(*pItem)) {
         QueueBrowse(CleanRemotePath(GetItemPath(Utf8(pItem->m_strName))));
         return;
@@ -230,8 +385,18 @@ void CFtpView::OnConnectionLost(const QString& strReason) {
 void CFtpView::OnRequestDone(const SBrowseResult& result) {
     // Whatever happens below may emit signals whose receivers queue more; the request is done first.
     RemovePending(result.nId);
+    const QString strName = TakeFrom(m_mapNewFolders, result.nId);
+    const std::pair<QString, QString> rename = TakeFrom(m_mapRenames, result.nId);
+    const bool bDelete = m_setDeletes.erase(result.nId) != 0;
+    const bool bFetch = m_mapFetches.contains(result.nId);
+    SFetch fetch = TakeFrom(m_mapFetches, result.nId);
     if (result.nId < m_nConnectId)
         return;
+    // The reason of a refused change: the server's reply is in the trace already, but a request that
+    // never reached the server (no login) would otherwise fail without a word.
+    if (result.eOutcome == EBrowseOutcome::Failed && result.eKind != EBrowseRequest::Connect &&
+        result.eKind != EBrowseRequest::Browse && !result.strText.empty())
+        AddTraceLine(TRACELINE_ERROR, QStringLiteral("!! ") + Utf8(result.strText));
     switch (result.eKind) {
     case EBrowseRequest::Connect:
         if (result.nId != m_nConnectId)
@@ -259,6 +424,27 @@ void CFtpView::OnRequestDone(const SBrowseResult& result) {
     case EBrowseRequest::Disconnect:
         if (m_bConnected)
             SetDisconnected(tr("已中斷連線"));
+        break;
+    case EBrowseRequest::MakeFolder:
+        if (result.Succeeded()) {
+            CFileStatus entry;
+            entry.m_szFullName = strName.toStdString();
+            entry.m_attribute = FILE_ATTRIBUTE_FOLDER;
+            entry.m_mtime = static_cast<std::int64_t>(std::time(nullptr));
+            AddEntry(entry);
+        }
+        break;
+    case EBrowseRequest::Rename:
+        if (result.Succeeded())
+            UpdateEntry(rename.first, rename.second, -1, nullptr);
+        break;
+    case EBrowseRequest::Delete:
+        if (bDelete)
+            OnDeleteDone(result);
+        break;
+    case EBrowseRequest::Fetch:
+        if (bFetch)
+            OnFetchDone(result, std::move(fetch));
         break;
     default:
         break;
@@ -329,4 +515,560 @@ void CFtpView::SetConnectedLook(bool bConnected) {
         palette.setColor(QPalette::Text, text);
         pView->setPalette(palette);
     }
+}
+
+CFileStatusArray CFtpView::SelectedEntries(QString* pText) const {
+    CFileStatusArray jobs;
+    int nFiles = 0;
+    int nFolders = 0;
+    for (int nRow : SelectedRows()) {
+        const CFileItem* pItem = Model()->ItemAt(nRow);
+        if (IsParentEntry(*pItem))
+            continue;
+        CFileStatus entry;
+        entry.m_ctime = entry.m_mtime = entry.m_atime = pItem->m_nModified;
+        entry.m_size = pItem->m_nSize;
+        entry.m_attribute = pItem->m_bFolder ? FILE_ATTRIBUTE_FOLDER : 0;
+        entry.m_szFullName = pItem->m_strName;
+        jobs.push_back(std::move(entry));
+        ++(pItem->m_bFolder ? nFolders : nFiles);
+    }
+    if (pText != nullptr) {
+        if (jobs.size() == 1)
+            *pText = Utf8(jobs.front().m_szFullName);
+        else
+            *pText = tr("%1 個檔案、 %2 資料夾").arg(nFiles).arg(nFolders);
+    }
+    return jobs;
+}
+
+namespace {
+
+// A local folder typed by the user: "~" is the home folder, and a relative path is taken there too.
+QString LocalTargetFolder(const QString& strTarget) {
+    QString strPath = strTarget.trimmed();
+    if (strPath == QLatin1String("~") || strPath.startsWith(QLatin1String("~/")))
+        strPath = QDir::homePath() + strPath.mid(1);
+    if (!QDir::isAbsolutePath(strPath))
+        strPath = QDir::home().absoluteFilePath(strPath);
+    return QDir::cleanPath(strPath);
+}
+
+bool IsServerTarget(const QString& strTarget) {
+    return strTarget.startsWith(QLatin1String("ftp://")) || strTarget.endsWith(QLatin1String("~ftpupload"));
+}
+
+} // namespace
+
+void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
+    QString strText;
+    const CFileStatusArray jobs = SelectedEntries(&strText);
+    if (jobs.empty())
+        return;
+    QString strTo = strTarget;
+    const auto AskTarget = [&](CCopyMoveDlg& dlg) {
+        dlg.m_strSource = strText;
+        dlg.m_strTarget = strTo;
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        strTo = dlg.m_strTarget;
+        return true;
+    };
+    const auto CopyTo = [&] {
+        if (IsServerTarget(strTo)) {
+            // Into the other pane's current folder, whatever else the text says.
+            if (auto* pOther = qobject_cast<CFtpView*>(OtherPane()))
+                pOther->StartRelay(m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_strPath, jobs);
+            return;
+        }
+        StartDownload(jobs, LocalTargetFolder(strTo));
+    };
+    switch (nOp) {
+    case FILEOP_COPY: {
+        CCopyDlg dlg(this);
+        if (bConfirm && !AskTarget(dlg))
+            return;
+        CopyTo();
+        break;
+    }
+    case FILEOP_MOVE: {
+        CMoveDlg dlg(this);
+        if (bConfirm && !AskTarget(dlg))
+            return;
+        strTo = strTo.trimmed();
+        if (strTo.isEmpty())
+            return;
+        // A path is where copies go (the remote files stay); a bare name renames the first entry here.
+        if (strTo.contains(QLatin1Char('/'))) {
+            CopyTo();
+            return;
+        }
+        const QString strFrom = Utf8(jobs.front().m_szFullName);
+        if (strTo == strFrom)
+            return;
+        if (const std::uint64_t nId = m_pSession->Rename(strFrom.toStdString(), strTo.toStdString())) {
+            AddPending(nId, EBrowseRequest::Rename);
+            m_mapRenames[nId] = {strFrom, strTo};
+        }
+        break;
+    }
+    case FILEOP_DELETE:
+        if (m_bConfirmDelete && !ConfirmDelete(jobs))
+            return;
+        if (const std::uint64_t nId = m_pSession->Delete(jobs)) {
+            AddPending(nId, EBrowseRequest::Delete);
+            m_setDeletes.insert(nId);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool CFtpView::ConfirmDelete(const CFileStatusArray& jobs) {
+    const QString strQuestion =
+        jobs.size() == 1 ? tr("您確定要刪除 %1 嗎？").arg(NamePart(Utf8(jobs.front().m_szFullName)))
+                         : tr("您確定要刪除 %1 這些項目嗎？").arg(jobs.size());
+    QMessageBox box(QMessageBox::Question, tr("檔案刪除確認"), strQuestion,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("deleteQuestion"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CFtpView::OnDeleteDone(const SBrowseResult& result) {
+    for (const std::string& strName : result.arrDone)
+        RemoveEntry(Utf8(strName));
+    for (const SBrowseItemFailure& failure : result.arrFailures)
+        AddTraceLine(TRACELINE_ERROR,
+                     QStringLiteral("!! %1: %2").arg(Utf8(failure.strName), Utf8(failure.strReason)));
+}
+
+void CFtpView::OnNewFolder() {
+    if (!m_bConnected)
+        return;
+    CNewFolderDlg dlg(this);
+    if (dlg.exec() != QDialog::Accepted || dlg.m_strFolder.isEmpty())
+        return;
+    if (const std::uint64_t nId = m_pSession->MakeFolder(dlg.m_strFolder.toStdString())) {
+        AddPending(nId, EBrowseRequest::MakeFolder);
+        m_mapNewFolders[nId] = dlg.m_strFolder;
+    }
+}
+
+void CFtpView::OnProperties() {
+    const int nRow = FirstSelectedRow();
+    CFileItem* pItem = Model()->ItemAt(nRow);
+    if (pItem == nullptr || IsParentEntry(*pItem))
+        return;
+    const QString strName = Utf8(pItem->m_strName);
+    CFtpPropertiesDlg dlg(this);
+    CFtpPropertyPage* pPage = dlg.Page();
+    pPage->m_bFolder = pItem->m_bFolder;
+    pPage->m_strName = strName;
+    QString strLocation = GetLocation();
+    while (strLocation.endsWith(QLatin1Char('/')))
+        strLocation.chop(1);
+    pPage->m_strLocation = strLocation + QLatin1Char('/') + strName;
+    pPage->m_strSize =
+        tr("%1 (%2 位元組)").arg(Model()->SizeText(*pItem), Utf8(FormatNumber(pItem->m_nSize)));
+    pPage->m_strType = Model()->TypeText(*pItem);
+    pPage->m_strModified =
+        QLocale().toString(QDateTime::fromSecsSinceEpoch(pItem->m_nModified), QLocale::LongFormat);
+    dlg.exec();
+}
+
+void CFtpView::OnEditFile() {
+    FetchSelectedFile(true);
+}
+
+void CFtpView::FetchSelectedFile(bool bEdit) {
+    const CFileItem* pItem = Model()->ItemAt(FirstSelectedRow());
+    if (pItem == nullptr || pItem->m_bFolder || !m_bConnected)
+        return;
+    const QString strName = Utf8(pItem->m_strName);
+    // Every copy in a folder of its own: files of one name from two folders never meet.
+    int nError = 0;
+    std::string strFolder;
+    if (!PrivateTempFolder().MakeSubfolder(strFolder, nError)) {
+        ShowViewerError(this, nError == ENOMEM ? EViewerError::OutOfMemory : EViewerError::Other);
+        return;
+    }
+    std::string strLocal;
+    if (!CPrivateFolder::PathFor(strFolder, pItem->m_strName, strLocal)) {
+        AddTraceLine(TRACELINE_ERROR, QStringLiteral("!! ") + tr("拒絕不安全的名稱：%1").arg(strName));
+        ShowOpenFailedMessage(this, strName);
+        return;
+    }
+    SFetch fetch;
+    fetch.bEdit = bEdit;
+    fetch.copy.strLocal = Utf8(strLocal);
+    fetch.copy.strRemoteFolder = m_strPath;
+    fetch.copy.strName = strName;
+    fetch.copy.strHost = m_strHost;
+    fetch.copy.strUser = m_strUser;
+    fetch.copy.strPassword = m_strPassword;
+    fetch.copy.nPort = m_nPort;
+    fetch.copy.bPassive = m_bPassive;
+    const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
+    if (nId == 0)
+        return;
+    AddPending(nId, EBrowseRequest::Fetch);
+    m_mapFetches[nId] = std::move(fetch);
+    if (!m_pFetchProgressDelay->isActive() && !m_pFetchProgress)
+        m_pFetchProgressDelay->start();
+}
+
+void CFtpView::ShowFetchProgress() {
+    if (m_mapFetches.empty() || m_pFetchProgress)
+        return;
+    const auto& [nId, fetch] = *m_mapFetches.begin();
+    m_nFetchShown = nId;
+    m_pFetchProgress = std::make_unique<CProgressDlg>(EProgressAnimation::Download, true, this);
+    m_pFetchProgress->setObjectName(QStringLiteral("fetchProgress"));
+    m_pFetchProgress->SetCaption(fetch.copy.strName);
+    m_pFetchProgress->SetLine1(fetch.copy.strName);
+    m_pFetchProgress->SetLine2(tr("正在讀取 %1...").arg(m_strHost));
+    // Cancel ends the running request, which is this download (fetches are served in order).
+    connect(m_pFetchProgress.get(), &CProgressDlg::CancelRequested, this, [this] { m_pSession->Cancel(); });
+    m_pFetchProgress->show();
+}
+
+void CFtpView::OnProgress(std::uint64_t nId, std::uint64_t nDone, std::uint64_t nTotal) {
+    if (!m_pFetchProgress || nId != m_nFetchShown || nTotal == 0)
+        return;
+    m_pFetchProgress->SetProgress(static_cast<int>(std::min<std::uint64_t>(nDone * 100 / nTotal, 100)));
+}
+
+void CFtpView::OnFetchDone(const SBrowseResult& result, SFetch fetch) {
+    if (result.nId == m_nFetchShown || m_mapFetches.empty()) {
+        m_pFetchProgress.reset();
+        m_nFetchShown = 0;
+        if (!m_mapFetches.empty())
+            m_pFetchProgressDelay->start();
+    }
+    if (m_mapFetches.empty())
+        m_pFetchProgressDelay->stop();
+    if (result.eOutcome == EBrowseOutcome::Cancelled)
+        return;
+    if (!result.Succeeded()) {
+        // Why is in the trace.
+        ShowOpenFailedMessage(this, GetItemPath(fetch.copy.strName));
+        return;
+    }
+    SCopy& copy = fetch.copy;
+    FileState(copy.strLocal, copy.nSize, copy.nModifiedNs);
+    m_pCopyWatcher->addPath(copy.strLocal);
+    m_pCopyWatcher->addPath(QFileInfo(copy.strLocal).absolutePath());
+    const QString strLocal = copy.strLocal;
+    m_arrCopies.push_back(std::move(copy));
+    if (!(fetch.bEdit ? EditWithDesktop(strLocal) : OpenWithDesktop(strLocal)))
+        ShowViewerError(this, EViewerError::NotFound);
+}
+
+void CFtpView::CheckCopies() {
+    for (SCopy& copy : m_arrCopies) {
+        std::int64_t nSize = 0;
+        std::int64_t nModifiedNs = 0;
+        if (copy.bAsking || !FileState(copy.strLocal, nSize, nModifiedNs) ||
+            (nSize == copy.nSize && nModifiedNs == copy.nModifiedNs))
+            continue;
+        // Taken as seen before the question, so that a save during it asks again afterwards.
+        copy.nSize = nSize;
+        copy.nModifiedNs = nModifiedNs;
+        copy.bAsking = true;
+        const SCopy changed = copy;
+        // A copy replaced by a rename is a new file to the watcher.
+        m_pCopyWatcher->addPath(changed.strLocal);
+
+        QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
+                        tr("檔案已修改，要上傳回伺服器嗎？"), QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("uploadChangedCopy"));
+        QString strFolder = changed.strRemoteFolder;
+        while (strFolder.endsWith(QLatin1Char('/')))
+            strFolder.chop(1);
+        box.setInformativeText(
+            QStringLiteral("ftp://%1%2/%3").arg(changed.strHost, strFolder, changed.strName));
+        const QPointer<CFtpView> pSelf(this);
+        const int nAnswer = box.exec();
+        if (!pSelf)
+            return;
+        for (SCopy& asked : m_arrCopies) {
+            if (asked.strLocal == changed.strLocal)
+                asked.bAsking = false;
+        }
+        if (nAnswer == QMessageBox::Yes) {
+            // With the login the copy came from, whatever this pane shows now.
+            auto pThread = std::make_unique<CUploadThread>();
+            pThread->m_strHost = changed.strHost.toStdString();
+            pThread->m_strUser = changed.strUser.toStdString();
+            pThread->m_strPassword = changed.strPassword.toStdString();
+            pThread->m_nPort = changed.nPort;
+            pThread->m_bPassive = changed.bPassive;
+            pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
+            pThread->m_timeouts = m_timeouts;
+            pThread->m_entries.push_back(LocalEntryOf(changed.strLocal));
+            StartJob(ETransferKind::Upload, std::move(pThread));
+        }
+        // One question at a time; the others are looked at again.
+        m_pCopyCheck->start();
+        return;
+    }
+}
+
+void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) const {
+    thread.m_strHost = m_strHost.toStdString();
+    thread.m_strUser = m_strUser.toStdString();
+    thread.m_strPassword = m_strPassword.toStdString();
+    thread.m_nPort = m_nPort;
+    thread.m_bPassive = m_bPassive;
+    thread.m_strRemoteFolder = strRemoteFolder.toStdString();
+    thread.m_bConfirmReplace = m_bConfirmCopy;
+    thread.m_timeouts = m_timeouts;
+}
+
+CTransferJob* CFtpView::StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, bool bModal) {
+    return CTransferJobs::Instance().Start(eKind, std::move(pThread), this, bModal);
+}
+
+bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder) {
+    return StartDownloadFrom(m_strPath, jobs, strLocalFolder);
+}
+
+bool CFtpView::StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
+                                 const QString& strLocalFolder) {
+    auto pThread = std::make_unique<CDownloadThread>();
+    FillJob(*pThread, strRemoteFolder);
+    pThread->m_entries = jobs;
+    pThread->m_strLocalFolder = strLocalFolder.toStdString();
+    return StartJob(ETransferKind::Download, std::move(pThread)) != nullptr;
+}
+
+bool CFtpView::StartUpload(const CFileStatusArray& jobs) {
+    auto pThread = std::make_unique<CUploadThread>();
+    FillJob(*pThread, m_strPath);
+    pThread->m_entries = jobs;
+    return StartJob(ETransferKind::Upload, std::move(pThread)) != nullptr;
+}
+
+bool CFtpView::StartUpload(const QStringList& arrLocalPaths) {
+    CFileStatusArray jobs;
+    for (const QString& strPath : arrLocalPaths)
+        jobs.push_back(LocalEntryOf(strPath));
+    return !jobs.empty() && StartUpload(jobs);
+}
+
+bool CFtpView::StartRelay(const QString& strHost, const QString& strUser, const QString& strPassword,
+                          int nPort, bool bPassive, const QString& strSourceFolder,
+                          const CFileStatusArray& jobs) {
+    auto pThread = std::make_unique<CDownloadUploadThread>();
+    FillJob(*pThread, m_strPath);
+    pThread->m_strTargetHost = m_strHost.toStdString();
+    pThread->m_strTargetUser = m_strUser.toStdString();
+    pThread->m_strTargetPassword = m_strPassword.toStdString();
+    pThread->m_nTargetPort = m_nPort;
+    pThread->m_bTargetPassive = m_bPassive;
+    pThread->m_strTargetFolder = m_strPath.toStdString();
+    pThread->m_strSourceHost = strHost.toStdString();
+    pThread->m_strSourceUser = strUser.toStdString();
+    pThread->m_strSourcePassword = strPassword.toStdString();
+    pThread->m_nSourcePort = nPort;
+    pThread->m_bSourcePassive = bPassive;
+    pThread->m_strSourceFolder = strSourceFolder.toStdString();
+    pThread->m_entries = jobs;
+    return StartJob(ETransferKind::Relay, std::move(pThread)) != nullptr;
+}
+
+void CFtpView::OnJobDone(CTransferJob& job, const QString& strResult, bool bSuccess) {
+    AddTraceLine(TRACELINE_INFO, strResult);
+    if (&job == m_pDropJob) {
+        m_bDropJobDone = true;
+        m_bDropJobSucceeded = bSuccess;
+        if (m_pDropLoop != nullptr)
+            m_pDropLoop->quit();
+    }
+}
+
+void CFtpView::OnJobFileFailed(CTransferJob& job, const QString& strName, const QString& strReason) {
+    (void)job;
+    AddTraceLine(TRACELINE_ERROR, QStringLiteral("!! %1: %2").arg(strName, strReason));
+}
+
+int CFtpView::AddEntry(const CFileStatus& entry) {
+    auto pItem = std::make_unique<CFileItem>();
+    pItem->m_strName = entry.m_szFullName;
+    pItem->m_nSize = entry.m_size;
+    pItem->m_nModified = entry.m_mtime;
+    pItem->m_bFolder = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) != 0;
+    return Model()->AddItem(std::move(pItem));
+}
+
+int CFtpView::UpdateEntry(const QString& strName, const QString& strNewName, std::int64_t nSize,
+                          const std::int64_t* pTime) {
+    const int nRow = Model()->FindItem(NamePart(strName));
+    CFileItem* pItem = Model()->ItemAt(nRow);
+    if (pItem == nullptr)
+        return -1;
+    pItem->m_strName = strNewName.toStdString();
+    if (nSize >= 0)
+        pItem->m_nSize = static_cast<std::uint64_t>(nSize);
+    if (pTime != nullptr)
+        pItem->m_nModified = *pTime;
+    Model()->RefreshItem(nRow);
+    return nRow;
+}
+
+int CFtpView::RemoveEntry(const QString& strName) {
+    const QString strPart = NamePart(strName);
+    const int nRow = Model()->FindItem(strPart);
+    if (nRow >= 0)
+        Model()->RemoveItem(strPart);
+    return nRow;
+}
+
+void CFtpView::OnNewEntry(const QString& strHost, int nPort, const CFileStatus& entry) {
+    if (!m_bConnected || strHost != m_strHost || nPort != m_nPort)
+        return;
+    const QString strPath = Utf8(entry.m_szFullName);
+    const qsizetype iSlash = strPath.lastIndexOf(QLatin1Char('/'));
+    if (iSlash < 0)
+        return;
+    const QString strFolder = iSlash == 0 ? QStringLiteral("/") : strPath.left(iSlash);
+    const QString strShown = CleanRemotePath(m_strPath);
+    CFileStatus row = entry;
+    if (strFolder == strShown) {
+        row.m_szFullName = strPath.mid(iSlash + 1).toStdString();
+    } else if (strShown == QLatin1String("/") ? strFolder.size() > 1 && strFolder.startsWith(QLatin1Char('/'))
+                                              : strFolder.startsWith(strShown + QLatin1Char('/'))) {
+        // The first folder below the shown one on the way to the file.
+        const qsizetype nSkip = strShown == QLatin1String("/") ? 1 : strShown.size() + 1;
+        row.m_szFullName = strFolder.mid(nSkip).section(QLatin1Char('/'), 0, 0).toStdString();
+        row.m_attribute = FILE_ATTRIBUTE_FOLDER;
+        row.m_size = 0;
+    } else {
+        return;
+    }
+    const QString strName = Utf8(row.m_szFullName);
+    const bool bFolder = row.m_attribute & FILE_ATTRIBUTE_FOLDER;
+    if (UpdateEntry(strName, strName, bFolder ? -1 : static_cast<std::int64_t>(row.m_size), &row.m_mtime) < 0)
+        AddEntry(row);
+}
+
+CFtpDragData* CFtpView::MakeDragData() {
+    CFileStatusArray entries = SelectedEntries();
+    if (entries.empty())
+        return nullptr;
+    return new CFtpDragData(this, m_strPath, std::move(entries));
+}
+
+void CFtpView::OnBeginDrag() {
+    CFtpDragData* pData = MakeDragData();
+    if (pData == nullptr)
+        return;
+    auto* pDrag = new QDrag(this);
+    pDrag->setMimeData(pData);
+    pDrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+bool CFtpView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) {
+    (void)eAction; // a drop always copies: the files stay where they came from
+    if (const auto* pFtpData = qobject_cast<const CFtpDragData*>(pData)) {
+        CFtpView* pFrom = pFtpData->Source();
+        return pFrom != nullptr && pFrom != this && pSource != this && pFrom->DropInto(*this, *pFtpData);
+    }
+    QStringList arrPaths;
+    for (const QUrl& url : pData->urls()) {
+        if (url.isLocalFile())
+            arrPaths.push_back(url.toLocalFile());
+    }
+    return !arrPaths.isEmpty() && m_bConnected && StartUpload(arrPaths);
+}
+
+bool CFtpView::DropInto(CFileView& target, const CFtpDragData& data) {
+    if (auto* pFtp = qobject_cast<CFtpView*>(&target))
+        return pFtp->StartRelay(m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, data.Folder(),
+                                data.Entries());
+    return StartDownloadFrom(data.Folder(), data.Entries(), target.GetLocation());
+}
+
+QList<QUrl> CFtpView::FetchForDrop(const QString& strFolder, const CFileStatusArray& entries) {
+    if (m_pDropJob != nullptr)
+        return {}; // one at a time: a second request comes from inside the first one's wait
+    int nError = 0;
+    std::string strLocal;
+    if (!PrivateTempFolder().MakeSubfolder(strLocal, nError)) {
+        ShowLastErrorMessage(nError);
+        return {};
+    }
+    QList<QUrl> arrUrls;
+    for (const CFileStatus& entry : entries) {
+        std::string strPath;
+        if (CPrivateFolder::PathFor(strLocal, entry.m_szFullName, strPath))
+            arrUrls.push_back(QUrl::fromLocalFile(Utf8(strPath)));
+    }
+    auto pThread = std::make_unique<CDownloadThread>();
+    FillJob(*pThread, strFolder);
+    pThread->m_entries = entries;
+    pThread->m_strLocalFolder = strLocal;
+    pThread->m_bConfirmReplace = false; // the folder is new and empty
+    m_bDropJobDone = false;
+    m_bDropJobSucceeded = false;
+    m_pDropJob = StartJob(ETransferKind::Download, std::move(pThread), true);
+    if (m_pDropJob == nullptr)
+        return {};
+    // The window keeps painting; the modal progress dialog with its Cancel is all the user can use.
+    const QPointer<CFtpView> pSelf(this);
+    QEventLoop loop;
+    m_pDropLoop = &loop;
+    if (!m_bDropJobDone)
+        loop.exec();
+    if (!pSelf)
+        return {};
+    m_pDropLoop = nullptr;
+    m_pDropJob = nullptr;
+    if (!m_bDropJobSucceeded)
+        return {};
+    QList<QUrl> arrFetched;
+    for (const QUrl& url : arrUrls) {
+        if (QFileInfo::exists(url.toLocalFile()))
+            arrFetched.push_back(url);
+    }
+    return arrFetched;
+}
+
+void CFtpView::contextMenuEvent(QContextMenuEvent* pEvent) {
+    const CFileItem* pFirst = Model()->ItemAt(FirstSelectedRow());
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ftpContextMenu"));
+    if (pFirst == nullptr) {
+        QMenu* pView = menu.addMenu(tr("檢視(&V)"));
+        pView->setObjectName(QStringLiteral("viewMenu"));
+        const std::pair<QString, unsigned> arrStyles[] = {
+            {tr("大圖示(&G)"), FILEVIEW_ID_LARGEICON},
+            {tr("小圖示(&M)"), FILEVIEW_ID_SMALLICON},
+            {tr("清單(&L)"), FILEVIEW_ID_LIST},
+            {tr("詳細資料(&D)"), FILEVIEW_ID_DETAILS},
+        };
+        for (const auto& [strText, nID] : arrStyles) {
+            QAction* pAction = pView->addAction(strText, this, [this, nID = nID] { SetViewStyle(nID); });
+            pAction->setCheckable(true);
+            pAction->setChecked(static_cast<int>(nID - FILEVIEW_ID_SMALLICON) == GetViewStyle());
+        }
+        menu.addSeparator();
+        menu.addAction(m_pNewFolderAction);
+    } else if (pFirst->m_bFolder) {
+        menu.addAction(m_pBrowseAction);
+        menu.addSeparator();
+        menu.addAction(m_pCopyAction);
+        menu.addAction(m_pDeleteAction);
+        menu.addAction(m_pMoveAction);
+        menu.addSeparator();
+        menu.addAction(m_pPropertiesAction);
+    } else {
+        menu.addAction(m_pCopyAction);
+        menu.addAction(m_pMoveAction);
+        menu.addAction(m_pDeleteAction);
+        menu.addSeparator();
+        menu.addAction(m_pPropertiesAction);
+    }
+    menu.exec(pEvent->globalPos());
 }

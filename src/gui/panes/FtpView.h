@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TransferJobs.h"
 #include "ftp/BrowseSession.h"
 #include "panes/FileView.h"
 
@@ -8,8 +9,17 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
+
+class CFtpDragData;
+class CProgressDlg;
+class QAction;
+class QEventLoop;
+class QFileSystemWatcher;
+class QTimer;
 
 // The kinds of the trace lines of an FTP pane (the TraceLine signal), each drawn in its own colour.
 inline constexpr int TRACELINE_INFO = 0;    // the connecting line, notes of the connection
@@ -25,7 +35,13 @@ inline constexpr int TRACELINE_ERROR = 3;   // "!! " + an error of the client
 // m_strPath is the folder shown, as the server names it, without a trailing "/"; the root is "/".
 // It goes back to "/" when the login ends. A folder change the server refuses leaves the rows and the
 // path as they were; the refusal is in the trace.
-class CFtpView : public CFileView {
+//
+// New folders, renames and deletes go through the session too, and change the rows when the server
+// has done them. Files are opened and edited through a copy in the program's private temporary
+// folder; a copy that changes afterwards is offered for upload back to where it came from. Copies
+// between the panes run as transfer jobs of the application (downloads, uploads, server-to-server
+// copies), whose results end up in the trace.
+class CFtpView : public CFileView, public ITransferJobClient {
     Q_OBJECT
 public:
     // The most lines TraceLines() keeps; the oldest go first.
@@ -53,8 +69,61 @@ public:
     bool Browse(const QString& strPath) override;
     void Refresh() override;
     QString GetItemPath(const QString& strName) const override;
-    // A folder row is entered; ".." goes up and selects the folder left once the listing is shown.
+    // A folder row is entered; ".." goes up and selects the folder left once the listing is shown; a
+    // file is downloaded to a temporary copy and opened with the desktop's program.
     void OpenSelectedItem() override;
+    // Copy: a download into the local folder strTarget, or, for an "ftp://" target, a server-to-server
+    // copy into the other pane's folder when that is an FTP pane. Move: a target with "/" is taken as
+    // a copy's (the remote files stay); one without is the new name of the first selected row. Delete:
+    // the selection, after the question when ConfirmDelete is on.
+    void FileOperation(int nOp, const QString& strTarget, bool bConfirm) override;
+
+    // F4: the first selected file through a temporary copy, with the user's editor.
+    void OnEditFile();
+    // F7.
+    void OnNewFolder();
+    // Alt+Enter.
+    void OnProperties();
+    void OnDelete() { FileOperation(FILEOP_DELETE, QStringLiteral("1"), true); }
+
+    // The jobs, started with this pane's login and folder; they belong to the application's job list
+    // and report back here while the pane exists. False when the job could not be started.
+    bool StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder);
+    // jobs hold full local paths.
+    bool StartUpload(const CFileStatusArray& jobs);
+    bool StartUpload(const QStringList& arrLocalPaths);
+    // Called on the destination pane: copies the entries of sourceFolder on the source server into
+    // this pane's folder.
+    bool StartRelay(const QString& strHost, const QString& strUser, const QString& strPassword, int nPort,
+                    bool bPassive, const QString& strSourceFolder, const CFileStatusArray& jobs);
+
+    // Rows by name: appended, changed (size -1 and a null time leave those as they are) or removed.
+    // The name's part after the last "/" is looked for. The row, or -1.
+    int AddEntry(const CFileStatus& entry);
+    int UpdateEntry(const QString& strName, const QString& strNewName, std::int64_t nSize,
+                    const std::int64_t* pTime);
+    int RemoveEntry(const QString& strName);
+    // A file was stored on strHost:nPort at the full path entry.m_szFullName: its row, or the row of
+    // the subfolder of the shown folder it went into, appears or is brought up to date.
+    void OnNewEntry(const QString& strHost, int nPort, const CFileStatus& entry);
+
+    // The selected rows as job entries, ".." left out; strText describes them ("name", or "%1 個檔案、
+    // %2 資料夾"). Empty when there is nothing to work on.
+    CFileStatusArray SelectedEntries(QString* pText = nullptr) const;
+    // The drag data of the selection, or nullptr when only ".." (or nothing) is selected.
+    CFtpDragData* MakeDragData();
+    // Where a drag out of this pane was dropped on one of the program's panes: downloads into a local
+    // pane's folder, server-to-server into an FTP pane's.
+    bool DropInto(CFileView& target, const CFtpDragData& data);
+    // For a drop on another program: downloads the entries into a new private temporary folder while a
+    // modal progress dialog shows it, and gives the local copies; empty when it failed or was cancelled.
+    QList<QUrl> FetchForDrop(const QString& strFolder, const CFileStatusArray& entries);
+
+    void OnBeginDrag() override;
+    bool OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) override;
+
+    // The copies made by open and edit that are watched for changes.
+    int EditedCopyCount() const { return static_cast<int>(m_arrCopies.size()); }
 
     bool IsBusy() const { return !m_setPending.empty(); }
     const QString& BusyText() const { return m_strBusyText; }
@@ -76,7 +145,32 @@ signals:
     void BusyChanged(bool bBusy, const QString& strText);
     void TraceLine(const QString& strText, int nKind);
 
+protected:
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+
+    void OnJobDone(CTransferJob& job, const QString& strResult, bool bSuccess) override;
+    void OnJobFileFailed(CTransferJob& job, const QString& strName, const QString& strReason) override;
+
 private:
+    // A copy of a remote file made by open or edit, and the state it was last seen or sent in.
+    struct SCopy {
+        QString strLocal;
+        QString strRemoteFolder;
+        QString strName;
+        QString strHost;
+        QString strUser;
+        QString strPassword;
+        int nPort = 21;
+        bool bPassive = false;
+        std::int64_t nSize = -1;
+        std::int64_t nModifiedNs = -1;
+        bool bAsking = false;
+    };
+    // A download of open or edit under way.
+    struct SFetch {
+        SCopy copy;
+        bool bEdit = false;
+    };
     class CObserver;
     friend class CObserver;
 
@@ -84,6 +178,22 @@ private:
     void OnRequestStarted(std::uint64_t nId, EBrowseRequest eKind);
     void OnRequestDone(const SBrowseResult& result);
     void OnConnectionLost(const QString& strReason);
+    void OnProgress(std::uint64_t nId, std::uint64_t nDone, std::uint64_t nTotal);
+
+    // Open (bEdit false) or edit of the first selected file.
+    void FetchSelectedFile(bool bEdit);
+    void OnFetchDone(const SBrowseResult& result, SFetch fetch);
+    void ShowFetchProgress();
+    void CheckCopies();
+    void OnDeleteDone(const SBrowseResult& result);
+    bool ConfirmDelete(const CFileStatusArray& jobs);
+    // The record's login and folders from this pane.
+    void FillJob(CTransferThread& thread, const QString& strRemoteFolder) const;
+    bool StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
+                           const QString& strLocalFolder);
+    CTransferJob* StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
+                           bool bModal = false);
+    void CreateActions();
 
     // Queues a Browse of a path already in the server's form. 0 when nothing was queued.
     std::uint64_t QueueBrowse(const QString& strPath);
@@ -99,8 +209,10 @@ private:
     bool m_bConnected = false;
     QString m_strHost = QStringLiteral("127.0.0.1");
     QString m_strUser;
+    QString m_strPassword; // kept for the logins of the jobs, never shown
     int m_nPort = 21;
     bool m_bPassive = false;
+    SFtpTimeouts m_timeouts;
 
     // Results of requests queued before the latest Connect belong to an earlier login and are dropped;
     // of the listings, only the latest one queued is shown.
@@ -113,6 +225,33 @@ private:
     QString m_strSelectAfter;
 
     std::set<std::uint64_t> m_setPending;
+    // Requests whose results change rows, by id.
+    std::map<std::uint64_t, QString> m_mapNewFolders;
+    std::map<std::uint64_t, std::pair<QString, QString>> m_mapRenames;
+    std::set<std::uint64_t> m_setDeletes;
+    std::map<std::uint64_t, SFetch> m_mapFetches;
+    // The progress of a fetch that takes long; shown after a short delay.
+    std::unique_ptr<CProgressDlg> m_pFetchProgress;
+    QTimer* m_pFetchProgressDelay = nullptr;
+    std::uint64_t m_nFetchShown = 0;
+
+    std::vector<SCopy> m_arrCopies;
+    QFileSystemWatcher* m_pCopyWatcher = nullptr;
+    QTimer* m_pCopyCheck = nullptr;
+
+    // The download of FetchForDrop, and whether it has ended.
+    CTransferJob* m_pDropJob = nullptr;
+    QEventLoop* m_pDropLoop = nullptr;
+    bool m_bDropJobDone = false;
+    bool m_bDropJobSucceeded = false;
+
+    QAction* m_pBrowseAction = nullptr;
+    QAction* m_pCopyAction = nullptr;
+    QAction* m_pMoveAction = nullptr;
+    QAction* m_pDeleteAction = nullptr;
+    QAction* m_pEditAction = nullptr;
+    QAction* m_pNewFolderAction = nullptr;
+    QAction* m_pPropertiesAction = nullptr;
     QString m_strBusyText;
     QStringList m_arrTraceLines;
 

@@ -2,6 +2,8 @@
 
 #include "dialogs/CopyMoveDlg.h"
 #include "local/LocalListing.h"
+#include "panes/FtpDragData.h"
+#include "panes/FtpView.h"
 #include "panes/LocalOperationRunner.h"
 #include "panes/NewFolderDlg.h"
 #include "panes/PropertiesDlg.h"
@@ -13,6 +15,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDrag>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -451,6 +454,29 @@ void CShellView::DropPaths(const QStringList& arrPaths, bool bMove) {
         arrSources.push_back(strPath.toStdString());
     RunOperation(bMove ? ELocalOperation::Move : ELocalOperation::Copy, std::move(arrSources),
                  StripTrailingSlashes(m_strPath.toStdString()), bMove ? m_bConfirmMove : m_bConfirmCopy);
+}
+
+void CShellView::OnBeginDrag() {
+    QMimeData* pData = MakeClipboardData(false);
+    if (pData == nullptr)
+        return;
+    // The target moves or copies; this pane sees moved files go through its folder monitor.
+    auto* pDrag = new QDrag(this);
+    pDrag->setMimeData(pData);
+    pDrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+bool CShellView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) {
+    (void)pSource;
+    if (const auto* pFtpData = qobject_cast<const CFtpDragData*>(pData)) {
+        CFtpView* pFrom = pFtpData->Source();
+        return pFrom != nullptr && pFrom->DropInto(*this, *pFtpData);
+    }
+    const QStringList arrPaths = LocalPathsOf(pData);
+    if (arrPaths.isEmpty())
+        return false;
+    DropPaths(arrPaths, eAction == Qt::MoveAction);
+    return true;
 }
 
 void CShellView::contextMenuEvent(QContextMenuEvent* pEvent) {

@@ -58,6 +58,11 @@ public:
     // confirmation settings of the pane. Paste and drops come here.
     void DropPaths(const QStringList& arrPaths, bool bMove);
 
+    // A drag of the selection as a file list (move, or copy with Ctrl, as the target decides).
+    void OnBeginDrag() override;
+    // Local files are moved or copied here; rows dragged out of an FTP pane are downloaded here.
+    bool OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) override;
+
     // Whether the folder monitor is running (it is whenever a folder is listed, unless the folder
     // cannot be watched).
     bool IsMonitoring() const { return m_monitor.IsRunning(); }
