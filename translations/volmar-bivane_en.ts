@@ -479,6 +479,14 @@
         <source>完成</source>
         <translation>Ready</translation>
     </message>
+    <message>
+        <source>選取左側 FTP 站台</source>
+        <translation>Select the Left FTP Site</translation>
+    </message>
+    <message>
+        <source>選取右側 FTP 站台</source>
+        <translation>Select the Right FTP Site</translation>
+    </message>
 </context>
 <context>
     <name>CMoveDlg</name>

@@ -1,7 +1,17 @@
+#include "../util/EventWait.h"
+#include "PyftpdServer.h"
 #include "app/BivaneApp.h"
+#include "app/QtSettingsStore.h"
+#include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
+#include "panes/FtpView.h"
+#include "panes/ShellView.h"
 #include "settings/SettingsTable.h"
+#include "sites/SiteList.h"
 #include "util/LocalPath.h"
+
+#include <QListWidget>
+#include <fstream>
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -92,6 +102,58 @@ TEST_F(AppRun, AStoredFolderThatIsGoneListsTheProgramsFolder) {
     EXPECT_EQ(Locations(pApp->MainFrame()).front(), strProgramFolder);
     Stop(std::move(pApp));
     EXPECT_EQ(Stored("LeftCurrentFolder").toString() + "/", strProgramFolder);
+}
+
+TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
+    CPyftpdServer server(EAnonymous::Full);
+    server.MakeFile("pub/remote.txt", "from the server");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        CQtSettingsStore store(ini);
+        CFtpSite site;
+        site.m_strName = "Test server";
+        site.m_strHost = server.Host();
+        site.m_nPort = server.Port();
+        site.m_strUser = "anonymous";
+        site.m_strFolder = "/pub";
+        site.m_bPassive = true;
+        ASSERT_EQ(SaveSites(store, {site}), ESiteSaveResult::Saved);
+    }
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("local")));
+    const QString strLocal = m_dir.filePath(QStringLiteral("local"));
+    Preset("LeftCurrentFolder", strLocal);
+    Preset("RightCurrentFolder", QStringLiteral("test SERVER")); // the name, case ignored
+    Preset("ConfirmCopy", 0);
+    auto pApp = Start({});
+    CMainFrame* pFrame = pApp->MainFrame();
+    auto* pFtp = qobject_cast<CFtpView*>(pFrame->RightPane());
+    ASSERT_NE(pFtp, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return pFtp->IsConnected() && !pFtp->IsBusy(); }));
+    EXPECT_EQ(pFtp->GetLocation(), QString::fromStdString("ftp://" + server.Host() + "/pub"));
+    EXPECT_EQ(Locations(pFrame).back(), pFtp->GetLocation());
+    auto* pTrace = pFrame->findChild<QListWidget*>(QStringLiteral("rightTrace"));
+    ASSERT_NE(pTrace, nullptr);
+    EXPECT_EQ(pTrace->count(), pFtp->TraceLines().size());
+    EXPECT_EQ(pTrace->item(0)->text(), pFtp->TraceLines().front());
+
+    // F5 from the FTP pane downloads into the local pane; F5 from the local pane uploads.
+    pFtp->SelectOnly(pFtp->Model()->FindItem(QStringLiteral("remote.txt")));
+    pFtp->FileOperation(FILEOP_COPY, pFrame->LeftPane()->GetLocation(), false);
+    ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
+    std::ifstream downloaded(QDir(strLocal).filePath(QStringLiteral("remote.txt")).toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(downloaded), {}), "from the server");
+    std::ofstream(QDir(strLocal).filePath(QStringLiteral("local.txt")).toStdString()) << "from here";
+    CFileView* pLeft = pFrame->LeftPane();
+    pLeft->Refresh();
+    pLeft->SelectOnly(pLeft->Model()->FindItem(QStringLiteral("local.txt")));
+    pLeft->FileOperation(FILEOP_COPY, pFtp->GetLocation(), false);
+    ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
+    EXPECT_EQ(server.ReadFile("pub/local.txt"), "from here");
+    Stop(std::move(pApp));
+    // The side's folder setting still names the site: an FTP folder is never stored.
+    EXPECT_EQ(Stored("RightCurrentFolder").toString(), QStringLiteral("test SERVER"));
+    EXPECT_EQ(Stored("LeftCurrentFolder").toString(), strLocal);
 }
 
 TEST_F(AppRun, LanguageSettingChoosesTheInterface) {
