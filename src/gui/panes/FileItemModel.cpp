@@ -120,7 +120,9 @@ QVariant CFileItemModel::headerData(int nSection, Qt::Orientation eOrientation, 
 Qt::ItemFlags CFileItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    // Every row may be dragged; the pane decides what a drag of the selection carries.
+    Qt::ItemFlags flags =
+        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (m_bNamesEditable && index.column() == FILEVIEW_COLUMN_NAME) {
         const CFileItem* pItem = ItemAt(index.row());
         if (pItem != nullptr && !IsParentEntry(*pItem))

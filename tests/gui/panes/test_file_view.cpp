@@ -361,3 +361,48 @@ TEST(FileView, Keys) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the drags the views hand to the pane, and the selection they were started with.
+class CDragCountingView : public CFileView {
+public:
+    void OnBeginDrag() override {
+        ++m_nDrags;
+        m_arrDragged = SelectedNames(*this);
+    }
+    int m_nDrags = 0;
+    std::vector<std::string> m_arrDragged;
+};
+
+} // namespace
+
+TEST(FileView, AMouseDragOfSelectedRowsStartsThePanesDragInEveryStyle) {
+    for (unsigned nStyle :
+         {FILEVIEW_ID_DETAILS, FILEVIEW_ID_LARGEICON, FILEVIEW_ID_SMALLICON, FILEVIEW_ID_LIST}) {
+        SCOPED_TRACE(nStyle);
+        CDragCountingView view;
+        Fill(view);
+        view.resize(500, 300);
+        view.SetViewStyle(nStyle);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // Two rows selected; the press on one of them keeps both, and the move past the start distance
+        // hands the drag to the pane.
+        SelectNames(view, {"a.txt", "c.txt"});
+        auto* pView = static_cast<QAbstractItemView*>(view.ActiveView());
+        const QPoint press =
+            pView->visualRect(view.Model()->index(view.Model()->FindItem("a.txt"), 0)).center();
+        QWidget* pViewport = pView->viewport();
+        QTest::mousePress(pViewport, Qt::LeftButton, Qt::NoModifier, press);
+        for (int nStep = 1; nStep <= 3; ++nStep) {
+            const QPoint at = press + QPoint(10 * nStep, 10 * nStep);
+            QMouseEvent move(QEvent::MouseMove, at, pViewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(pViewport, &move);
+        }
+        QTest::mouseRelease(pViewport, Qt::LeftButton, Qt::NoModifier, press + QPoint(30, 30));
+        EXPECT_EQ(view.m_nDrags, 1);
+        EXPECT_EQ(view.m_arrDragged, (std::vector<std::string>{"a.txt", "c.txt"}));
+    }
+}
