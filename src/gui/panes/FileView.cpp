@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -362,6 +364,25 @@ void CFileView::EditLabel(int nRow) {
     pView->setFocus();
     pView->scrollTo(index);
     pView->edit(index);
+}
+
+QAction* CFileView::NewAction(const char* pszName, const QString& strText, const QKeySequence& shortcut) {
+    auto* pAction = new QAction(strText, this);
+    pAction->setObjectName(QLatin1String(pszName));
+    if (!shortcut.isEmpty()) {
+        pAction->setShortcut(shortcut);
+        pAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(pAction);
+    }
+    return pAction;
+}
+
+void CFileView::RunDrag(QMimeData* pData, Qt::DropAction eDefault) {
+    if (pData == nullptr)
+        return;
+    auto* pDrag = new QDrag(this);
+    pDrag->setMimeData(pData);
+    pDrag->exec(Qt::CopyAction | Qt::MoveAction, eDefault);
 }
 
 Qt::DropAction CFileView::OnDragOver(const QMimeData* pData, Qt::KeyboardModifiers modifiers,

@@ -9,7 +9,9 @@
 
 #include <vector>
 
+class QAction;
 class QItemSelectionModel;
+class QKeySequence;
 class QListView;
 class QMimeData;
 class QStackedWidget;
@@ -169,6 +171,11 @@ public:
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    // An action of this pane, for its menus; with a shortcut, the key works while the pane has the
+    // focus (the other pane has the same keys for its own rows).
+    QAction* NewAction(const char* pszName, const QString& strText, const QKeySequence& shortcut);
+    // Runs a drag of pData (taken over; nothing when null) out of this pane, copy and move allowed.
+    void RunDrag(QMimeData* pData, Qt::DropAction eDefault);
 
 private:
     // Asks for a pattern list; false when cancelled.

@@ -21,7 +21,6 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QDrag>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -193,14 +192,7 @@ CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
 void CFtpView::CreateActions() {
     const auto Make = [this](QAction*& pAction, const char* pszName, const QString& strText,
                              const QKeySequence& shortcut, auto pfnSlot) {
-        pAction = new QAction(strText, this);
-        pAction->setObjectName(QLatin1String(pszName));
-        if (!shortcut.isEmpty()) {
-            pAction->setShortcut(shortcut);
-            // Only while this pane has the focus: the other pane has the same keys for its own rows.
-            pAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(pAction);
-        }
+        pAction = NewAction(pszName, strText, shortcut);
         connect(pAction, &QAction::triggered, this, pfnSlot);
     };
     const auto OtherLocation = [this] {
@@ -961,12 +953,7 @@ CFtpDragData* CFtpView::MakeDragData() {
 }
 
 void CFtpView::OnBeginDrag() {
-    CFtpDragData* pData = MakeDragData();
-    if (pData == nullptr)
-        return;
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    RunDrag(MakeDragData(), Qt::CopyAction);
 }
 
 bool CFtpView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) {

@@ -15,7 +15,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QDrag>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -64,14 +63,7 @@ CShellView::~CShellView() {
 void CShellView::CreateActions() {
     const auto Make = [this](QAction*& pAction, const char* pszName, const QString& strText,
                              const QKeySequence& shortcut, void (CShellView::*pfnSlot)()) {
-        pAction = new QAction(strText, this);
-        pAction->setObjectName(QLatin1String(pszName));
-        if (!shortcut.isEmpty()) {
-            pAction->setShortcut(shortcut);
-            // Only while this pane has the focus: the other pane has the same keys for its own rows.
-            pAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(pAction);
-        }
+        pAction = NewAction(pszName, strText, shortcut);
         connect(pAction, &QAction::triggered, this, pfnSlot);
     };
     Make(m_pOpenAction, "openAction", tr("開啟(&O)"), {}, &CShellView::OpenSelectedItem);
@@ -457,13 +449,8 @@ void CShellView::DropPaths(const QStringList& arrPaths, bool bMove) {
 }
 
 void CShellView::OnBeginDrag() {
-    QMimeData* pData = MakeClipboardData(false);
-    if (pData == nullptr)
-        return;
     // The target moves or copies; this pane sees moved files go through its folder monitor.
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    RunDrag(MakeClipboardData(false), Qt::MoveAction);
 }
 
 bool CShellView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) {

@@ -1,3 +1,4 @@
+#include "../util/UrlCatcher.h"
 #include "app/AboutDlg.h"
 #include "app/HyperLink.h"
 
@@ -25,16 +26,6 @@ namespace {
 std::string Str(const QString& str) {
     return str.toStdString();
 }
-
-// Stands in for the browser and the mail program, so that a click launches nothing.
-class CUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> m_arrUrls;
-
-public slots:
-    void OnOpenUrl(const QUrl& url) { m_arrUrls.append(url); }
-};
 
 class AboutLinks : public ::testing::Test {
 protected:
@@ -156,5 +147,3 @@ TEST(HyperLink, ALinkNothingCanOpenIsReported) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return closer.WasShown(); }, 5000));
     EXPECT_NE(strMessage.indexOf(QStringLiteral("https://www.example.org/")), -1) << Str(strMessage);
 }
-
-#include "test_about_dlg.moc"

@@ -4,6 +4,7 @@
 #include "app/QtSettingsStore.h"
 #include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
+#include "local/PrivateFolder.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
 #include "settings/SettingsTable.h"
@@ -150,7 +151,12 @@ TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
     pLeft->FileOperation(FILEOP_COPY, pFtp->GetLocation(), false);
     ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
     EXPECT_EQ(server.ReadFile("pub/local.txt"), "from here");
+    // The private folder of the run goes with the program.
+    int nError = 0;
+    ASSERT_TRUE(PrivateTempFolder().Create(nError));
+    const std::string strPrivate = PrivateTempFolder().Path();
     Stop(std::move(pApp));
+    EXPECT_FALSE(PathExistsAs(strPrivate, true));
     // The side's folder setting still names the site: an FTP folder is never stored.
     EXPECT_EQ(Stored("RightCurrentFolder").toString(), QStringLiteral("test SERVER"));
     EXPECT_EQ(Stored("LeftCurrentFolder").toString(), strLocal);

@@ -1,3 +1,4 @@
+#include "../util/UrlCatcher.h"
 #include "FtpViewFixture.h"
 
 #include "../util/ModalSequence.h"
@@ -40,16 +41,6 @@ void Answer(QWidget* pDialog, QMessageBox::StandardButton eButton) {
     ASSERT_NE(pBox, nullptr) << pDialog->metaObject()->className();
     pBox->button(eButton)->click();
 }
-
-// Takes the files the panes hand to the desktop's programs.
-class CUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> m_arrUrls;
-
-public slots:
-    void OnOpenUrl(const QUrl& url) { m_arrUrls.append(url); }
-};
 
 class FtpViewCommands : public FtpViewFixture {
 protected:
@@ -361,6 +352,11 @@ TEST_F(FtpViewTransfers, CopyDownloadsUploadsAndCopiesServerToServer) {
     EXPECT_EQ(m_server.ReadFile("pub/up.txt"), "uploaded");
     ASSERT_TRUE(WaitUntil([&] { return m_view.Model()->FindItem(QStringLiteral("up.txt")) >= 0; }));
 
+    // An "ftp://" target while the other pane is local has nowhere to go.
+    Select("b.log");
+    m_view.FileOperation(FILEOP_COPY, QStringLiteral("ftp://elsewhere/x"), false);
+    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+
     // Server to server: an "ftp://" target copies into the other FTP pane's folder.
     ConnectOther();
     Select("b.log");
@@ -487,6 +483,23 @@ TEST_F(FtpViewTransfers, DragAndDropBetweenThePanes) {
     EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
 }
 
+TEST_F(FtpViewTransfers, ADownloadForAnotherProgramCanBeCancelledAndHandsOverNothing) {
+    m_server.MakeSparseFile("pub/huge.bin", 8ull << 30);
+    ConnectAndWait(QStringLiteral("/pub"));
+    Select("huge.bin");
+    std::unique_ptr<CFtpDragData> pData(m_view.MakeDragData());
+    // The progress window is modal: the rest of the window waits, and its Cancel ends the download.
+    bool bModal = false;
+    CModalSequence answers({[&](QWidget* pDialog) {
+        bModal = pDialog->isModal();
+        ClickButton(pDialog, "cancel");
+    }});
+    EXPECT_TRUE(pData->urls().isEmpty());
+    EXPECT_EQ(answers.Handled(), 1u);
+    EXPECT_TRUE(bModal);
+    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+}
+
 TEST_F(FtpViewTransfers, LocalPaneDropsMoveOrCopyAndRefuseTheirOwnDrag) {
     CTempFolder source("ftp-view-source-");
     std::ofstream(source.Path() / "m.txt") << "move me";
@@ -515,5 +528,3 @@ TEST_F(FtpViewTransfers, LocalPaneDropsMoveOrCopyAndRefuseTheirOwnDrag) {
 }
 
 } // namespace
-
-#include "test_ftp_view_commands.moc"

@@ -1,3 +1,4 @@
+#include "UrlCatcher.h"
 #include "util/ShellHelpers.h"
 
 #include "ModalCloser.h"
@@ -167,16 +168,6 @@ TEST_F(CShellHelpersTest, BrowseForFolderStartsInTheInitialFolderAndReturnsTheCh
 
 namespace {
 
-// Stands in for the desktop's "file" URL handler, so that opening launches nothing.
-class CUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> m_arrUrls;
-
-public slots:
-    void OnOpenUrl(const QUrl& url) { m_arrUrls.append(url); }
-};
-
 class CDesktopOpenTest : public CShellHelpersTest {
 protected:
     void SetUp() override {
@@ -288,5 +279,3 @@ TEST(ShowOpenFailedMessage, WarnsNamingThePath) {
 }
 
 } // namespace
-
-#include "test_shell_helpers.moc"
