@@ -37,6 +37,25 @@
     </message>
 </context>
 <context>
+    <name>CAddressComboBox</name>
+    <message>
+        <source>可攜式硬碟 (%1)</source>
+        <translation>Removable Disk (%1)</translation>
+    </message>
+    <message>
+        <source>光碟機 (%1)</source>
+        <translation>Optical Drive (%1)</translation>
+    </message>
+    <message>
+        <source>系統</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>本機磁碟</source>
+        <translation>Local Disk</translation>
+    </message>
+</context>
+<context>
     <name>CBivaneApp</name>
     <message>
         <source>Volmar Bivane</source>
@@ -75,6 +94,72 @@
     <message>
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CCustomizableToolBar</name>
+    <message>
+        <source>工具列</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>自訂...</source>
+        <translation>Customize...</translation>
+    </message>
+    <message>
+        <source>顯示文字標籤</source>
+        <translation>Show Text Labels</translation>
+    </message>
+    <message>
+        <source>大圖示</source>
+        <translation>Large Icons</translation>
+    </message>
+    <message>
+        <source>回復預設值</source>
+        <translation>Restore Defaults</translation>
+    </message>
+</context>
+<context>
+    <name>CCustomizeToolbarDlg</name>
+    <message>
+        <source>新增(&amp;A) -&gt;</source>
+        <translation>&amp;Add -&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;- 移除(&amp;R)</source>
+        <translation>&lt;- &amp;Remove</translation>
+    </message>
+    <message>
+        <source>上移(&amp;U)</source>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message>
+        <source>下移(&amp;D)</source>
+        <translation>Move &amp;Down</translation>
+    </message>
+    <message>
+        <source>重設(&amp;E)</source>
+        <translation>R&amp;eset</translation>
+    </message>
+    <message>
+        <source>關閉(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>自訂工具列</source>
+        <translation>Customize Toolbar</translation>
+    </message>
+    <message>
+        <source>可用的工具列按鈕(&amp;V)：</source>
+        <translation>A&amp;vailable toolbar buttons:</translation>
+    </message>
+    <message>
+        <source>目前的工具列按鈕(&amp;T)：</source>
+        <translation>Curren&amp;t toolbar buttons:</translation>
+    </message>
+    <message>
+        <source>分隔線</source>
+        <translation>Separator</translation>
     </message>
 </context>
 <context>
@@ -197,6 +282,73 @@
     <message>
         <source>日期與檔案大小過濾</source>
         <translation>Date and file size filter</translation>
+    </message>
+</context>
+<context>
+    <name>CFindFilesDlg</name>
+    <message>
+        <source>包含子資料夾(&amp;S)</source>
+        <translation>Include &amp;subfolders</translation>
+    </message>
+    <message>
+        <source>開始搜尋(&amp;F)</source>
+        <translation>&amp;Find Now</translation>
+    </message>
+    <message>
+        <source>停止(&amp;P)</source>
+        <translation>Sto&amp;p</translation>
+    </message>
+    <message>
+        <source>開啟(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>開啟所在資料夾(&amp;F)</source>
+        <translation>Open Containing &amp;Folder</translation>
+    </message>
+    <message>
+        <source>尋找檔案</source>
+        <translation>Find Files</translation>
+    </message>
+    <message>
+        <source>以分號分隔的名稱樣式，例如 *.txt;*.log</source>
+        <translation>Name patterns separated by semicolons, for example *.txt;*.log</translation>
+    </message>
+    <message>
+        <source>名稱(&amp;N)：</source>
+        <translation>&amp;Named:</translation>
+    </message>
+    <message>
+        <source>搜尋位置(&amp;L)：</source>
+        <translation>&amp;Look in:</translation>
+    </message>
+    <message>
+        <source>瀏覽(&amp;B)...</source>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message>
+        <source>關閉</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>無法搜尋 %1：%2</source>
+        <translation>Cannot search %1: %2</translation>
+    </message>
+    <message>
+        <source>找到 %1 個檔案</source>
+        <translation>%1 file(s) found</translation>
+    </message>
+    <message>
+        <source>，%1 個資料夾無法讀取</source>
+        <translation>, %1 folder(s) could not be read</translation>
+    </message>
+    <message>
+        <source>無法讀取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>（已停止）</source>
+        <translation> (stopped)</translation>
     </message>
 </context>
 <context>
@@ -487,6 +639,348 @@
         <source>選取右側 FTP 站台</source>
         <translation>Select the Right FTP Site</translation>
     </message>
+    <message>
+        <source>網址(&amp;D)：</source>
+        <translation>A&amp;ddress:</translation>
+    </message>
+    <message>
+        <source>大圖示(&amp;G)</source>
+        <translation>Lar&amp;ge Icons</translation>
+    </message>
+    <message>
+        <source>小圖示(&amp;M)</source>
+        <translation>S&amp;mall Icons</translation>
+    </message>
+    <message>
+        <source>清單(&amp;L)</source>
+        <translation>&amp;List</translation>
+    </message>
+    <message>
+        <source>詳細資料(&amp;D)</source>
+        <translation>&amp;Details</translation>
+    </message>
+    <message>
+        <source>以大圖示顯示
+大圖示</source>
+        <translation>Show as large icons
+Large Icons</translation>
+    </message>
+    <message>
+        <source>以小圖示顯示
+小圖示</source>
+        <translation>Show as small icons
+Small Icons</translation>
+    </message>
+    <message>
+        <source>顯示檔案清單
+清單</source>
+        <translation>Show a list of the files
+List</translation>
+    </message>
+    <message>
+        <source>顯示檔案詳細資料
+詳細資料</source>
+        <translation>Show the details of the files
+Details</translation>
+    </message>
+    <message>
+        <source>排列圖示依(&amp;I)</source>
+        <translation>Arrange &amp;Icons By</translation>
+    </message>
+    <message>
+        <source>名稱(&amp;N)</source>
+        <translation>&amp;Name</translation>
+    </message>
+    <message>
+        <source>大小(&amp;S)</source>
+        <translation>&amp;Size</translation>
+    </message>
+    <message>
+        <source>類型(&amp;T)</source>
+        <translation>&amp;Type</translation>
+    </message>
+    <message>
+        <source>日期(&amp;D)</source>
+        <translation>&amp;Date</translation>
+    </message>
+    <message>
+        <source>依名稱排序</source>
+        <translation>Sort by name</translation>
+    </message>
+    <message>
+        <source>重新整理(&amp;R)	Ctrl+R</source>
+        <translation>&amp;Refresh	Ctrl+R</translation>
+    </message>
+    <message>
+        <source>重新整理
+重新整理</source>
+        <translation>Refresh
+Refresh</translation>
+    </message>
+    <message>
+        <source>過濾(&amp;L)...</source>
+        <translation>Fi&amp;lter...</translation>
+    </message>
+    <message>
+        <source>FTP站台(&amp;F)</source>
+        <translation>&amp;FTP Site</translation>
+    </message>
+    <message>
+        <source>連線(&amp;C)...	Ctrl+F1</source>
+        <translation>&amp;Connect...	Ctrl+F1</translation>
+    </message>
+    <message>
+        <source>連線(&amp;C)...	Ctrl+F2</source>
+        <translation>&amp;Connect...	Ctrl+F2</translation>
+    </message>
+    <message>
+        <source>中斷連線(&amp;O)</source>
+        <translation>Disc&amp;onnect</translation>
+    </message>
+    <message>
+        <source>即時訊息視窗(&amp;W)</source>
+        <translation>Live Message &amp;Window</translation>
+    </message>
+    <message>
+        <source>顯示或隱藏FTP即時訊息視窗
+即時訊息視窗</source>
+        <translation>Show or hide the FTP live message window
+Live Messages</translation>
+    </message>
+    <message>
+        <source>左視窗(&amp;L)</source>
+        <translation>&amp;Left</translation>
+    </message>
+    <message>
+        <source>檔案(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>檢視(&amp;V)	F3</source>
+        <translation>&amp;View	F3</translation>
+    </message>
+    <message>
+        <source>編輯(&amp;E)	F4</source>
+        <translation>&amp;Edit	F4</translation>
+    </message>
+    <message>
+        <source>複製	F5</source>
+        <translation>Copy	F5</translation>
+    </message>
+    <message>
+        <source>複製到
+複製到</source>
+        <translation>Copy to
+Copy To</translation>
+    </message>
+    <message>
+        <source>重新命名/搬移	F6</source>
+        <translation>Rename/Move	F6</translation>
+    </message>
+    <message>
+        <source>搬移到
+搬移到</source>
+        <translation>Move to
+Move To</translation>
+    </message>
+    <message>
+        <source>新增資料夾	F7</source>
+        <translation>New Folder	F7</translation>
+    </message>
+    <message>
+        <source>永久刪除	F8</source>
+        <translation>Delete Permanently	F8</translation>
+    </message>
+    <message>
+        <source>永久刪除選取的項目
+永久刪除</source>
+        <translation>Delete the selected items permanently
+Delete Permanently</translation>
+    </message>
+    <message>
+        <source>內容(&amp;P)	Alt+Enter</source>
+        <translation>&amp;Properties	Alt+Enter</translation>
+    </message>
+    <message>
+        <source>顯示選取項目的屬性內容
+內容</source>
+        <translation>Show the properties of the selected item
+Properties</translation>
+    </message>
+    <message>
+        <source>結束程式(&amp;X)	F10</source>
+        <translation>E&amp;xit	F10</translation>
+    </message>
+    <message>
+        <source>結束應用程式
+結束程式</source>
+        <translation>Quit the application
+Exit</translation>
+    </message>
+    <message>
+        <source>指令(&amp;C)</source>
+        <translation>&amp;Commands</translation>
+    </message>
+    <message>
+        <source>群組選取	Numpad +</source>
+        <translation>Select Group	Numpad +</translation>
+    </message>
+    <message>
+        <source>取消群組選取	Numpad -</source>
+        <translation>Unselect Group	Numpad -</translation>
+    </message>
+    <message>
+        <source>反向選取	Numpad *</source>
+        <translation>Invert Selection	Numpad *</translation>
+    </message>
+    <message>
+        <source>左右視窗對調(&amp;W)	Ctrl+U</source>
+        <translation>S&amp;wap Left and Right	Ctrl+U</translation>
+    </message>
+    <message>
+        <source>比較資料夾(&amp;C)</source>
+        <translation>&amp;Compare Folders</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)...</source>
+        <translation>&amp;Settings...</translation>
+    </message>
+    <message>
+        <source>檢視(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>磁碟機 / 網址(&amp;D)</source>
+        <translation>&amp;Drive / Address</translation>
+    </message>
+    <message>
+        <source>顯示或隱藏磁碟位置
+磁碟位置</source>
+        <translation>Show or hide the drive location
+Drive Location</translation>
+    </message>
+    <message>
+        <source>工具列(&amp;T)</source>
+        <translation>&amp;Toolbar</translation>
+    </message>
+    <message>
+        <source>顯示或隱藏工具列
+工具列</source>
+        <translation>Show or hide the toolbar
+Toolbar</translation>
+    </message>
+    <message>
+        <source>標題列(&amp;L)</source>
+        <translation>Tit&amp;le Bars</translation>
+    </message>
+    <message>
+        <source>顯示或隱藏標題列
+標題列</source>
+        <translation>Show or hide the title bars
+Title Bars</translation>
+    </message>
+    <message>
+        <source>狀態列(&amp;S)</source>
+        <translation>&amp;Status Bar</translation>
+    </message>
+    <message>
+        <source>顯示或隱藏狀態列
+狀態列</source>
+        <translation>Show or hide the status bar
+Status Bar</translation>
+    </message>
+    <message>
+        <source>說明(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>操作手冊(&amp;H)</source>
+        <translation>&amp;Manual</translation>
+    </message>
+    <message>
+        <source>關於(&amp;A)...</source>
+        <translation>&amp;About...</translation>
+    </message>
+    <message>
+        <source>顯示應用程式相關資訊、版本、與版權宣告
+關於</source>
+        <translation>Show the program&apos;s information, version and copyright
+About</translation>
+    </message>
+    <message>
+        <source>右視窗(&amp;R)</source>
+        <translation>&amp;Right</translation>
+    </message>
+    <message>
+        <source>重新整理</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>上一層</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>往上一層
+上一層</source>
+        <translation>Go up one level
+Up</translation>
+    </message>
+    <message>
+        <source>刪除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>刪除選取的項目
+刪除</source>
+        <translation>Delete the selected items
+Delete</translation>
+    </message>
+    <message>
+        <source>檢視</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>變更項目檢視的方式
+檢視</source>
+        <translation>Change how the items are shown
+View</translation>
+    </message>
+    <message>
+        <source>左右視窗對調
+對調</source>
+        <translation>Swap the left and right panes
+Swap</translation>
+    </message>
+    <message>
+        <source>比較兩側的資料夾
+比較</source>
+        <translation>Compare the folders of both sides
+Compare</translation>
+    </message>
+    <message>
+        <source>選取左側視窗磁碟機位置</source>
+        <translation>Choose the Drive for the Left Window</translation>
+    </message>
+    <message>
+        <source>選取右側視窗磁碟機位置</source>
+        <translation>Choose the Drive for the Right Window</translation>
+    </message>
+    <message>
+        <source>FTP 連線</source>
+        <translation>FTP Connection</translation>
+    </message>
+    <message>
+        <source>無法連線至 FTP 伺服器</source>
+        <translation>Cannot connect to the FTP server</translation>
+    </message>
+    <message>
+        <source>您確定要結束程式嗎？</source>
+        <translation>Are you sure you want to exit?</translation>
+    </message>
+    <message>
+        <source>仍有 %1 個傳輸工作進行中</source>
+        <translation>%1 transfers are still running</translation>
+    </message>
 </context>
 <context>
     <name>CMoveDlg</name>
@@ -680,6 +1174,17 @@
     <message>
         <source>資料夾已存在同名檔案 &apos;%1&apos;</source>
         <translation>This folder already contains a file named &apos;%1&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>CSelectDriveDlg</name>
+    <message>
+        <source>選擇磁碟機</source>
+        <translation>Select Drive</translation>
+    </message>
+    <message>
+        <source>選擇磁碟機(&amp;C)：</source>
+        <translation>Select &amp;drive:</translation>
     </message>
 </context>
 <context>

@@ -1,28 +1,56 @@
 #include "frame/MainFrame.h"
 
+#include "app/AboutDlg.h"
 #include "app/BivaneApp.h"
+#include "app/OptionsSheet.h"
 #include "app/TransferJobs.h"
+#include "frame/AddressComboBox.h"
+#include "frame/CustomizableToolBar.h"
+#include "frame/PaneFrames.h"
+#include "frame/SelectDriveDlg.h"
+#include "frame/TitleBar.h"
+#include "frame/ToolbarIcons.h"
+#include "frame/TraceBar.h"
+#include "ftp/FtpUrl.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
 #include "sites/SiteManagerDlg.h"
 #include "sites/SitePasswordPrompt.h"
+#include "util/LocalPath.h"
+#include "util/ShellHelpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <functional>
 
 namespace {
 
-const char* const kLocationNames[2] = {"leftLocation", "rightLocation"};
+const char* const kFrameNames[2] = {"leftFrame", "rightFrame"};
 const char* const kPaneNames[2] = {"leftPane", "rightPane"};
-const char* const kTraceNames[2] = {"leftTrace", "rightTrace"};
+const char* const kSidePrefixes[2] = {"left", "right"};
+
+QString Utf8(const std::string& str) {
+    return QString::fromStdString(str);
+}
 
 } // namespace
 
@@ -30,74 +58,415 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(tr("Volmar Bivane"));
 
-    auto* pSplitter = new QSplitter(Qt::Horizontal, this);
-    pSplitter->setObjectName(QStringLiteral("panes"));
-    pSplitter->setChildrenCollapsible(false);
-    pSplitter->addWidget(MakeSide(0));
-    pSplitter->addWidget(MakeSide(1));
-    pSplitter->setStretchFactor(0, 1);
-    pSplitter->setStretchFactor(1, 1);
-    setCentralWidget(pSplitter);
+    m_pSplitter = new QSplitter(Qt::Horizontal, this);
+    m_pSplitter->setObjectName(QStringLiteral("panes"));
+    m_pSplitter->setChildrenCollapsible(false);
+    for (int iSide = 0; iSide < 2; ++iSide)
+        InstallPane(iSide, new CShellFrame);
+    m_pSplitter->setStretchFactor(0, 1);
+    m_pSplitter->setStretchFactor(1, 1);
+    setCentralWidget(m_pSplitter);
+
+    // The address bar: the active pane's location; Enter or a choice from its list opens it.
+    auto* pAddressBar = new QToolBar(tr("網址(&D)："), this);
+    pAddressBar->setObjectName(QStringLiteral("addressBar"));
+    pAddressBar->setMovable(false);
+    auto* pLabel = new QLabel(tr("網址(&D)："), pAddressBar);
+    pLabel->setContentsMargins(4, 0, 4, 0);
+    m_pAddressCombo = new CAddressComboBox(pAddressBar);
+    m_pAddressCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pAddressCombo->FillDrives();
+    m_pAddress = m_pAddressCombo->lineEdit();
+    pLabel->setBuddy(m_pAddressCombo);
+    pAddressBar->addWidget(pLabel);
+    pAddressBar->addWidget(m_pAddressCombo);
+    m_pAddressBar = pAddressBar;
+    connect(m_pAddressCombo, &CAddressComboBox::AddressEntered, this, &CMainFrame::OnAddressEnter);
+    connect(m_pAddressCombo, &CAddressComboBox::PathChosen, this, [this](const QString& strPath) {
+        m_pAddress->setText(strPath);
+        OnAddressEnter();
+    });
+    m_pAddress->installEventFilter(this);
 
     m_pIdlePrompt = new QLabel(tr("完成"), this);
     m_pIdlePrompt->setObjectName(QStringLiteral("idlePrompt"));
     statusBar()->addWidget(m_pIdlePrompt, 1);
 
-    const auto AddCommand = [this](const QKeySequence& key, std::function<void()> fnCommand) {
-        auto* pAction = new QAction(this);
-        pAction->setShortcut(key);
-        connect(pAction, &QAction::triggered, this, std::move(fnCommand));
-        addAction(pAction);
-    };
-    AddCommand(QKeySequence(Qt::Key_F3), [this] { m_pActive->OnViewFile(); });
-    AddCommand(QKeySequence(Qt::Key_F5), [this] { OnCopy(); });
-    AddCommand(QKeySequence(Qt::Key_F6), [this] { OnMove(); });
-    AddCommand(QKeySequence(Qt::Key_F8), [this] { OnDelete(); });
-    AddCommand(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { OnRefresh(); });
-    AddCommand(QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { SelectSiteForPane(true); });
-    AddCommand(QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { SelectSiteForPane(false); });
-
     // A transfer whose pane was closed still ends with its result, here.
     connect(&CTransferJobs::Instance(), &CTransferJobs::OrphanDone, this,
             [this](const QString& strResult) { statusBar()->showMessage(strResult); });
-    for (int iSide = 0; iSide < 2; ++iSide)
-        InstallPane(iSide, new CShellView);
     m_pActive = LeftPane();
-    ApplySettings();
+    CreateMenus();
+    CreateToolBar();
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, static_cast<QToolBar*>(m_pAddressBar));
+    // Tab and Ctrl+A act wherever the focus is in this window.
+    qApp->installEventFilter(this);
+
+    if (const CBivaneApp* pApp = GetApp()) {
+        ISettingsStore& store = GetApp()->SettingsStore();
+        m_pToolBar->LoadState(store, QStringLiteral("Toolbar1"));
+        if (const std::optional<std::vector<std::uint8_t>> state = store.ReadBinary("General", "BarState"))
+            restoreState(QByteArray(reinterpret_cast<const char*>(state->data()),
+                                    static_cast<qsizetype>(state->size())));
+        m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
+        // The direction is shared: the right side's stored value, applied last, is the one in force.
+        CFileView::SetSortAscending(pApp->m_bLeftSortAscending);
+        CFileView::SetSortAscending(pApp->m_bRightSortAscending);
+        OpenStoredLocation(0, Utf8(pApp->m_strLeftFolder));
+        OpenStoredLocation(1, Utf8(pApp->m_strRightFolder));
+    } else {
+        LeftPane()->Browse(QString());
+        RightPane()->Browse(QString());
+    }
     m_bStartedUp = true;
+    // The left side starts as the active one, drawn so.
+    RightPane()->OnActivateView(false);
+    LeftPane()->OnActivateView(true);
+    UpdateLocation();
     LeftPane()->DetailsView()->setFocus();
 }
 
-QWidget* CMainFrame::MakeSide(int iSide) {
-    // Until the panes have their title bars, a line above each shows its folder.
-    auto* pSide = new QWidget;
-    SSide& side = m_sides[iSide];
-    side.pLayout = new QVBoxLayout(pSide);
-    side.pLayout->setContentsMargins(0, 0, 0, 0);
-    side.pLayout->setSpacing(2);
-    side.pLocation = new QLabel(pSide);
-    side.pLocation->setObjectName(QLatin1String(kLocationNames[iSide]));
-    side.pLocation->setTextFormat(Qt::PlainText);
-    side.pLocation->setContentsMargins(4, 2, 4, 2);
-    side.pLayout->addWidget(side.pLocation);
-    return pSide;
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
 }
 
-void CMainFrame::InstallPane(int iSide, CFileView* pPane) {
-    SSide& side = m_sides[iSide];
-    CFileView* pOld = side.pPane;
-    if (pOld != nullptr) {
-        // Later: the old pane may be the one whose command led here.
-        side.pLayout->removeWidget(pOld);
-        pOld->hide();
-        pOld->deleteLater();
+QAction* CMainFrame::AddCommand(QMenu* pMenu, const char* pszName, const QString& strText,
+                                const QKeySequence& key, std::function<void()> fnCommand,
+                                const QString& strPromptAndTip) {
+    auto* pAction = new QAction(strText, this);
+    pAction->setObjectName(QLatin1String(pszName));
+    if (!key.isEmpty())
+        pAction->setShortcut(key);
+    if (!strPromptAndTip.isEmpty()) {
+        pAction->setStatusTip(strPromptAndTip.section(QLatin1Char('\n'), 0, 0));
+        pAction->setToolTip(strPromptAndTip.section(QLatin1Char('\n'), -1));
     }
-    delete side.pTrace;
-    side.pTrace = nullptr;
+    connect(pAction, &QAction::triggered, this, std::move(fnCommand));
+    // In the window, so that the key works wherever the focus is (the address bar aside).
+    addAction(pAction);
+    if (pMenu != nullptr)
+        pMenu->addAction(pAction);
+    m_mapCommands[pAction->objectName()] = pAction;
+    return pAction;
+}
 
+QAction* CMainFrame::Command(const QString& strName) const {
+    const auto it = m_mapCommands.find(strName);
+    return it == m_mapCommands.end() ? nullptr : it->second;
+}
+
+void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
+    const QString strPrefix = QLatin1String(kSidePrefixes[iSide]);
+    const auto Name = [&strPrefix](const char* pszName) {
+        return (strPrefix + QLatin1String(pszName)).toLatin1();
+    };
+    const auto Pane = [this, iSide] { return m_sides[iSide].pPane; };
+    const std::pair<QString, unsigned> arrStyles[] = {
+        {tr("大圖示(&G)"), FILEVIEW_ID_LARGEICON},
+        {tr("小圖示(&M)"), FILEVIEW_ID_SMALLICON},
+        {tr("清單(&L)"), FILEVIEW_ID_LIST},
+        {tr("詳細資料(&D)"), FILEVIEW_ID_DETAILS},
+    };
+    const QString arrStylePrompts[] = {tr("以大圖示顯示\n大圖示"), tr("以小圖示顯示\n小圖示"),
+                                       tr("顯示檔案清單\n清單"), tr("顯示檔案詳細資料\n詳細資料")};
+    const char* const arrStyleNames[] = {"LargeIconsCommand", "SmallIconsCommand", "ListCommand",
+                                         "DetailsCommand"};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned nID = arrStyles[i].second;
+        QAction* pAction = AddCommand(
+            pMenu, Name(arrStyleNames[i]).constData(), arrStyles[i].first, {},
+            [Pane, nID] { Pane()->SetViewStyle(nID); }, arrStylePrompts[i]);
+        pAction->setCheckable(true);
+        connect(pMenu, &QMenu::aboutToShow, pAction, [Pane, pAction, nID] {
+            pAction->setChecked(Pane()->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
+        });
+    }
+    pMenu->addSeparator();
+    QMenu* pSort = pMenu->addMenu(tr("排列圖示依(&I)"));
+    pSort->setObjectName(strPrefix + QStringLiteral("SortMenu"));
+    const QString arrSorts[] = {tr("名稱(&N)"), tr("大小(&S)"), tr("類型(&T)"), tr("日期(&D)")};
+    for (int nColumn = 0; nColumn < 4; ++nColumn) {
+        QAction* pAction = AddCommand(
+            pSort, Name(("Sort" + std::to_string(nColumn) + "Command").c_str()).constData(),
+            arrSorts[nColumn], {}, [Pane, nColumn] { Pane()->Sort(nColumn); },
+            nColumn == 0 ? tr("依名稱排序") : QString());
+        pAction->setCheckable(true);
+        connect(pSort, &QMenu::aboutToShow, pAction,
+                [Pane, pAction, nColumn] { pAction->setChecked(Pane()->m_nSortColumn == nColumn); });
+    }
+    pMenu->addSeparator();
+    AddCommand(
+        pMenu, Name("RefreshCommand").constData(), tr("重新整理(&R)\tCtrl+R"), {},
+        [Pane] { Pane()->Refresh(); }, tr("重新整理\n重新整理"));
+    AddCommand(pMenu, Name("FilterCommand").constData(), tr("過濾(&L)..."), {},
+               [Pane] { Pane()->OnEditFilter(); });
+    pMenu->addSeparator();
+    QMenu* pFtp = pMenu->addMenu(tr("FTP站台(&F)"));
+    pFtp->setObjectName(strPrefix + QStringLiteral("FtpMenu"));
+    const bool bLeft = iSide == 0;
+    AddCommand(pFtp, Name("ConnectCommand").constData(),
+               bLeft ? tr("連線(&C)...\tCtrl+F1") : tr("連線(&C)...\tCtrl+F2"),
+               QKeySequence(bLeft ? (Qt::CTRL | Qt::Key_F1) : (Qt::CTRL | Qt::Key_F2)),
+               [this, bLeft] { SelectSiteForPane(bLeft); });
+    QAction* pDisconnect = AddCommand(pFtp, Name("DisconnectCommand").constData(), tr("中斷連線(&O)"), {},
+                                      [this, iSide] { OnSideDisconnect(iSide); });
+    QAction* pTrace = AddCommand(
+        pFtp, Name("TraceCommand").constData(), tr("即時訊息視窗(&W)"), {},
+        [this, iSide] {
+            if (auto* pFrame = qobject_cast<CFtpFrame*>(m_sides[iSide].pFrame)) {
+                pFrame->ToggleTraceBar();
+                if (CBivaneApp* pApp = GetApp())
+                    (iSide == 0 ? pApp->m_bLeftTraceVisible : pApp->m_bRightTraceVisible) =
+                        pFrame->IsTraceBarVisible();
+            }
+        },
+        tr("顯示或隱藏FTP即時訊息視窗\n即時訊息視窗"));
+    pTrace->setCheckable(true);
+    connect(pFtp, &QMenu::aboutToShow, this, [this, iSide, pDisconnect, pTrace] {
+        auto* pFtpView = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
+        pDisconnect->setEnabled(pFtpView != nullptr && pFtpView->IsConnected());
+        pTrace->setEnabled(pFtpView != nullptr);
+        pTrace->setChecked(IsTraceBarVisible(iSide));
+    });
+}
+
+void CMainFrame::CreateMenus() {
+    QMenuBar* pBar = menuBar();
+    const auto Spacer = [pBar] {
+        QAction* pSpacer = pBar->addAction(QStringLiteral("   |   "));
+        pSpacer->setEnabled(false);
+    };
+    QMenu* pLeft = pBar->addMenu(tr("左視窗(&L)"));
+    pLeft->setObjectName(QStringLiteral("leftMenu"));
+    AddSideMenu(0, pLeft);
+    Spacer();
+
+    QMenu* pFile = pBar->addMenu(tr("檔案(&F)"));
+    pFile->setObjectName(QStringLiteral("fileMenu"));
+    AddCommand(pFile, "viewCommand", tr("檢視(&V)\tF3"), QKeySequence(Qt::Key_F3),
+               [this] { m_pActive->OnViewFile(); });
+    AddCommand(pFile, "editCommand", tr("編輯(&E)\tF4"), QKeySequence(Qt::Key_F4),
+               [this] { m_pActive->OnEditFile(); });
+    pFile->addSeparator();
+    AddCommand(
+        pFile, "copyCommand", tr("複製\tF5"), QKeySequence(Qt::Key_F5), [this] { OnCopy(); },
+        tr("複製到\n複製到"));
+    AddCommand(
+        pFile, "moveCommand", tr("重新命名/搬移\tF6"), QKeySequence(Qt::Key_F6), [this] { OnMove(); },
+        tr("搬移到\n搬移到"));
+    AddCommand(pFile, "newFolderCommand", tr("新增資料夾\tF7"), QKeySequence(Qt::Key_F7),
+               [this] { m_pActive->OnNewFolder(); });
+    QAction* pDelete = AddCommand(
+        pFile, "deleteCommand", tr("永久刪除\tF8"), QKeySequence(Qt::Key_F8), [this] { OnDelete(); },
+        tr("永久刪除選取的項目\n永久刪除"));
+    pDelete->setShortcuts(
+        {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    pFile->addSeparator();
+    AddCommand(
+        pFile, "propertiesCommand", tr("內容(&P)\tAlt+Enter"), QKeySequence(Qt::ALT | Qt::Key_Return),
+        [this] { m_pActive->OnProperties(); }, tr("顯示選取項目的屬性內容\n內容"));
+    pFile->addSeparator();
+    AddCommand(
+        pFile, "exitCommand", tr("結束程式(&X)\tF10"), QKeySequence(Qt::Key_F10), [this] { close(); },
+        tr("結束應用程式\n結束程式"));
+
+    QMenu* pCommands = pBar->addMenu(tr("指令(&C)"));
+    pCommands->setObjectName(QStringLiteral("commandsMenu"));
+    AddCommand(pCommands, "groupSelectCommand", tr("群組選取\tNumpad +"),
+               QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), [this] { m_pActive->OnGroupSelect(); });
+    AddCommand(pCommands, "groupUnselectCommand", tr("取消群組選取\tNumpad -"),
+               QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), [this] { m_pActive->OnGroupUnselect(); });
+    AddCommand(pCommands, "invertSelectionCommand", tr("反向選取\tNumpad *"),
+               QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk),
+               [this] { m_pActive->OnInvertSelection(); });
+    pCommands->addSeparator();
+    AddCommand(pCommands, "swapCommand", tr("左右視窗對調(&W)\tCtrl+U"), QKeySequence(Qt::CTRL | Qt::Key_U),
+               [this] { OnSwapPanes(); });
+    AddCommand(pCommands, "compareCommand", tr("比較資料夾(&C)"), {}, [this] { OnCompareFolders(); });
+    pCommands->addSeparator();
+    AddCommand(pCommands, "settingsCommand", tr("設定(&S)..."), {}, [this] {
+        if (CBivaneApp* pApp = GetApp())
+            RunOptionsSheet(this, *pApp, pApp->SettingsStore(), {LeftPane(), RightPane()});
+    });
+
+    QMenu* pView = pBar->addMenu(tr("檢視(&V)"));
+    pView->setObjectName(QStringLiteral("viewMenu"));
+    QAction* pAddress = AddCommand(
+        pView, "addressBarCommand", tr("磁碟機 / 網址(&D)"), {},
+        [this] { m_pAddressBar->setVisible(!m_pAddressBar->isVisible()); },
+        tr("顯示或隱藏磁碟位置\n磁碟位置"));
+    pAddress->setCheckable(true);
+    QAction* pToolBar = AddCommand(
+        pView, "toolBarCommand", tr("工具列(&T)"), {},
+        [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); }, tr("顯示或隱藏工具列\n工具列"));
+    pToolBar->setCheckable(true);
+    QAction* pTitle = AddCommand(
+        pView, "titleBarCommand", tr("標題列(&L)"), {},
+        [this] {
+            CBivaneApp* pApp = GetApp();
+            const bool bShow = pApp != nullptr ? (pApp->m_bShowTitleBar = !pApp->m_bShowTitleBar)
+                                               : !m_sides[0].pFrame->IsTitleBarVisible();
+            for (SSide& side : m_sides)
+                side.pFrame->ShowTitleBar(bShow);
+        },
+        tr("顯示或隱藏標題列\n標題列"));
+    pTitle->setCheckable(true);
+    QAction* pStatus = AddCommand(
+        pView, "statusBarCommand", tr("狀態列(&S)"), {},
+        [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, tr("顯示或隱藏狀態列\n狀態列"));
+    pStatus->setCheckable(true);
+    connect(pView, &QMenu::aboutToShow, this, [this, pAddress, pStatus, pTitle, pToolBar] {
+        pToolBar->setChecked(m_pToolBar->isVisible());
+        pAddress->setChecked(m_pAddressBar->isVisible());
+        pTitle->setChecked(m_sides[0].pFrame->IsTitleBarVisible());
+        pStatus->setChecked(statusBar()->isVisible());
+    });
+
+    QMenu* pHelp = pBar->addMenu(tr("說明(&H)"));
+    pHelp->setObjectName(QStringLiteral("helpMenu"));
+    AddCommand(pHelp, "manualCommand", tr("操作手冊(&H)"), QKeySequence(Qt::Key_F1), [] {
+        // The manual beside the program; a failure to open it is not reported.
+        const QString strFolder = Utf8(GetModuleFolder());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strFolder + QStringLiteral("bivane.html")));
+    });
+    AddCommand(
+        pHelp, "aboutCommand", tr("關於(&A)..."), {},
+        [this] {
+            CAboutDlg dlg(this);
+            dlg.exec();
+        },
+        tr("顯示應用程式相關資訊、版本、與版權宣告\n關於"));
+    Spacer();
+
+    QMenu* pRight = pBar->addMenu(tr("右視窗(&R)"));
+    pRight->setObjectName(QStringLiteral("rightMenu"));
+    AddSideMenu(1, pRight);
+
+    // Keys without a menu item.
+    AddCommand(
+        nullptr, "refreshCommand", tr("重新整理"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        [this] { OnRefresh(); }, tr("重新整理\n重新整理"));
+    QAction* pCopyClip = AddCommand(nullptr, "clipboardCopyCommand", QString(), {}, [this] {
+        if (m_pActive->CanCopyToClipboard())
+            m_pActive->OnEditCopy();
+    });
+    pCopyClip->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    AddCommand(nullptr, "clipboardCutCommand", QString(), QKeySequence(Qt::CTRL | Qt::Key_X), [this] {
+        if (m_pActive->CanCopyToClipboard())
+            m_pActive->OnEditCut();
+    });
+    QAction* pPaste = AddCommand(nullptr, "clipboardPasteCommand", QString(), {}, [this] {
+        if (m_pActive->OnUpdateEditPaste())
+            m_pActive->OnEditPaste();
+    });
+    pPaste->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    AddCommand(nullptr, "focusAddressCommand", QString(), QKeySequence(Qt::ALT | Qt::Key_D), [this] {
+        if (m_pAddressBar->isVisible()) {
+            m_pAddress->setFocus();
+            m_pAddress->selectAll();
+        }
+    });
+}
+
+void CMainFrame::CreateToolBar() {
+    m_pToolBar = new CCustomizableToolBar(this);
+    m_pToolBar->setObjectName(QStringLiteral("toolBar"));
+    QAction* pUp = AddCommand(
+        nullptr, "upCommand", tr("上一層"), {}, [this] { m_pActive->OnUpOneLevel(); },
+        tr("往上一層\n上一層"));
+    QAction* pDelete = AddCommand(
+        nullptr, "toolbarDeleteCommand", tr("刪除"), {}, [this] { OnDelete(); }, tr("刪除選取的項目\n刪除"));
+    QAction* pView = AddCommand(
+        nullptr, "changeViewCommand", tr("檢視"), {}, [this] { m_pActive->OnChangeView(); },
+        tr("變更項目檢視的方式\n檢視"));
+    QAction* pCopy = Command(QStringLiteral("copyCommand"));
+    QAction* pMove = Command(QStringLiteral("moveCommand"));
+    QAction* pProperties = Command(QStringLiteral("propertiesCommand"));
+    QAction* pRefresh = Command(QStringLiteral("refreshCommand"));
+    QAction* pSwap = Command(QStringLiteral("swapCommand"));
+    QAction* pCompare = Command(QStringLiteral("compareCommand"));
+    pUp->setIcon(ToolbarIcon(EToolbarIcon::UpOneLevel));
+    pCopy->setIcon(ToolbarIcon(EToolbarIcon::CopyTo));
+    pMove->setIcon(ToolbarIcon(EToolbarIcon::MoveTo));
+    pDelete->setIcon(ToolbarIcon(EToolbarIcon::Delete));
+    pProperties->setIcon(ToolbarIcon(EToolbarIcon::Properties));
+    pView->setIcon(ToolbarIcon(EToolbarIcon::ChangeView));
+    pRefresh->setIcon(ToolbarIcon(EToolbarIcon::Refresh));
+    pSwap->setIcon(ToolbarIcon(EToolbarIcon::SwapPanes));
+    pCompare->setIcon(ToolbarIcon(EToolbarIcon::CompareFolders));
+    pSwap->setStatusTip(tr("左右視窗對調\n對調"));
+    pCompare->setStatusTip(tr("比較兩側的資料夾\n比較"));
+    // The view button opens the four styles of the active pane.
+    auto* pStyles = new QMenu(this);
+    pStyles->setObjectName(QStringLiteral("viewStyleMenu"));
+    const std::pair<QString, unsigned> arrStyles[] = {
+        {tr("大圖示(&G)"), FILEVIEW_ID_LARGEICON},
+        {tr("小圖示(&M)"), FILEVIEW_ID_SMALLICON},
+        {tr("清單(&L)"), FILEVIEW_ID_LIST},
+        {tr("詳細資料(&D)"), FILEVIEW_ID_DETAILS},
+    };
+    for (const auto& [strText, nID] : arrStyles) {
+        QAction* pStyle =
+            pStyles->addAction(strText, this, [this, nID = nID] { m_pActive->SetViewStyle(nID); });
+        pStyle->setCheckable(true);
+        connect(pStyles, &QMenu::aboutToShow, pStyle, [this, pStyle, nID = nID] {
+            pStyle->setChecked(m_pActive->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
+        });
+    }
+    m_pToolBar->SetDefaultActions({pUp, nullptr, pCopy, pMove, pDelete, nullptr, pProperties, pView, nullptr,
+                                   pRefresh, nullptr, pSwap, pCompare});
+    m_pToolBar->SetDropDownMenu(pView, pStyles);
+}
+
+void CMainFrame::OnSelectDrive(int iSide) {
+    CSelectDriveDlg dlg(this);
+    dlg.m_strTitle = iSide == 0 ? tr("選取左側視窗磁碟機位置") : tr("選取右側視窗磁碟機位置");
+    CFileView* pPane = m_sides[iSide].pPane;
+    const CBivaneApp* pApp = GetApp();
+    if (qobject_cast<CFtpView*>(pPane) != nullptr)
+        dlg.m_strDrive = pApp != nullptr ? Utf8(iSide == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder)
+                                         : QDir::homePath();
+    else
+        dlg.m_strDrive = pPane->GetLocation();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (qobject_cast<CFtpView*>(pPane) != nullptr) {
+        // The FTP pane goes without a separate logout.
+        SyncPaneSettings(iSide, true);
+        ReplacePane(iSide, false);
+        SyncPaneSettings(iSide, false);
+    }
+    m_sides[iSide].pPane->Browse(dlg.m_strDrive);
+    SetActivePane(m_sides[iSide].pPane);
+    m_sides[iSide].pPane->ActiveView()->setFocus();
+}
+
+bool CMainFrame::IsTraceBarVisible(int iSide) const {
+    auto* pFrame = qobject_cast<CFtpFrame*>(m_sides[iSide].pFrame);
+    return pFrame != nullptr && pFrame->IsTraceBarVisible();
+}
+
+void CMainFrame::InstallPane(int iSide, CPaneFrame* pFrame) {
+    SSide& side = m_sides[iSide];
+    CPaneFrame* pOldFrame = side.pFrame;
+    CFileView* pOld = side.pPane;
+    if (pOldFrame != nullptr) {
+        // Later, and without its reports: the old pane may be the one whose report led here.
+        pOld->disconnect(this);
+        m_pSplitter->replaceWidget(m_pSplitter->indexOf(pOldFrame), pFrame);
+        pOldFrame->hide();
+        pOldFrame->deleteLater();
+    } else {
+        m_pSplitter->insertWidget(iSide, pFrame);
+    }
+    CFileView* pPane = pFrame->View();
+    side.pFrame = pFrame;
     side.pPane = pPane;
+    side.bLoggingIn = false;
+    pFrame->setObjectName(QLatin1String(kFrameNames[iSide]));
     pPane->setObjectName(QLatin1String(kPaneNames[iSide]));
-    side.pLayout->insertWidget(1, pPane, 1);
     connect(pPane, &CFileView::FocusGained, this, &CMainFrame::SetActivePane);
     CFileView* pOther = m_sides[1 - iSide].pPane;
     pPane->SetOtherPane(pOther);
@@ -105,29 +474,23 @@ void CMainFrame::InstallPane(int iSide, CFileView* pPane) {
         pOther->SetOtherPane(pPane);
     if (m_pActive == pOld)
         m_pActive = pPane;
+    if (const CBivaneApp* pApp = GetApp())
+        pFrame->ShowTitleBar(pApp->m_bShowTitleBar);
 
     if (auto* pShell = qobject_cast<CShellView*>(pPane)) {
-        connect(pShell, &CShellView::LocationChanged, side.pLocation, &QLabel::setText);
+        connect(pShell, &CShellView::LocationChanged, this, [this, pShell] {
+            if (pShell == m_pActive)
+                UpdateLocation();
+        });
         // A copy to an FTP location goes to the FTP pane on the other side, whichever it is then.
         connect(pShell, &CShellView::UploadRequested, this, [pShell](const QStringList& arrPaths) {
             if (auto* pFtp = qobject_cast<CFtpView*>(pShell->OtherPane()))
                 pFtp->StartUpload(arrPaths);
         });
     } else if (auto* pFtp = qobject_cast<CFtpView*>(pPane)) {
-        connect(pFtp, &CFtpView::LocationChanged, side.pLocation, &QLabel::setText);
-        side.pLocation->setText(pFtp->GetLocation());
-        side.pTrace = new QListWidget;
-        side.pTrace->setObjectName(QLatin1String(kTraceNames[iSide]));
-        side.pTrace->setMaximumHeight(120);
-        side.pTrace->setUniformItemSizes(true);
-        side.pLayout->addWidget(side.pTrace);
-        QListWidget* pTrace = side.pTrace;
-        connect(pFtp, &CFtpView::TraceLine, pTrace, [pTrace](const QString& strText, int nKind) {
-            if (pTrace->count() >= CFtpView::kMaxTraceLines)
-                delete pTrace->takeItem(0);
-            auto* pItem = new QListWidgetItem(strText, pTrace);
-            pItem->setForeground(CFtpView::TraceLineColor(nKind));
-            pTrace->setCurrentItem(pItem);
+        connect(pFtp, &CFtpView::LocationChanged, this, [this, pFtp] {
+            if (pFtp == m_pActive)
+                UpdateLocation();
         });
         connect(pFtp, &CFtpView::BusyChanged, this, [this](bool bBusy, const QString& strText) {
             if (bBusy)
@@ -135,10 +498,230 @@ void CMainFrame::InstallPane(int iSide, CFileView* pPane) {
             else
                 statusBar()->clearMessage();
         });
+        connect(pFtp, &CFtpView::Connected, this, [this, pFtp] { m_sides[SideOf(pFtp)].bLoggingIn = false; });
         connect(pFtp, &CFtpView::Disconnected, this,
-                [this](const QString& strReason) { statusBar()->showMessage(strReason); });
+                [this, pFtp](const QString& strReason) { OnPaneDisconnected(pFtp, strReason); });
     }
-    ApplyPaneSettings(iSide);
+    SyncPaneSettings(iSide, false);
+}
+
+int CMainFrame::SideOf(const CFileView* pPane) const {
+    return pPane == m_sides[1].pPane ? 1 : 0;
+}
+
+void CMainFrame::ReplacePane(int iSide, bool bFtp) {
+    CFileView* pOld = m_sides[iSide].pPane;
+    if ((qobject_cast<CFtpView*>(pOld) != nullptr) == bFtp)
+        return;
+    m_bReplacingPane = true;
+    const bool bWasActive = pOld == m_pActive;
+    InstallPane(iSide,
+                bFtp ? static_cast<CPaneFrame*>(new CFtpFrame) : static_cast<CPaneFrame*>(new CShellFrame));
+    CFileView* pNew = m_sides[iSide].pPane;
+    m_bReplacingPane = false;
+    pNew->OnActivateView(bWasActive);
+    if (bWasActive) {
+        m_pActive = pNew;
+        pNew->ActiveView()->setFocus();
+        UpdateLocation();
+    }
+}
+
+void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
+    CBivaneApp* pApp = GetApp();
+    CFileView* pPane = m_sides[iSide].pPane;
+    if (pApp == nullptr || pPane == nullptr)
+        return;
+    const bool bLeft = iSide == 0;
+    int& nViewStyle = bLeft ? pApp->m_nLeftViewStyle : pApp->m_nRightViewStyle;
+    int& nSort = bLeft ? pApp->m_nLeftSort : pApp->m_nRightSort;
+    bool& bAscending = bLeft ? pApp->m_bLeftSortAscending : pApp->m_bRightSortAscending;
+    bool& bTraceVisible = bLeft ? pApp->m_bLeftTraceVisible : pApp->m_bRightTraceVisible;
+    std::string& strFolder = bLeft ? pApp->m_strLeftFolder : pApp->m_strRightFolder;
+    auto* pFtpFrame = qobject_cast<CFtpFrame*>(m_sides[iSide].pFrame);
+    if (bSave) {
+        nSort = pPane->m_nSortColumn;
+        nViewStyle = pPane->GetViewStyle();
+        bAscending = CFileView::IsSortAscending();
+        // The folder of an FTP pane is never kept: the setting holds the side's last local folder.
+        if (pFtpFrame != nullptr)
+            bTraceVisible = pFtpFrame->IsTraceBarVisible();
+        else
+            strFolder = pPane->m_strPath.toStdString();
+        return;
+    }
+    pPane->SetShowSelAlways(pApp->m_bShowSelAlways);
+    pPane->m_bConfirmCopy = pApp->m_bConfirmCopy;
+    pPane->m_bConfirmMove = pApp->m_bConfirmMove;
+    pPane->m_bConfirmDelete = pApp->m_bConfirmDelete;
+    pPane->m_bSelectFolders = pApp->m_bSelectFolders;
+    pPane->SetViewStyle(FILEVIEW_ID_SMALLICON + static_cast<unsigned>(nViewStyle));
+    pPane->m_nSortColumn = nSort;
+    m_sides[iSide].pFrame->ShowTitleBar(pApp->m_bShowTitleBar);
+    if (pFtpFrame != nullptr)
+        pFtpFrame->ShowTraceBar(bTraceVisible);
+}
+
+CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
+                                  const QString& strPassword, int nPort, bool bPassive,
+                                  const QString& strFolder) {
+    const int iSide = bLeft ? 0 : 1;
+    // At start-up the side has shown no folder of its own, and its setting names the site.
+    if (m_bStartedUp)
+        SyncPaneSettings(iSide, true);
+    m_bPaneWasFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane) != nullptr;
+    ReplacePane(iSide, true);
+    auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
+    m_sides[iSide].bLoggingIn = true;
+    if (!pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder))
+        OnPaneDisconnected(pFtp, QString());
+    return pFtp;
+}
+
+void CMainFrame::OnPaneDisconnected(CFtpView* pFtp, const QString& strReason) {
+    const int iSide = SideOf(pFtp);
+    if (m_sides[iSide].pPane != pFtp)
+        return;
+    const bool bLoginFailed = m_sides[iSide].bLoggingIn;
+    m_sides[iSide].bLoggingIn = false;
+    if (!strReason.isEmpty())
+        statusBar()->showMessage(strReason);
+    const CBivaneApp* pApp = GetApp();
+    const bool bClose = pApp == nullptr || pApp->m_bCloseOnDisconnect;
+    OnSideDisconnect(iSide);
+    if (bLoginFailed && bClose) {
+        QMessageBox box(QMessageBox::Critical, tr("FTP 連線"), tr("無法連線至 FTP 伺服器"), QMessageBox::Ok,
+                        this);
+        box.setObjectName(QStringLiteral("connectFailed"));
+        if (!strReason.isEmpty())
+            box.setInformativeText(strReason);
+        box.exec();
+    }
+}
+
+void CMainFrame::OnSideDisconnect(int iSide) {
+    auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
+    if (pFtp == nullptr)
+        return;
+    if (pFtp->IsConnected()) {
+        // A polite logout first; its end comes back here through the pane's report.
+        pFtp->DisconnectFromServer();
+        return;
+    }
+    const CBivaneApp* pApp = GetApp();
+    if ((pApp == nullptr || pApp->m_bCloseOnDisconnect) && !m_bPaneWasFtp) {
+        SyncPaneSettings(iSide, true);
+        ReplacePane(iSide, false);
+        SyncPaneSettings(iSide, false);
+        if (pApp != nullptr)
+            m_sides[iSide].pPane->Browse(Utf8(iSide == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder));
+        else
+            m_sides[iSide].pPane->Browse(QString());
+    }
+}
+
+bool CMainFrame::SelectSiteForPane(bool bLeft, const QString* pstrSiteName) {
+    CBivaneApp* pApp = GetApp();
+    if (pApp == nullptr)
+        return false;
+    const QString strEmail = Utf8(pApp->m_strEmail);
+    std::optional<CFtpSite> site;
+    if (pstrSiteName != nullptr) {
+        site = CSiteManagerDlg::FindSiteByName(pApp->SettingsStore(), pApp->SitePasswords(), *pstrSiteName,
+                                               strEmail);
+    } else {
+        CSiteManagerDlg dlg(pApp->SettingsStore(), pApp->SitePasswords(), strEmail, this);
+        dlg.m_strCaption = bLeft ? tr("選取左側 FTP 站台") : tr("選取右側 FTP 站台");
+        if (dlg.exec() == QDialog::Accepted)
+            site = dlg.Site();
+    }
+    if (!site)
+        return false;
+    const std::optional<QString> strPassword = PasswordForLogin(this, *site, pApp->SessionPasswords());
+    if (!strPassword)
+        return false;
+    ConnectPane(bLeft, Utf8(site->m_strHost), Utf8(site->m_strUser), *strPassword, site->m_nPort,
+                site->m_bPassive, Utf8(site->m_strFolder));
+    return true;
+}
+
+void CMainFrame::OpenStoredLocation(int iSide, const QString& strLocation) {
+    if (!strLocation.isEmpty() && SelectSiteForPane(iSide == 0, &strLocation))
+        return;
+    m_sides[iSide].pPane->Browse(strLocation);
+}
+
+bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
+    SFtpUrl url;
+    if (!ParseFtpUrl(strText.trimmed().toStdString(), url))
+        return false;
+    CBivaneApp* pApp = GetApp();
+    QString strUser = Utf8(url.strUser);
+    QString strPassword = Utf8(url.strPassword);
+    if (strUser.isEmpty() && strPassword.isEmpty()) {
+        // A stored site of that host gives its login; else the anonymous one.
+        std::optional<CFtpSite> site;
+        if (pApp != nullptr)
+            site = CSiteManagerDlg::FindSiteByHost(pApp->SettingsStore(), pApp->SitePasswords(),
+                                                   Utf8(url.strHost), Utf8(pApp->m_strEmail));
+        if (site) {
+            strUser = Utf8(site->m_strUser);
+            if (std::optional<QString> strKnown = PasswordForLogin(this, *site, pApp->SessionPasswords()))
+                strPassword = *strKnown;
+            else
+                return true;
+        } else {
+            strUser = QStringLiteral("anonymous");
+            strPassword = pApp != nullptr ? Utf8(pApp->m_strEmail) : QString();
+        }
+    }
+    auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
+    if (pFtp != nullptr && pFtp->IsConnected() &&
+        pFtp->GetHostName().compare(Utf8(url.strHost), Qt::CaseInsensitive) == 0) {
+        pFtp->Browse(Utf8(url.strPath));
+        return true;
+    }
+    ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort,
+                pApp != nullptr && pApp->m_bPassiveMode, QString());
+    return true;
+}
+
+void CMainFrame::OnAddressEnter() {
+    const QString strText = m_pAddress->text().trimmed();
+    if (strText.isEmpty())
+        return;
+    const int iSide = SideOf(m_pActive);
+    if (strText.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+        if (!ConnectToAddress(iSide, strText))
+            QDesktopServices::openUrl(QUrl(strText));
+        return;
+    }
+    // A file address or a path: a folder is shown in the side, made local first.
+    QString strPath = strText;
+    if (strText.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        strPath = QUrl(strText).toLocalFile();
+    else if (strPath == QLatin1String("~") || strPath.startsWith(QLatin1String("~/")))
+        strPath = QDir::homePath() + strPath.mid(1);
+    if (QDir::isAbsolutePath(strPath) && QFileInfo(strPath).isDir()) {
+        if (auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane)) {
+            pFtp->DisconnectFromServer();
+            SyncPaneSettings(iSide, true);
+            ReplacePane(iSide, false);
+            SyncPaneSettings(iSide, false);
+        }
+        m_sides[iSide].pPane->Browse(strPath);
+        return;
+    }
+    if (SelectSiteForPane(iSide == 0, &strText))
+        return;
+    // Anything else goes to the desktop; a failure is not reported.
+    QDesktopServices::openUrl(QUrl::fromUserInput(strText, QDir::currentPath()));
+}
+
+void CMainFrame::UpdateLocation() {
+    if (m_bReplacingPane || m_pActive == nullptr || m_pAddressCombo == nullptr || m_pAddress->hasFocus())
+        return;
+    m_pAddressCombo->SetLocation(m_pActive->GetLocation());
 }
 
 QString CMainFrame::IdlePrompt() const {
@@ -155,109 +738,67 @@ void CMainFrame::SetActivePane(CFileView* pPane) {
     m_pActive->OnActivateView(false);
     m_pActive = pPane;
     m_pActive->OnActivateView(true);
+    UpdateLocation();
 }
 
-CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
-                                  const QString& strPassword, int nPort, bool bPassive,
-                                  const QString& strFolder) {
-    const int iSide = bLeft ? 0 : 1;
-    auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
-    if (pFtp == nullptr) {
-        // The local folder of the side, for when it is local again; at start-up the side has shown
-        // none, and its setting names the site.
-        if (m_bStartedUp)
-            StoreSettings();
-        pFtp = new CFtpView;
-        InstallPane(iSide, pFtp);
+void CMainFrame::OnSwitchPane() {
+    CFileView* pOther = OtherPane(m_pActive);
+    SetActivePane(pOther);
+    pOther->ActiveView()->setFocus();
+}
+
+void CMainFrame::OnSelectAll() {
+    CFileView* pPane = m_pActive;
+    QItemSelection selection;
+    for (int nRow = 0; nRow < pPane->Model()->rowCount(); ++nRow) {
+        const CFileItem* pItem = pPane->Model()->ItemAt(nRow);
+        if (!pItem->m_bFolder || pPane->m_bSelectFolders)
+            selection.select(pPane->Model()->index(nRow, 0),
+                             pPane->Model()->index(nRow, FILEVIEW_COLUMN_COUNT - 1));
     }
-    pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder);
-    return pFtp;
+    pPane->SelectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    pPane->DeselectParentEntry();
 }
 
-bool CMainFrame::SelectSiteForPane(bool bLeft) {
-    CBivaneApp* pApp = GetApp();
-    if (pApp == nullptr)
-        return false;
-    CSiteManagerDlg dlg(pApp->SettingsStore(), pApp->SitePasswords(),
-                        QString::fromStdString(pApp->m_strEmail), this);
-    dlg.m_strCaption = bLeft ? tr("選取左側 FTP 站台") : tr("選取右側 FTP 站台");
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    const CFtpSite& site = dlg.Site();
-    const std::optional<QString> strPassword = PasswordForLogin(this, site, pApp->SessionPasswords());
-    if (!strPassword)
-        return false;
-    ConnectPane(bLeft, QString::fromStdString(site.m_strHost), QString::fromStdString(site.m_strUser),
-                *strPassword, site.m_nPort, site.m_bPassive, QString::fromStdString(site.m_strFolder));
-    return true;
-}
-
-void CMainFrame::ApplyPaneSettings(int iSide) {
-    const CBivaneApp* pApp = GetApp();
-    CFileView* pPane = m_sides[iSide].pPane;
-    if (pApp == nullptr)
-        return;
-    pPane->m_bConfirmCopy = pApp->m_bConfirmCopy;
-    pPane->m_bConfirmMove = pApp->m_bConfirmMove;
-    pPane->m_bConfirmDelete = pApp->m_bConfirmDelete;
-    pPane->m_bSelectFolders = pApp->m_bSelectFolders;
-    pPane->SetShowSelAlways(pApp->m_bShowSelAlways);
-    const int nStyle = iSide == 0 ? pApp->m_nLeftViewStyle : pApp->m_nRightViewStyle;
-    pPane->SetViewStyle(FILEVIEW_ID_SMALLICON + static_cast<unsigned>(nStyle));
-    pPane->m_nSortColumn = iSide == 0 ? pApp->m_nLeftSort : pApp->m_nRightSort;
-}
-
-void CMainFrame::OpenStoredLocation(int iSide, const QString& strLocation) {
-    if (CBivaneApp* pApp = GetApp(); pApp != nullptr && !strLocation.isEmpty()) {
-        const QString strEmail = QString::fromStdString(pApp->m_strEmail);
-        if (const std::optional<CFtpSite> site = CSiteManagerDlg::FindSiteByName(
-                pApp->SettingsStore(), pApp->SitePasswords(), strLocation, strEmail)) {
-            if (const std::optional<QString> strPassword =
-                    PasswordForLogin(this, *site, pApp->SessionPasswords())) {
-                ConnectPane(iSide == 0, QString::fromStdString(site->m_strHost),
-                            QString::fromStdString(site->m_strUser), *strPassword, site->m_nPort,
-                            site->m_bPassive, QString::fromStdString(site->m_strFolder));
-                return;
+void CMainFrame::OnCompareFolders() {
+    const auto Mark = [](CFileView& a, const CFileView& b) {
+        QItemSelection selection;
+        int nFocus = -1;
+        for (int nRow = 0; nRow < a.Model()->rowCount(); ++nRow) {
+            const CFileItem* pItem = a.Model()->ItemAt(nRow);
+            const CFileItem* pOther = nullptr;
+            for (int nOther = 0; nOther < b.Model()->rowCount() && pOther == nullptr; ++nOther) {
+                const CFileItem* pCandidate = b.Model()->ItemAt(nOther);
+                if (QString::fromStdString(pCandidate->m_strName)
+                        .compare(QString::fromStdString(pItem->m_strName), Qt::CaseInsensitive) == 0)
+                    pOther = pCandidate;
             }
+            const bool bIdentical = pOther != nullptr && pOther->m_bFolder == pItem->m_bFolder &&
+                                    pOther->m_nModified == pItem->m_nModified &&
+                                    pOther->m_nSize == pItem->m_nSize &&
+                                    pOther->m_strName == pItem->m_strName;
+            if (bIdentical || (pItem->m_bFolder && !a.m_bSelectFolders))
+                continue;
+            selection.select(a.Model()->index(nRow, 0), a.Model()->index(nRow, FILEVIEW_COLUMN_COUNT - 1));
+            nFocus = nRow;
         }
+        a.SelectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (nFocus >= 0)
+            a.SelectionModel()->setCurrentIndex(a.Model()->index(nFocus, 0), QItemSelectionModel::NoUpdate);
+        a.DeselectParentEntry();
+    };
+    Mark(*LeftPane(), *RightPane());
+    Mark(*RightPane(), *LeftPane());
+}
+
+void CMainFrame::OnSwapPanes() {
+    std::swap(m_sides[0], m_sides[1]);
+    // The cells change places; the panes, their logins and traces go with them.
+    m_pSplitter->insertWidget(0, m_sides[0].pFrame);
+    for (int iSide = 0; iSide < 2; ++iSide) {
+        m_sides[iSide].pFrame->setObjectName(QLatin1String(kFrameNames[iSide]));
+        m_sides[iSide].pPane->setObjectName(QLatin1String(kPaneNames[iSide]));
     }
-    m_sides[iSide].pPane->Browse(strLocation);
-}
-
-void CMainFrame::ApplySettings() {
-    const CBivaneApp* pApp = GetApp();
-    if (pApp == nullptr) {
-        LeftPane()->Browse(QString());
-        RightPane()->Browse(QString());
-        return;
-    }
-    // The direction is shared: the right pane's stored value, applied last, is the one in force.
-    CFileView::SetSortAscending(pApp->m_bLeftSortAscending);
-    CFileView::SetSortAscending(pApp->m_bRightSortAscending);
-    OpenStoredLocation(0, QString::fromStdString(pApp->m_strLeftFolder));
-    OpenStoredLocation(1, QString::fromStdString(pApp->m_strRightFolder));
-}
-
-void CMainFrame::StoreSettings() const {
-    CBivaneApp* pApp = GetApp();
-    if (pApp == nullptr)
-        return;
-    pApp->m_nLeftViewStyle = LeftPane()->GetViewStyle();
-    pApp->m_nRightViewStyle = RightPane()->GetViewStyle();
-    pApp->m_nLeftSort = LeftPane()->m_nSortColumn;
-    pApp->m_nRightSort = RightPane()->m_nSortColumn;
-    pApp->m_bLeftSortAscending = CFileView::IsSortAscending();
-    pApp->m_bRightSortAscending = CFileView::IsSortAscending();
-    // The folder of an FTP pane is never kept: the side's setting holds its last local folder.
-    if (qobject_cast<CShellView*>(LeftPane()) != nullptr)
-        pApp->m_strLeftFolder = LeftPane()->m_strPath.toStdString();
-    if (qobject_cast<CShellView*>(RightPane()) != nullptr)
-        pApp->m_strRightFolder = RightPane()->m_strPath.toStdString();
-}
-
-void CMainFrame::closeEvent(QCloseEvent* pEvent) {
-    StoreSettings();
-    QMainWindow::closeEvent(pEvent);
 }
 
 void CMainFrame::OnCopy() {
@@ -274,4 +815,62 @@ void CMainFrame::OnDelete() {
 
 void CMainFrame::OnRefresh() {
     m_pActive->Refresh();
+}
+
+bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType() &&
+        static_cast<QWidget*>(pWatched)->window() == this) {
+        auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if (pKey->key() == Qt::Key_Tab && pKey->modifiers() == Qt::NoModifier) {
+            OnSwitchPane();
+            return true;
+        }
+        // Selects in the active pane; the key still goes on (to the address bar's edit field too).
+        if (pKey->key() == Qt::Key_A && pKey->modifiers() == Qt::ControlModifier && pWatched == focusWidget())
+            OnSelectAll();
+    }
+    // While the address is typed, no key is a command: it all goes to the edit field.
+    if (pWatched == m_pAddress && pEvent->type() == QEvent::ShortcutOverride) {
+        pEvent->accept();
+        return true;
+    }
+    return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* pEvent) {
+    QMainWindow::resizeEvent(pEvent);
+    // The two sides are made equal on every resize of the window.
+    const int nWidth = m_pSplitter->width() - m_pSplitter->handleWidth();
+    m_pSplitter->setSizes({nWidth / 2, nWidth - nWidth / 2});
+}
+
+bool CMainFrame::ConfirmClose() {
+    const CBivaneApp* pApp = GetApp();
+    const int nJobs = CTransferJobs::Instance().Count();
+    if (nJobs == 0 && (pApp == nullptr || !pApp->m_bConfirmExit))
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Volmar Bivane"), tr("您確定要結束程式嗎？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("exitQuestion"));
+    if (nJobs > 0)
+        box.setInformativeText(tr("仍有 %1 個傳輸工作進行中").arg(nJobs));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent) {
+    if (CBivaneApp* pApp = GetApp()) {
+        ISettingsStore& store = pApp->SettingsStore();
+        m_pToolBar->SaveState(store, QStringLiteral("Toolbar1"));
+        const QByteArray state = saveState();
+        store.WriteBinary("General", "BarState", std::vector<std::uint8_t>(state.begin(), state.end()));
+        store.WriteInt(SettingKeys::ShowDriveBar.pszSection, SettingKeys::ShowDriveBar.pszKey,
+                       m_pAddressBar->isVisible() ? 1 : 0);
+    }
+    if (!ConfirmClose()) {
+        pEvent->ignore();
+        return;
+    }
+    SyncPaneSettings(0, true);
+    SyncPaneSettings(1, true);
+    QMainWindow::closeEvent(pEvent);
 }

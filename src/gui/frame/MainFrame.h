@@ -1,20 +1,32 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
+#include <map>
+
+class CAddressComboBox;
+class CCustomizableToolBar;
 class CFileView;
 class CFtpView;
+class CPaneFrame;
+class QAction;
 class QLabel;
-class QListWidget;
-class QVBoxLayout;
+class QLineEdit;
+class QMenu;
+class QSplitter;
 
-// The main window: the two panes side by side and the status bar. Each side shows a local folder or,
-// once connected (Ctrl+F1 left, Ctrl+F2 right, or a stored site named by the side's folder setting at
-// start-up), an FTP folder with its trace under it.
+// The program's window and its command hub: the menu bar, the status bar and the two sides, each a
+// local pane or an FTP pane. The commands of the menus and keys act on a named side or on the active
+// pane; copies and moves go from the active pane to the other one. A side becomes an FTP pane when it
+// is connected (the connect command, a stored site, an "ftp://" address) and a local pane again when
+// the connection ends and "CloseOnDisconnect" says so.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* pParent = nullptr);
+    ~CMainFrame() override;
 
     // The status bar's text when nothing else is shown there.
     QString IdlePrompt() const;
@@ -24,43 +36,89 @@ public:
     // The pane that had the focus last; the cross-pane commands act from it on the other one.
     CFileView* ActivePane() const { return m_pActive; }
     CFileView* OtherPane(const CFileView* pPane) const;
+    // A command of the menus by its object name ("copyCommand", "leftConnectCommand", ...).
+    QAction* Command(const QString& strName) const;
+    // The address bar and its edit field.
+    CAddressComboBox* AddressBar() const { return m_pAddressCombo; }
+    QLineEdit* AddressEdit() const { return m_pAddress; }
+    CCustomizableToolBar* ToolBar() const { return m_pToolBar; }
 
-    // Puts an FTP pane on that side, in place of a local one (whose folder the settings keep), and logs
-    // in. The pane stays, greyed, when the login fails; the trace under it says why.
+    // Makes the side an FTP pane (or keeps the one it is) and logs in. A side that was local is made
+    // local again when the login fails or ends, if "CloseOnDisconnect" is on.
     CFtpView* ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
                           const QString& strPassword, int nPort, bool bPassive, const QString& strFolder);
-    // The site manager for that side, then ConnectPane with the site chosen. False when cancelled.
-    bool SelectSiteForPane(bool bLeft);
+    // The site manager for that side (or, with a name, the stored site of that name without it), then
+    // ConnectPane. False when cancelled or when no site has that name.
+    bool SelectSiteForPane(bool bLeft, const QString* pstrSiteName = nullptr);
+    // The disconnect command of a side, also run when its FTP pane reports the end of its login.
+    void OnSideDisconnect(int iSide);
+    // Enter in the address bar: an FTP address, a folder, a stored site's name, or anything the
+    // desktop can open.
+    void OnAddressEnter();
 
     // F5, F6, F8 and Ctrl+R of the active pane.
     void OnCopy();
     void OnMove();
     void OnDelete();
     void OnRefresh();
+    // Selects in each pane the rows that have no identical row in the other one.
+    void OnCompareFolders();
+    // The sides exchange their panes.
+    void OnSwapPanes();
+    // Ctrl+A: every file of the active pane, folders with "SelectFolders".
+    void OnSelectAll();
+    // Tab: the other pane becomes the active one.
+    void OnSwitchPane();
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     struct SSide {
-        QVBoxLayout* pLayout = nullptr;
-        QLabel* pLocation = nullptr;
+        CPaneFrame* pFrame = nullptr;
         CFileView* pPane = nullptr;
-        QListWidget* pTrace = nullptr; // FTP panes only
+        bool bLoggingIn = false; // a login is under way that has not succeeded yet
     };
 
-    QWidget* MakeSide(int iSide);
-    // Puts pPane into the side in place of the pane there, wires it and applies the pane settings.
-    void InstallPane(int iSide, CFileView* pPane);
-    void ApplyPaneSettings(int iSide);
+    void CreateMenus();
+    QAction* AddCommand(QMenu* pMenu, const char* pszName, const QString& strText, const QKeySequence& key,
+                        std::function<void()> fnCommand, const QString& strPromptAndTip = QString());
+    void AddSideMenu(int iSide, QMenu* pMenu);
+    void UpdateCommands();
+
+    // Puts a new pane of the other kind into the side; nothing when it already is of that kind.
+    void ReplacePane(int iSide, bool bFtp);
+    void InstallPane(int iSide, CPaneFrame* pFrame);
+    // The trace bar's visibility of an FTP side; false for a local one.
+    bool IsTraceBarVisible(int iSide) const;
+    // Saves the side's view settings into the application's settings, or applies them to its pane.
+    void SyncPaneSettings(int iSide, bool bSave);
+    void OnPaneDisconnected(CFtpView* pFtp, const QString& strReason);
     // At start-up: the side's stored folder, or the stored site of that name.
     void OpenStoredLocation(int iSide, const QString& strLocation);
-    void ApplySettings();
-    void StoreSettings() const;
     void SetActivePane(CFileView* pPane);
+    int SideOf(const CFileView* pPane) const;
+    // The stored site found by name, or the login of an address, for the side; false when none.
+    bool ConnectToAddress(int iSide, const QString& strText);
+    void UpdateLocation();
+    void CreateToolBar();
+    // Alt+F1, Alt+F2: a volume for the side, which becomes local if it is not.
+    void OnSelectDrive(int iSide);
+    bool ConfirmClose();
 
     SSide m_sides[2];
+    QSplitter* m_pSplitter = nullptr;
     CFileView* m_pActive = nullptr;
     QLabel* m_pIdlePrompt = nullptr;
+    QLineEdit* m_pAddress = nullptr;
+    CAddressComboBox* m_pAddressCombo = nullptr;
+    QWidget* m_pAddressBar = nullptr;
+    CCustomizableToolBar* m_pToolBar = nullptr;
+    std::map<QString, QAction*> m_mapCommands;
+    // The side connected last was already an FTP pane before that connect; one flag for both sides.
+    bool m_bPaneWasFtp = false;
+    bool m_bReplacingPane = false;
     bool m_bStartedUp = false;
 };

@@ -1,5 +1,6 @@
 #include "panes/FileView.h"
 
+#include "panes/FilterSheet.h"
 #include "panes/FtpDragData.h"
 
 #include <QCoreApplication>
@@ -369,12 +370,15 @@ void CFileView::EditLabel(int nRow) {
 QAction* CFileView::NewAction(const char* pszName, const QString& strText, const QKeySequence& shortcut) {
     auto* pAction = new QAction(strText, this);
     pAction->setObjectName(QLatin1String(pszName));
-    if (!shortcut.isEmpty()) {
-        pAction->setShortcut(shortcut);
-        pAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(pAction);
-    }
+    // Shown in the pane's menu; the key itself belongs to the window, which sends it to the active pane.
+    pAction->setShortcut(shortcut);
+    pAction->setShortcutContext(Qt::WidgetShortcut);
     return pAction;
+}
+
+void CFileView::OnEditFilter() {
+    if (EditFilter(this, m_filter))
+        Refresh();
 }
 
 void CFileView::RunDrag(QMimeData* pData, Qt::DropAction eDefault) {

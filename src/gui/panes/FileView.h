@@ -106,6 +106,20 @@ public:
     }
     virtual void OpenSelectedItem() {}
     virtual void BeginRename() {}
+    // The item commands the window's menus and keys send to the active pane; the defaults do nothing.
+    // F4, F7, Alt+Enter.
+    virtual void OnEditFile() {}
+    virtual void OnNewFolder() {}
+    virtual void OnProperties() {}
+    // The clipboard: copy and cut apply only where CanCopyToClipboard says so, paste where
+    // OnUpdateEditPaste does.
+    virtual bool CanCopyToClipboard() const { return false; }
+    virtual void OnEditCopy() {}
+    virtual void OnEditCut() {}
+    virtual void OnEditPaste() {}
+    virtual bool OnUpdateEditPaste() const { return false; }
+    // The filter sheet of this pane; the folder is listed again after OK.
+    void OnEditFilter();
     virtual void ToggleTraceBar() {}
     // Whether the trace-bar command is enabled; a pane without a trace bar disables it.
     virtual bool OnUpdateTraceBar() const { return false; }

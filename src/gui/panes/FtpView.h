@@ -79,11 +79,11 @@ public:
     void FileOperation(int nOp, const QString& strTarget, bool bConfirm) override;
 
     // F4: the first selected file through a temporary copy, with the user's editor.
-    void OnEditFile();
+    void OnEditFile() override;
     // F7.
-    void OnNewFolder();
+    void OnNewFolder() override;
     // Alt+Enter.
-    void OnProperties();
+    void OnProperties() override;
     void OnDelete() { FileOperation(FILEOP_DELETE, QStringLiteral("1"), true); }
 
     // The jobs, started with this pane's login and folder; they belong to the application's job list

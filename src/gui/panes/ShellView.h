@@ -42,18 +42,19 @@ public:
     void OnEndLabelEdit(int nRow, const QString& strText) override;
 
     // F4: the first selected file with the user's editor.
-    void OnEditFile();
+    void OnEditFile() override;
     // Alt+Enter: the properties of the first selected row.
-    void OnProperties();
+    void OnProperties() override;
     // F7.
-    void OnNewFolder();
+    void OnNewFolder() override;
     // Delete and F8: the selection, for good, after the question when ConfirmDelete is on.
     void OnDelete() { FileOperation(FILEOP_DELETE, QStringLiteral("1"), true); }
-    void OnEditCopy();
-    void OnEditCut();
-    void OnEditPaste();
+    void OnEditCopy() override;
+    void OnEditCut() override;
+    void OnEditPaste() override;
     // Whether the clipboard holds local files to paste.
-    bool OnUpdateEditPaste() const;
+    bool OnUpdateEditPaste() const override;
+    bool CanCopyToClipboard() const override { return OnUpdateItemCommand(); }
     // Copies (or, with bMove, moves) the given local paths into this pane's folder, with the
     // confirmation settings of the pane. Paste and drops come here.
     void DropPaths(const QStringList& arrPaths, bool bMove);

@@ -4,6 +4,9 @@
 #include "app/QtSettingsStore.h"
 #include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
+#include "frame/PaneFrames.h"
+#include "frame/TitleBar.h"
+#include "frame/TraceBar.h"
 #include "local/PrivateFolder.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
@@ -11,7 +14,6 @@
 #include "sites/SiteList.h"
 #include "util/LocalPath.h"
 
-#include <QListWidget>
 #include <fstream>
 
 #include <QDialogButtonBox>
@@ -38,6 +40,8 @@ protected:
         return pApp;
     }
     void Stop(std::unique_ptr<CBivaneApp> pApp) {
+        // The exit question has tests of its own.
+        pApp->m_bConfirmExit = false;
         pApp->MainFrame()->close();
         EXPECT_EQ(pApp->ExitInstance(0), 0);
     }
@@ -49,11 +53,12 @@ protected:
         QSettings ini(IniPath(), QSettings::IniFormat);
         return ini.value(QStringLiteral("Settings/") + pszKey);
     }
+    // The title bars of the two sides.
     static QStringList Locations(CMainFrame* pFrame) {
         QStringList texts;
-        for (const char* pszName : {"leftLocation", "rightLocation"}) {
-            auto* pLabel = pFrame->findChild<QLabel*>(QLatin1String(pszName));
-            texts << (pLabel ? pLabel->text() : QStringLiteral("(none)"));
+        for (const char* pszName : {"leftFrame", "rightFrame"}) {
+            auto* pSide = pFrame->findChild<CPaneFrame*>(QLatin1String(pszName));
+            texts << (pSide ? pSide->TitleBar()->Text() : QStringLiteral("(none)"));
         }
         return texts;
     }
@@ -132,11 +137,11 @@ TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
     ASSERT_NE(pFtp, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return pFtp->IsConnected() && !pFtp->IsBusy(); }));
     EXPECT_EQ(pFtp->GetLocation(), QString::fromStdString("ftp://" + server.Host() + "/pub"));
-    EXPECT_EQ(Locations(pFrame).back(), pFtp->GetLocation());
-    auto* pTrace = pFrame->findChild<QListWidget*>(QStringLiteral("rightTrace"));
-    ASSERT_NE(pTrace, nullptr);
-    EXPECT_EQ(pTrace->count(), pFtp->TraceLines().size());
-    EXPECT_EQ(pTrace->item(0)->text(), pFtp->TraceLines().front());
+    EXPECT_EQ(Locations(pFrame).back(), pFtp->TitleText());
+    auto* pSide = pFrame->findChild<CFtpFrame*>(QStringLiteral("rightFrame"));
+    ASSERT_NE(pSide, nullptr);
+    EXPECT_EQ(pSide->TraceBar()->LineCount(), pFtp->TraceLines().size());
+    EXPECT_EQ(pSide->TraceBar()->LineText(0), pFtp->TraceLines().front());
 
     // F5 from the FTP pane downloads into the local pane; F5 from the local pane uploads.
     pFtp->SelectOnly(pFtp->Model()->FindItem(QStringLiteral("remote.txt")));
