@@ -200,6 +200,22 @@
         <source>過濾條件(&amp;F)：</source>
         <translation>&amp;Filter:</translation>
     </message>
+    <message>
+        <source>大圖示(&amp;G)</source>
+        <translation>Lar&amp;ge Icons</translation>
+    </message>
+    <message>
+        <source>小圖示(&amp;M)</source>
+        <translation>S&amp;mall Icons</translation>
+    </message>
+    <message>
+        <source>清單(&amp;L)</source>
+        <translation>&amp;List</translation>
+    </message>
+    <message>
+        <source>詳細資料(&amp;D)</source>
+        <translation>&amp;Details</translation>
+    </message>
 </context>
 <context>
     <name>CFilterSheet</name>
@@ -553,22 +569,6 @@
     <message>
         <source>檢視(&amp;V)</source>
         <translation>&amp;View</translation>
-    </message>
-    <message>
-        <source>大圖示(&amp;G)</source>
-        <translation>Lar&amp;ge Icons</translation>
-    </message>
-    <message>
-        <source>小圖示(&amp;M)</source>
-        <translation>S&amp;mall Icons</translation>
-    </message>
-    <message>
-        <source>清單(&amp;L)</source>
-        <translation>&amp;List</translation>
-    </message>
-    <message>
-        <source>詳細資料(&amp;D)</source>
-        <translation>&amp;Details</translation>
     </message>
 </context>
 <context>
@@ -980,6 +980,24 @@ Compare</translation>
     <message>
         <source>仍有 %1 個傳輸工作進行中</source>
         <translation>%1 transfers are still running</translation>
+    </message>
+    <message>
+        <source>搜尋檔案(&amp;F)...	Ctrl+F</source>
+        <translation>&amp;Find Files...	Ctrl+F</translation>
+    </message>
+    <message>
+        <source>搜尋檔案
+搜尋</source>
+        <translation>Find files below the folder
+Find</translation>
+    </message>
+    <message>
+        <source>磁碟機(&amp;V)...	Alt+F1</source>
+        <translation>Dri&amp;ve...	Alt+F1</translation>
+    </message>
+    <message>
+        <source>磁碟機(&amp;V)...	Alt+F2</source>
+        <translation>Dri&amp;ve...	Alt+F2</translation>
     </message>
 </context>
 <context>

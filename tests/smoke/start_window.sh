@@ -8,50 +8,18 @@ prog=$1
 out=$2
 language=${3:-}
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or the time is up.
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    for ((i = 0; i < tries; i++)); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# A free display number: Xvfb picks it and writes it to the descriptor given.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 wmctrl -m || fail "the window manager did not start"
+source "$(dirname "$0")/lib.sh"
+start_display
 
 mkdir -p "$work/home" "$work/config" "$work/left" "$work/right"
-if [ -n "$language" ]; then
-    mkdir -p "$work/config/Kestavo"
-    printf '[Settings]\nLanguage=%s\n' "$language" >"$work/config/Kestavo/Volmar Bivane.conf"
-fi
+# Closing without the exit question, which has tests of its own.
+mkdir -p "$work/config/Kestavo"
+printf '[Settings]\nConfirmExit=0\n%s\n' "${language:+Language=$language}" >"$work/config/Kestavo/Volmar Bivane.conf"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 \
     "$prog" "/L$work/left" "-R$work/right" >"$work/program.log" 2>&1 &
 prog_pid=$!
 pids+=("$prog_pid")
 
-find_window() { xdotool search --onlyvisible --name '^Volmar Bivane$' | head -n 1 | grep .; }
 wait_for 30 find_window || fail "no window titled 'Volmar Bivane': $(cat "$work/program.log")"
 win=$(find_window)
 

@@ -6,6 +6,7 @@
 #include "app/TransferJobs.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
+#include "frame/FindFilesDlg.h"
 #include "frame/PaneFrames.h"
 #include "frame/SelectDriveDlg.h"
 #include "frame/TitleBar.h"
@@ -202,6 +203,10 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
         [Pane] { Pane()->Refresh(); }, tr("重新整理\n重新整理"));
     AddCommand(pMenu, Name("FilterCommand").constData(), tr("過濾(&L)..."), {},
                [Pane] { Pane()->OnEditFilter(); });
+    AddCommand(pMenu, Name("DriveCommand").constData(),
+               iSide == 0 ? tr("磁碟機(&V)...\tAlt+F1") : tr("磁碟機(&V)...\tAlt+F2"),
+               QKeySequence(iSide == 0 ? (Qt::ALT | Qt::Key_F1) : (Qt::ALT | Qt::Key_F2)),
+               [this, iSide] { OnSelectDrive(iSide); });
     pMenu->addSeparator();
     QMenu* pFtp = pMenu->addMenu(tr("FTP站台(&F)"));
     pFtp->setObjectName(strPrefix + QStringLiteral("FtpMenu"));
@@ -282,6 +287,9 @@ void CMainFrame::CreateMenus() {
                QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk),
                [this] { m_pActive->OnInvertSelection(); });
     pCommands->addSeparator();
+    AddCommand(
+        pCommands, "findFilesCommand", tr("搜尋檔案(&F)...\tCtrl+F"), QKeySequence(Qt::CTRL | Qt::Key_F),
+        [this] { OnFindFiles(); }, tr("搜尋檔案\n搜尋"));
     AddCommand(pCommands, "swapCommand", tr("左右視窗對調(&W)\tCtrl+U"), QKeySequence(Qt::CTRL | Qt::Key_U),
                [this] { OnSwapPanes(); });
     AddCommand(pCommands, "compareCommand", tr("比較資料夾(&C)"), {}, [this] { OnCompareFolders(); });
@@ -387,6 +395,8 @@ void CMainFrame::CreateToolBar() {
     QAction* pRefresh = Command(QStringLiteral("refreshCommand"));
     QAction* pSwap = Command(QStringLiteral("swapCommand"));
     QAction* pCompare = Command(QStringLiteral("compareCommand"));
+    QAction* pFind = Command(QStringLiteral("findFilesCommand"));
+    pFind->setIcon(ToolbarIcon(EToolbarIcon::FindFiles));
     pUp->setIcon(ToolbarIcon(EToolbarIcon::UpOneLevel));
     pCopy->setIcon(ToolbarIcon(EToolbarIcon::CopyTo));
     pMove->setIcon(ToolbarIcon(EToolbarIcon::MoveTo));
@@ -401,22 +411,9 @@ void CMainFrame::CreateToolBar() {
     // The view button opens the four styles of the active pane.
     auto* pStyles = new QMenu(this);
     pStyles->setObjectName(QStringLiteral("viewStyleMenu"));
-    const std::pair<QString, unsigned> arrStyles[] = {
-        {tr("大圖示(&G)"), FILEVIEW_ID_LARGEICON},
-        {tr("小圖示(&M)"), FILEVIEW_ID_SMALLICON},
-        {tr("清單(&L)"), FILEVIEW_ID_LIST},
-        {tr("詳細資料(&D)"), FILEVIEW_ID_DETAILS},
-    };
-    for (const auto& [strText, nID] : arrStyles) {
-        QAction* pStyle =
-            pStyles->addAction(strText, this, [this, nID = nID] { m_pActive->SetViewStyle(nID); });
-        pStyle->setCheckable(true);
-        connect(pStyles, &QMenu::aboutToShow, pStyle, [this, pStyle, nID = nID] {
-            pStyle->setChecked(m_pActive->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
-        });
-    }
+    AddViewStyleItems(pStyles, [this] { return m_pActive; });
     m_pToolBar->SetDefaultActions({pUp, nullptr, pCopy, pMove, pDelete, nullptr, pProperties, pView, nullptr,
-                                   pRefresh, nullptr, pSwap, pCompare});
+                                   pRefresh, nullptr, pSwap, pCompare, pFind});
     m_pToolBar->SetDropDownMenu(pView, pStyles);
 }
 
@@ -799,6 +796,42 @@ void CMainFrame::OnSwapPanes() {
         m_sides[iSide].pFrame->setObjectName(QLatin1String(kFrameNames[iSide]));
         m_sides[iSide].pPane->setObjectName(QLatin1String(kPaneNames[iSide]));
     }
+}
+
+void CMainFrame::OnFindFiles() {
+    // Below the active pane's folder; an FTP pane's side offers its last local folder.
+    QString strFolder = m_pActive->GetLocation();
+    if (qobject_cast<CFtpView*>(m_pActive) != nullptr) {
+        const CBivaneApp* pApp = GetApp();
+        strFolder = pApp != nullptr
+                        ? Utf8(SideOf(m_pActive) == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder)
+                        : QDir::homePath();
+    }
+    if (m_pFindFiles == nullptr) {
+        m_pFindFiles = new CFindFilesDlg(this);
+        m_pFindFiles->setAttribute(Qt::WA_DeleteOnClose);
+        // A found item's folder is shown in a local side: the active one, else the other, else the
+        // active side made local.
+        connect(m_pFindFiles, &CFindFilesDlg::ShowFolder, this, [this](const QString& strShown) {
+            int iSide = SideOf(m_pActive);
+            if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr &&
+                qobject_cast<CShellView*>(m_sides[1 - iSide].pPane) != nullptr)
+                iSide = 1 - iSide;
+            if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr) {
+                SyncPaneSettings(iSide, true);
+                ReplacePane(iSide, false);
+                SyncPaneSettings(iSide, false);
+            }
+            m_sides[iSide].pPane->Browse(strShown);
+            SetActivePane(m_sides[iSide].pPane);
+            activateWindow();
+            m_sides[iSide].pPane->ActiveView()->setFocus();
+        });
+    }
+    m_pFindFiles->SetFolder(strFolder);
+    m_pFindFiles->show();
+    m_pFindFiles->raise();
+    m_pFindFiles->activateWindow();
 }
 
 void CMainFrame::OnCopy() {

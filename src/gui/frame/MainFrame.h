@@ -9,6 +9,7 @@
 class CAddressComboBox;
 class CCustomizableToolBar;
 class CFileView;
+class CFindFilesDlg;
 class CFtpView;
 class CPaneFrame;
 class QAction;
@@ -69,6 +70,8 @@ public:
     void OnSelectAll();
     // Tab: the other pane becomes the active one.
     void OnSwitchPane();
+    // Ctrl+F: the find-files window, below the active pane's folder.
+    void OnFindFiles();
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -116,6 +119,7 @@ private:
     CAddressComboBox* m_pAddressCombo = nullptr;
     QWidget* m_pAddressBar = nullptr;
     CCustomizableToolBar* m_pToolBar = nullptr;
+    QPointer<CFindFilesDlg> m_pFindFiles;
     std::map<QString, QAction*> m_mapCommands;
     // The side connected last was already an FTP pane before that connect; one flag for both sides.
     bool m_bPaneWasFtp = false;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -374,6 +375,25 @@ QAction* CFileView::NewAction(const char* pszName, const QString& strText, const
     pAction->setShortcut(shortcut);
     pAction->setShortcutContext(Qt::WidgetShortcut);
     return pAction;
+}
+
+void AddViewStyleItems(QMenu* pMenu, std::function<CFileView*()> fnPane) {
+    const std::pair<QString, unsigned> arrStyles[] = {
+        {QCoreApplication::translate("CFileView", "大圖示(&G)"), FILEVIEW_ID_LARGEICON},
+        {QCoreApplication::translate("CFileView", "小圖示(&M)"), FILEVIEW_ID_SMALLICON},
+        {QCoreApplication::translate("CFileView", "清單(&L)"), FILEVIEW_ID_LIST},
+        {QCoreApplication::translate("CFileView", "詳細資料(&D)"), FILEVIEW_ID_DETAILS},
+    };
+    for (const auto& [strText, nID] : arrStyles) {
+        QAction* pStyle =
+            pMenu->addAction(strText, pMenu, [fnPane, nID = nID] { fnPane()->SetViewStyle(nID); });
+        pStyle->setCheckable(true);
+        QObject::connect(pMenu, &QMenu::aboutToShow, pStyle, [fnPane, pStyle, nID = nID] {
+            pStyle->setChecked(fnPane()->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
+        });
+        // A menu already open, as the pane's own, shows the state at once.
+        pStyle->setChecked(fnPane()->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
+    }
 }
 
 void CFileView::OnEditFilter() {

@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAction;
 class QItemSelectionModel;
 class QKeySequence;
 class QListView;
+class QMenu;
 class QMimeData;
 class QStackedWidget;
 class QTreeView;
@@ -30,6 +32,12 @@ inline constexpr unsigned FILEVIEW_ID_LIST = 59410;
 inline constexpr unsigned FILEVIEW_ID_DETAILS = 59411;
 inline constexpr unsigned FILEVIEW_ID_ARRANGE = 59412;
 inline constexpr unsigned FILEVIEW_ID_BYNAME = 59413;
+
+class CFileView;
+
+// Puts the four view styles (large icons, small icons, list, details) into pMenu, acting on the pane
+// fnPane gives when chosen and showing its style checked when the menu opens.
+void AddViewStyleItems(QMenu* pMenu, std::function<CFileView*()> fnPane);
 
 // What the local and the FTP pane share: the rows and their order, the view styles, the selection
 // commands, the keys and the per-pane option flags. What differs between a local folder and a remote

@@ -1029,17 +1029,7 @@ void CFtpView::contextMenuEvent(QContextMenuEvent* pEvent) {
     if (pFirst == nullptr) {
         QMenu* pView = menu.addMenu(tr("檢視(&V)"));
         pView->setObjectName(QStringLiteral("viewMenu"));
-        const std::pair<QString, unsigned> arrStyles[] = {
-            {tr("大圖示(&G)"), FILEVIEW_ID_LARGEICON},
-            {tr("小圖示(&M)"), FILEVIEW_ID_SMALLICON},
-            {tr("清單(&L)"), FILEVIEW_ID_LIST},
-            {tr("詳細資料(&D)"), FILEVIEW_ID_DETAILS},
-        };
-        for (const auto& [strText, nID] : arrStyles) {
-            QAction* pAction = pView->addAction(strText, this, [this, nID = nID] { SetViewStyle(nID); });
-            pAction->setCheckable(true);
-            pAction->setChecked(static_cast<int>(nID - FILEVIEW_ID_SMALLICON) == GetViewStyle());
-        }
+        AddViewStyleItems(pView, [this] { return this; });
         menu.addSeparator();
         menu.addAction(m_pNewFolderAction);
     } else if (pFirst->m_bFolder) {

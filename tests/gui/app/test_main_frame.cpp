@@ -5,14 +5,17 @@
 #include "app/BivaneApp.h"
 #include "app/TransferJobs.h"
 #include "frame/AddressComboBox.h"
+#include "frame/FindFilesDlg.h"
 #include "frame/MainFrame.h"
 #include "frame/PaneFrames.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +55,8 @@ protected:
         QSettings ini(IniPath(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Settings/ConfirmCopy"), 0);
         ini.setValue(QStringLiteral("Settings/ConfirmExit"), 0);
+        // The texts the tests compare are the Chinese ones, whatever the machine's locale.
+        ini.setValue(QStringLiteral("Settings/Language"), QStringLiteral("zh_TW"));
     }
     void Start(const std::vector<std::pair<const char*, QVariant>>& arrPresets = {}) {
         {
@@ -148,6 +153,57 @@ TEST_F(MainFrameTest, KeysReachTheirCommandsButNotWhileTheAddressIsTyped) {
     EXPECT_TRUE(m_pFrame->AddressEdit()->hasSelectedText()) << "the edit field gets the key too";
 }
 
+TEST_F(MainFrameTest, EveryCommandHasItsKeys) {
+    Start();
+    struct SCase {
+        const char* pszCommand;
+        std::vector<QKeySequence> arrKeys;
+    };
+    const SCase arrCases[] = {
+        {"viewCommand", {QKeySequence(Qt::Key_F3)}},
+        {"editCommand", {QKeySequence(Qt::Key_F4)}},
+        {"copyCommand", {QKeySequence(Qt::Key_F5)}},
+        {"moveCommand", {QKeySequence(Qt::Key_F6)}},
+        {"newFolderCommand", {QKeySequence(Qt::Key_F7)}},
+        {"deleteCommand",
+         {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {"groupSelectCommand", {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)}},
+        {"groupUnselectCommand", {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}},
+        {"invertSelectionCommand", {QKeySequence(Qt::KeypadModifier | Qt::Key_Asterisk)}},
+        {"propertiesCommand", {QKeySequence(Qt::ALT | Qt::Key_Return)}},
+        {"exitCommand", {QKeySequence(Qt::Key_F10)}},
+        {"findFilesCommand", {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+        {"swapCommand", {QKeySequence(Qt::CTRL | Qt::Key_U)}},
+        {"manualCommand", {QKeySequence(Qt::Key_F1)}},
+        {"refreshCommand", {QKeySequence(Qt::CTRL | Qt::Key_R)}},
+        {"leftConnectCommand", {QKeySequence(Qt::CTRL | Qt::Key_F1)}},
+        {"rightConnectCommand", {QKeySequence(Qt::CTRL | Qt::Key_F2)}},
+        {"leftDriveCommand", {QKeySequence(Qt::ALT | Qt::Key_F1)}},
+        {"rightDriveCommand", {QKeySequence(Qt::ALT | Qt::Key_F2)}},
+        {"clipboardCopyCommand",
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {"clipboardCutCommand", {QKeySequence(Qt::CTRL | Qt::Key_X)}},
+        {"clipboardPasteCommand",
+         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+        {"focusAddressCommand", {QKeySequence(Qt::ALT | Qt::Key_D)}},
+        {"compareCommand", {}},
+        {"settingsCommand", {}},
+        {"leftDisconnectCommand", {}},
+        {"rightTraceCommand", {}},
+    };
+    for (const SCase& test : arrCases) {
+        QAction* pAction = m_pFrame->Command(QLatin1String(test.pszCommand));
+        ASSERT_NE(pAction, nullptr) << test.pszCommand;
+        EXPECT_EQ(pAction->shortcuts(), QList<QKeySequence>(test.arrKeys.begin(), test.arrKeys.end()))
+            << test.pszCommand;
+    }
+    // Keys that are one pane's own never act from the window: F4 in a pane with nothing selected does
+    // nothing, Alt+D goes to the address bar.
+    FocusPane(m_pFrame->LeftPane());
+    Key(Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(m_pFrame->AddressEdit()->hasFocus());
+}
+
 TEST_F(MainFrameTest, CompareSelectsWhatDiffersAndSwapExchangesTheSides) {
     Start();
     m_pFrame->OnCompareFolders();
@@ -168,6 +224,35 @@ TEST_F(MainFrameTest, CompareSelectsWhatDiffersAndSwapExchangesTheSides) {
     m_pFrame->close();
     EXPECT_EQ(m_pApp->m_strLeftFolder, m_right.Path().string());
     EXPECT_EQ(m_pApp->m_strRightFolder, m_left.Path().string());
+}
+
+TEST_F(MainFrameTest, FindFilesSearchesBelowTheActiveFolderAndShowsAFoundFolder) {
+    Start();
+    FocusPane(m_pFrame->LeftPane());
+    Key(Qt::Key_F, Qt::ControlModifier);
+    auto* pFind = m_pFrame->findChild<CFindFilesDlg*>();
+    ASSERT_NE(pFind, nullptr);
+    EXPECT_TRUE(pFind->isVisible());
+    EXPECT_EQ(pFind->findChild<QLineEdit*>(QStringLiteral("folder"))->text(), Q(m_left.Path()) + "/");
+    // A found item's folder goes to the active local side.
+    emit pFind->ShowFolder(Q(m_right.Path() / "folder"));
+    EXPECT_EQ(m_pFrame->LeftPane()->GetLocation(), Q(m_right.Path() / "folder") + "/");
+    pFind->close();
+}
+
+TEST_F(MainFrameTest, TheDriveCommandListsTheVolumeThatHoldsTheSidesFolder) {
+    Start();
+    QString strTitle;
+    CModalSequence answers({[&](QWidget* pDialog) {
+        strTitle = pDialog->windowTitle();
+        pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }});
+    m_pFrame->Command(QStringLiteral("rightDriveCommand"))->trigger();
+    EXPECT_EQ(strTitle, QStringLiteral("選取右側視窗磁碟機位置"));
+    // The volume's top folder is listed, and the folder of the test lies below it.
+    const QString strShown = m_pFrame->RightPane()->GetLocation();
+    EXPECT_TRUE((Q(m_right.Path()) + "/").startsWith(strShown)) << strShown.toStdString();
+    EXPECT_NE(strShown, Q(m_right.Path()) + "/");
 }
 
 TEST_F(MainFrameTest, TheExitQuestionAsksAndNoKeepsTheWindowOpen) {

@@ -1,0 +1,38 @@
+# What the window tests of the real program share: an X server with a window manager of their own,
+# waiting without spinning, and the cleanup of everything they started (by process id).
+# Source it, then call start_display; $work is a private folder removed at the end.
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or the time is up.
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    for ((i = 0; i < tries; i++)); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+start_display() {
+    # A free display number: Xvfb picks it and writes it to the descriptor given.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+    openbox >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for 20 wmctrl -m || fail "the window manager did not start"
+}
+
+find_window() { xdotool search --onlyvisible --name '^Volmar Bivane$' | head -n 1 | grep .; }
