@@ -27,12 +27,24 @@ Qt::Alignment ColumnAlignment(int nColumn) {
     return (nColumn == FILEVIEW_COLUMN_SIZE ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-// The short time formats of a few locales carry seconds; the column never shows them.
+// The short time formats of a few locales carry seconds; the column never shows them. Some (zh_TW)
+// name the time of day with the letter "B", which QLocale does not know and would print as it is: it
+// becomes Qt's "AP" (上午 / 下午), outside quoted text.
 QString TimeFormatWithoutSeconds(const QLocale& locale) {
     QString strFormat = locale.timeFormat(QLocale::ShortFormat);
     static const QRegularExpression reSeconds(QStringLiteral("[^hHmaApPt]?s+(\\.z+)?"));
     strFormat.remove(reSeconds);
-    return strFormat;
+    QString strResult;
+    bool bQuoted = false;
+    for (const QChar c : strFormat) {
+        if (c == QLatin1Char('\''))
+            bQuoted = !bQuoted;
+        if (c == QLatin1Char('B') && !bQuoted)
+            strResult += QStringLiteral("AP");
+        else
+            strResult += c;
+    }
+    return strResult;
 }
 
 } // namespace

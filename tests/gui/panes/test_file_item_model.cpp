@@ -126,6 +126,10 @@ TEST_F(CFileItemModelTest, DatesAreTheLocaleShortDateAndTimeWithoutSeconds) {
         {"German, morning", QLocale(QLocale::German, QLocale::Germany), nMorning, false, "22.11.31 09:00"},
         {"US English, afternoon", QLocale(QLocale::English, QLocale::UnitedStates), nAfternoon, false,
          "3/7/26 2:05 PM"},
+        // The time of day in words, never the format's letter "B" itself.
+        {"Traditional Chinese, afternoon",
+         QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), nAfternoon, false,
+         "2026/3/7 下午2:05"},
         {"parent row with a time", QLocale(QLocale::German, QLocale::Germany), nMorning, true,
          "22.11.31 09:00"},
         {"parent row without a time", QLocale(QLocale::German, QLocale::Germany), 0, true, ""},
