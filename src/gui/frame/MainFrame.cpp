@@ -697,8 +697,8 @@ void CMainFrame::OnAddressEnter() {
     QString strPath = strText;
     if (strText.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         strPath = QUrl(strText).toLocalFile();
-    else if (strPath == QLatin1String("~") || strPath.startsWith(QLatin1String("~/")))
-        strPath = QDir::homePath() + strPath.mid(1);
+    else
+        strPath = ExpandHomeFolder(strPath);
     if (QDir::isAbsolutePath(strPath) && QFileInfo(strPath).isDir()) {
         if (auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane)) {
             pFtp->DisconnectFromServer();

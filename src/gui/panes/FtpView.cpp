@@ -538,9 +538,7 @@ namespace {
 
 // A local folder typed by the user: "~" is the home folder, and a relative path is taken there too.
 QString LocalTargetFolder(const QString& strTarget) {
-    QString strPath = strTarget.trimmed();
-    if (strPath == QLatin1String("~") || strPath.startsWith(QLatin1String("~/")))
-        strPath = QDir::homePath() + strPath.mid(1);
+    QString strPath = ExpandHomeFolder(strTarget.trimmed());
     if (!QDir::isAbsolutePath(strPath))
         strPath = QDir::home().absoluteFilePath(strPath);
     return QDir::cleanPath(strPath);

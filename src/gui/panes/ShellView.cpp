@@ -296,9 +296,7 @@ bool CShellView::GetSelectedSources(std::vector<std::string>& arrSources, QStrin
 }
 
 std::string CShellView::MakeFullPath(const QString& strTarget) const {
-    QString strPath = strTarget.trimmed();
-    if (strPath == QLatin1String("~") || strPath.startsWith(QLatin1String("~/")))
-        strPath = QDir::homePath() + strPath.mid(1);
+    QString strPath = ExpandHomeFolder(strTarget.trimmed());
     if (!QDir::isAbsolutePath(strPath))
         strPath = GetLocation() + strPath;
     return QDir::cleanPath(strPath).toStdString();

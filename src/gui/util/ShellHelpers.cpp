@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -92,6 +93,12 @@ bool EditWithDesktop(const QString& strPath) {
             return true;
     }
     return OpenWithDesktop(strPath);
+}
+
+QString ExpandHomeFolder(const QString& strPath) {
+    if (strPath == QLatin1String("~") || strPath.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + strPath.mid(1);
+    return strPath;
 }
 
 void ShowOpenFailedMessage(QWidget* pOwner, const QString& strPath) {

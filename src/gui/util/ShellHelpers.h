@@ -42,5 +42,8 @@ bool OpenWithDesktop(const QString& strPath);
 // False when nothing could be started.
 bool EditWithDesktop(const QString& strPath);
 
+// A path typed by the user with "~" (alone or before "/") for the home folder; other paths as they are.
+QString ExpandHomeFolder(const QString& strPath);
+
 // The warning that strPath could not be opened or edited.
 void ShowOpenFailedMessage(QWidget* pOwner, const QString& strPath);

@@ -279,3 +279,21 @@ TEST(ShowOpenFailedMessage, WarnsNamingThePath) {
 }
 
 } // namespace
+
+TEST(ExpandHomeFolder, TakesTheTildeOnlyAsAWholeFirstPart) {
+    const QString strHome = QDir::homePath();
+    struct SCase {
+        const char* pszTyped;
+        QString strExpected;
+    };
+    const SCase arrCases[] = {
+        {"~", strHome},
+        {"~/Downloads", strHome + "/Downloads"},
+        {"~ann/x", QStringLiteral("~ann/x")},
+        {"/tmp/~", QStringLiteral("/tmp/~")},
+        {"notes~", QStringLiteral("notes~")},
+        {"", QString()},
+    };
+    for (const SCase& test : arrCases)
+        EXPECT_EQ(ExpandHomeFolder(QString::fromUtf8(test.pszTyped)), test.strExpected) << test.pszTyped;
+}
