@@ -73,7 +73,7 @@ wait_for 30 uploaded || shot_and_fail "the folder was not uploaded: $(ls -R "$wo
 # Back again: the local copy removed, the FTP side active, Space selects its first row (the folder
 # that arrived, which the focus is on), F5, Enter.
 rm -rf "$work/left/tree"
-sleep 1
+sleep 2 # the job ends and its new rows reach the FTP side
 keys Tab space F5
 confirm_copy
 downloaded() { cmp -s "$work/left/tree/big.bin" "$work/expected/big.bin" &&
