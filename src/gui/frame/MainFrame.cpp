@@ -431,9 +431,7 @@ void CMainFrame::OnSelectDrive(int iSide) {
         return;
     if (qobject_cast<CFtpView*>(pPane) != nullptr) {
         // The FTP pane goes without a separate logout.
-        SyncPaneSettings(iSide, true);
-        ReplacePane(iSide, false);
-        SyncPaneSettings(iSide, false);
+        MakeSideLocal(iSide);
     }
     m_sides[iSide].pPane->Browse(dlg.m_strDrive);
     SetActivePane(m_sides[iSide].pPane);
@@ -504,6 +502,12 @@ void CMainFrame::InstallPane(int iSide, CPaneFrame* pFrame) {
 
 int CMainFrame::SideOf(const CFileView* pPane) const {
     return pPane == m_sides[1].pPane ? 1 : 0;
+}
+
+void CMainFrame::MakeSideLocal(int iSide) {
+    SyncPaneSettings(iSide, true);
+    ReplacePane(iSide, false);
+    SyncPaneSettings(iSide, false);
 }
 
 void CMainFrame::ReplacePane(int iSide, bool bFtp) {
@@ -607,9 +611,7 @@ void CMainFrame::OnSideDisconnect(int iSide) {
     }
     const CBivaneApp* pApp = GetApp();
     if ((pApp == nullptr || pApp->m_bCloseOnDisconnect) && !m_bPaneWasFtp) {
-        SyncPaneSettings(iSide, true);
-        ReplacePane(iSide, false);
-        SyncPaneSettings(iSide, false);
+        MakeSideLocal(iSide);
         if (pApp != nullptr)
             m_sides[iSide].pPane->Browse(Utf8(iSide == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder));
         else
@@ -702,9 +704,7 @@ void CMainFrame::OnAddressEnter() {
     if (QDir::isAbsolutePath(strPath) && QFileInfo(strPath).isDir()) {
         if (auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane)) {
             pFtp->DisconnectFromServer();
-            SyncPaneSettings(iSide, true);
-            ReplacePane(iSide, false);
-            SyncPaneSettings(iSide, false);
+            MakeSideLocal(iSide);
         }
         m_sides[iSide].pPane->Browse(strPath);
         return;
@@ -818,9 +818,7 @@ void CMainFrame::OnFindFiles() {
                 qobject_cast<CShellView*>(m_sides[1 - iSide].pPane) != nullptr)
                 iSide = 1 - iSide;
             if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr) {
-                SyncPaneSettings(iSide, true);
-                ReplacePane(iSide, false);
-                SyncPaneSettings(iSide, false);
+                MakeSideLocal(iSide);
             }
             m_sides[iSide].pPane->Browse(strShown);
             SetActivePane(m_sides[iSide].pPane);

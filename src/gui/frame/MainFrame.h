@@ -94,6 +94,8 @@ private:
     // Puts a new pane of the other kind into the side; nothing when it already is of that kind.
     void ReplacePane(int iSide, bool bFtp);
     void InstallPane(int iSide, CPaneFrame* pFrame);
+    // A local pane in the side, with the side's view settings carried over; nothing when it is local.
+    void MakeSideLocal(int iSide);
     // The trace bar's visibility of an FTP side; false for a local one.
     bool IsTraceBarVisible(int iSide) const;
     // Saves the side's view settings into the application's settings, or applies them to its pane.

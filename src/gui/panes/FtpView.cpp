@@ -960,11 +960,7 @@ bool CFtpView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObj
         CFtpView* pFrom = pFtpData->Source();
         return pFrom != nullptr && pFrom != this && pSource != this && pFrom->DropInto(*this, *pFtpData);
     }
-    QStringList arrPaths;
-    for (const QUrl& url : pData->urls()) {
-        if (url.isLocalFile())
-            arrPaths.push_back(url.toLocalFile());
-    }
+    const QStringList arrPaths = LocalPathsOf(pData);
     return !arrPaths.isEmpty() && m_bConnected && StartUpload(arrPaths);
 }
 

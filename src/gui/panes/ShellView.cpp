@@ -409,18 +409,6 @@ void CShellView::OnEditCut() {
 
 namespace {
 
-QStringList LocalPathsOf(const QMimeData* pData) {
-    QStringList arrPaths;
-    if (pData == nullptr || !pData->hasUrls())
-        return arrPaths;
-    const QList<QUrl> arrUrls = pData->urls();
-    for (const QUrl& url : arrUrls) {
-        if (url.isLocalFile())
-            arrPaths.push_back(url.toLocalFile());
-    }
-    return arrPaths;
-}
-
 bool IsCut(const QMimeData* pData) {
     return pData->data(kKdeCutSelection) == "1" || pData->data(kGnomeCopiedFiles).startsWith("cut");
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QProcess>
@@ -93,6 +94,18 @@ bool EditWithDesktop(const QString& strPath) {
             return true;
     }
     return OpenWithDesktop(strPath);
+}
+
+QStringList LocalPathsOf(const QMimeData* pData) {
+    QStringList arrPaths;
+    if (pData == nullptr || !pData->hasUrls())
+        return arrPaths;
+    const QList<QUrl> arrUrls = pData->urls();
+    for (const QUrl& url : arrUrls) {
+        if (url.isLocalFile())
+            arrPaths.push_back(url.toLocalFile());
+    }
+    return arrPaths;
 }
 
 QString ExpandHomeFolder(const QString& strPath) {

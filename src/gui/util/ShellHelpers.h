@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 #include <QString>
+#include <QStringList>
 
+class QMimeData;
 class QWidget;
 
 // The message box of a failed system call: the system's text for nError, captioned "Error". Nothing
@@ -41,6 +43,9 @@ bool OpenWithDesktop(const QString& strPath);
 // ("xterm -e vim"). An unset or blank VISUAL, or one that cannot be started, falls back to opening.
 // False when nothing could be started.
 bool EditWithDesktop(const QString& strPath);
+
+// The local files of a drop or of the clipboard (its "file" URLs), in order; empty for anything else.
+QStringList LocalPathsOf(const QMimeData* pData);
 
 // A path typed by the user with "~" (alone or before "/") for the home folder; other paths as they are.
 QString ExpandHomeFolder(const QString& strPath);
