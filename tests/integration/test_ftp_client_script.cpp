@@ -323,13 +323,26 @@ TEST_F(FtpClientScript, ServerClosingIsNoticedAndReported) {
     EXPECT_THAT(m_sink.m_errors, IsEmpty()) << "the close is a notice, not an error";
 }
 
-TEST_F(FtpClientScript, EndlessReplyLineIsAnErrorNotAMemoryBlowUp) {
-    Login().Expect("NOOP").SendEndless("y");
-    ASSERT_TRUE(Connect());
-    ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
-    EXPECT_EQ(m_ftp.ReadReply(), 0);
-    EXPECT_THAT(m_sink.m_errors, Contains(Tx(FtpTexts::ReplyTooLong)));
-    EXPECT_FALSE(m_ftp.IsConnected());
+TEST_F(FtpClientScript, EndlessReplyIsAnErrorNotAMemoryBlowUp) {
+    struct SCase {
+        const char* pszName;
+        std::string strFiller;
+        SText error;
+    };
+    const SCase cases[] = {
+        {"one line without an end", "y", FtpTexts::ReplyTooLong},
+        {"a multi-line reply that never ends", "211-feature\r\n", FtpTexts::ReplyTooLongTotal},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SScriptedRun run;
+        run.Login().Expect("NOOP").SendEndless(c.strFiller);
+        ASSERT_TRUE(run.Connect());
+        ASSERT_TRUE(run.ftp.SendCommand("NOOP"));
+        EXPECT_EQ(run.ftp.ReadReply(), 0);
+        EXPECT_THAT(run.sink.m_errors, Contains(Tx(c.error)));
+        EXPECT_FALSE(run.ftp.IsConnected());
+    }
 }
 
 TEST_F(FtpClientScript, CancelFromAnotherThreadEndsAWaitAtOnce) {

@@ -8,9 +8,6 @@
 
 namespace {
 
-// A reply line longer than this is not FTP; reading on would only eat memory.
-constexpr std::size_t kMaxReplyLine = 64 * 1024;
-
 // What the trace shows of a command: never the password.
 std::string TracedCommand(const std::string& strCommand) {
     if (strCommand.size() >= 5 &&
@@ -77,7 +74,7 @@ void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
 
 void CFtpConnectionEx::CloseControl() {
     m_control.Close();
-    m_strPending.clear();
+    m_received.Clear();
 }
 
 void CFtpConnectionEx::OnClose() {
@@ -141,20 +138,12 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
     strLine.clear();
     // The deadline is set once: a line that trickles in byte by byte must still be complete in time.
     Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
-    std::size_t nSearched = 0;
     for (;;) {
-        std::size_t nEnd = m_strPending.find('\n', nSearched);
-        if (nEnd != std::string::npos) {
-            strLine.reserve(nEnd);
-            for (std::size_t i = 0; i < nEnd; ++i)
-                if (m_strPending[i] != '\r')
-                    strLine.push_back(m_strPending[i]);
-            m_strPending.erase(0, nEnd + 1);
+        if (m_received.Take(strLine)) {
             NotifyEventSink(FTPEVT_REPLY, strLine);
             return true;
         }
-        nSearched = m_strPending.size();
-        if (m_strPending.size() > kMaxReplyLine) {
+        if (m_received.LineTooLong()) {
             NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ReplyTooLong));
             OnClose();
             return false;
@@ -170,30 +159,26 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
             HandleSocketFailure(eStatus, m_control, true);
             return false;
         }
-        m_strPending.append(szBuffer, nReceived);
+        m_received.Append({szBuffer, nReceived});
     }
 }
 
 int CFtpConnectionEx::ReadReply() {
     m_strReply.clear();
-    bool bMultiLine = false;
-    std::string strExpected;
+    CReplyText reply;
     std::string strLine;
     while (ReadLine(strLine)) {
-        m_strReply += strLine;
-        if (strLine.size() < 3)
-            continue;
-        bool bDash = strLine.size() > 3 && strLine[3] == '-';
-        if (!bMultiLine) {
-            if (!bDash)
-                break;
-            bMultiLine = true;
-            strExpected = strLine.substr(0, 3);
-        } else if (strLine.compare(0, 3, strExpected) == 0 && !bDash) {
-            break;
+        const bool bEnd = reply.Add(strLine);
+        if (reply.TooLong()) {
+            // Endless lines, each short enough: the login cannot go on, and nothing of it is a reply.
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ReplyTooLongTotal));
+            OnClose();
+            return 0;
         }
-        m_strReply += '\n';
+        if (bEnd)
+            break;
     }
+    m_strReply = reply.Text();
     return ReplyCode(m_strReply);
 }
 

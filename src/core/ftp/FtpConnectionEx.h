@@ -2,6 +2,7 @@
 
 #include "ftp/FileStatus.h"
 #include "ftp/FtpEventSink.h"
+#include "ftp/ReplyParse.h"
 #include "net/CancelEvent.h"
 #include "net/TcpSocket.h"
 #include "util/Texts.h"
@@ -145,7 +146,7 @@ private:
     bool m_bLastListCompleted = false;
 
     CTcpSocket m_control;
-    std::string m_strPending; // received on the control connection, not yet read as lines
+    CReplyLines m_received; // received on the control connection, not yet read as lines
     // Set from any thread by Cancel() or the stop token; every wait of the connection watches it.
     CCancelEvent m_cancel;
 };

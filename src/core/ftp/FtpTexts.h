@@ -28,6 +28,7 @@ inline constexpr SText ErrorOccurred{"發生錯誤", "An error occurred"};
 inline constexpr SText Cancelled{"已取消", "Cancelled"};
 inline constexpr SText ReplyTimedOut{"等待伺服器回應逾時", "The server did not answer in time"};
 inline constexpr SText ReplyTooLong{"伺服器回應的一行過長", "A reply line from the server is too long"};
+inline constexpr SText ReplyTooLongTotal{"伺服器的回應過長", "The server's reply is too long"};
 inline constexpr SText DataTimedOut{"資料連線逾時", "The data connection timed out"};
 inline constexpr SText DataConnectionLost{"資料連線中斷", "The data connection was lost"};
 inline constexpr SText CannotWriteFile{"無法寫入檔案 %s", "Cannot write file %s"};

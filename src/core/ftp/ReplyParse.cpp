@@ -137,3 +137,41 @@ bool ExtractQuotedPath(std::string_view strReply, std::string& strPath) {
     strPath = std::move(strResult);
     return true;
 }
+
+bool CReplyLines::Take(std::string& strLine) {
+    std::size_t nEnd = m_strPending.find('\n', m_nSearched);
+    if (nEnd == std::string::npos) {
+        m_nSearched = m_strPending.size();
+        return false;
+    }
+    strLine.clear();
+    strLine.reserve(nEnd);
+    for (std::size_t i = 0; i < nEnd; ++i)
+        if (m_strPending[i] != '\r')
+            strLine.push_back(m_strPending[i]);
+    m_strPending.erase(0, nEnd + 1);
+    m_nSearched = 0;
+    return true;
+}
+
+void CReplyLines::Clear() {
+    m_strPending.clear();
+    m_nSearched = 0;
+}
+
+bool CReplyText::Add(const std::string& strLine) {
+    m_strText += strLine;
+    if (strLine.size() < 3)
+        return false;
+    const bool bDash = strLine.size() > 3 && strLine[3] == '-';
+    if (!m_bMultiLine) {
+        if (!bDash)
+            return true;
+        m_bMultiLine = true;
+        m_strCode = strLine.substr(0, 3);
+    } else if (strLine.compare(0, 3, m_strCode) == 0 && !bDash) {
+        return true;
+    }
+    m_strText += '\n';
+    return false;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,41 @@ std::string FormatEprtArgument(int nFamily, std::string_view strAddress, int nPo
 // the next one, or to the end when there is none. Inside it a doubled quote stands for one (RFC 959,
 // appendix II), as servers quote names that hold quotes. False when the reply has no double quote.
 bool ExtractQuotedPath(std::string_view strReply, std::string& strPath);
+
+// The reading of replies from the bytes of the control connection, without the socket. Bytes go in as
+// they arrive; lines come out when their LF has come, without the LF and without any CR in them.
+class CReplyLines {
+public:
+    // More than this many bytes without a line end is not a reply line but a server gone astray.
+    static constexpr std::size_t kMaxLine = 64 * 1024;
+
+    void Append(std::string_view bytes) { m_strPending.append(bytes); }
+    // Takes the next whole line; false when none has come whole yet.
+    bool Take(std::string& strLine);
+    // The bytes after the last line end are longer than a line may be.
+    bool LineTooLong() const { return m_strPending.size() > kMaxLine; }
+    void Clear();
+
+private:
+    std::string m_strPending;
+    std::size_t m_nSearched = 0; // the bytes of m_strPending already known to hold no LF
+};
+
+// The lines of one reply gathered by the multi-line rules (RFC 959 4.2): a reply is one line, or
+// runs from a line "nnn-" to the next line that begins with the same code and no "-". The lines are
+// joined with "\n"; a line shorter than three characters is joined to the next without one.
+class CReplyText {
+public:
+    // A whole reply longer than this is a server sending endless lines.
+    static constexpr std::size_t kMaxReply = 1024 * 1024;
+
+    // Adds the next line; true when it ends the reply.
+    bool Add(const std::string& strLine);
+    bool TooLong() const { return m_strText.size() > kMaxReply; }
+    const std::string& Text() const { return m_strText; }
+
+private:
+    std::string m_strText;
+    bool m_bMultiLine = false;
+    std::string m_strCode; // the code that ends a multi-line reply
+};
