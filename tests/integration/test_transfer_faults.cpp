@@ -24,6 +24,7 @@ using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace transfer_test;
@@ -799,4 +800,158 @@ TEST_F(TransferFaults, FolderNameFromTheServerCannotLeadOutOfTheTarget) {
     EXPECT_THAT(m_observer.Trace(ETraceKind::Error), Contains(HasSubstr("f.txt")));
     m_server.Stop();
     EXPECT_THAT(m_server.Errors(), IsEmpty()) << "no RETR of the file that would have landed outside";
+}
+
+namespace {
+
+// What the scripted server does instead of answering one command.
+enum class EStepFault { Close, Silence, EndlessLine, Garbage };
+
+const char* FaultName(EStepFault eFault) {
+    switch (eFault) {
+    case EStepFault::Close:
+        return "closes the connection";
+    case EStepFault::Silence:
+        return "stops answering";
+    case EStepFault::EndlessLine:
+        return "sends a line without end";
+    case EStepFault::Garbage:
+        return "answers garbage";
+    }
+    return "";
+}
+
+// One command of a job's conversation and the server's answer to it; an empty command is the greeting.
+struct SConversationStep {
+    std::string strCommand;
+    std::function<void(CFakeFtpServer&)> answer;
+};
+
+// Whether a line of the trace, of any kind, shows the text.
+bool TraceSays(const CScriptedObserver& observer, const std::string& strText) {
+    for (ETraceKind eKind : {ETraceKind::Info, ETraceKind::Reply, ETraceKind::Error})
+        for (const std::string& strLine : observer.Trace(eKind))
+            if (strLine.find(strText) != std::string::npos)
+                return true;
+    return false;
+}
+
+std::function<void(CFakeFtpServer&)> Answer(std::string strReply) {
+    return [strReply](CFakeFtpServer& server) { server.Reply(strReply); };
+}
+
+// The whole conversation of a one-file download or upload, in the order the job holds it.
+std::vector<SConversationStep> Conversation(bool bDownload, const std::string& strData) {
+    std::vector<SConversationStep> steps = {
+        {"", Answer("220 fake ready")},
+        {"USER bob", Answer("331 password please")},
+        {"PASS secret", Answer("230 logged in")},
+        {"SYST", Answer("215 UNIX Type: L8")},
+        {"CWD /", Answer("250 ok")},
+        {"CWD /", Answer("250 ok")},
+    };
+    steps.push_back({"TYPE I", Answer("200 ok")});
+    steps.push_back({"PASV", [](CFakeFtpServer& server) { server.Passive(); }});
+    if (bDownload)
+        steps.push_back({"RETR f.bin", [strData](CFakeFtpServer& server) { server.SendData(strData); }});
+    else
+        steps.push_back({"STOR f.bin", [](CFakeFtpServer& server) { server.ReceiveData(); }});
+    steps.push_back({"QUIT", Answer("221 bye")});
+    return steps;
+}
+
+} // namespace
+
+// Whatever the server does wrong, at whichever step of the job: the job ends within its time limits
+// with a failure it names, and the local file it was to replace keeps its bytes. Only a fault after
+// the file is complete (at QUIT) leaves the job successful, with the new file.
+TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
+    const std::string strRemote = RandomBytes(20000, 101);
+    // Longer than the remote file, so that no resume is offered.
+    const std::string strOld = RandomBytes(30000, 102);
+    for (bool bDownload : {true, false}) {
+        const std::vector<SConversationStep> steps = Conversation(bDownload, strRemote);
+        for (std::size_t nFaultAt = 0; nFaultAt < steps.size(); ++nFaultAt) {
+            for (EStepFault eFault :
+                 {EStepFault::Close, EStepFault::Silence, EStepFault::EndlessLine, EStepFault::Garbage}) {
+                const std::string strStep =
+                    steps[nFaultAt].strCommand.empty() ? "the greeting" : steps[nFaultAt].strCommand;
+                SCOPED_TRACE(std::string(bDownload ? "download" : "upload") + ": the server " +
+                             FaultName(eFault) + " at " + strStep);
+                CFakeFtpServer server;
+                for (std::size_t i = 0; i < nFaultAt; ++i) {
+                    if (!steps[i].strCommand.empty())
+                        server.Expect(steps[i].strCommand);
+                    steps[i].answer(server);
+                }
+                if (!steps[nFaultAt].strCommand.empty())
+                    server.Expect(steps[nFaultAt].strCommand);
+                switch (eFault) {
+                case EStepFault::Close:
+                    server.Close();
+                    break;
+                case EStepFault::Silence:
+                    server.Delay(4000ms);
+                    break;
+                case EStepFault::EndlessLine:
+                    server.SendEndless("x");
+                    break;
+                case EStepFault::Garbage:
+                    server.Send(std::string("\x01\xfe\xff not a reply\r\n", 17)).Close();
+                    break;
+                }
+                ASSERT_TRUE(server.Start());
+                CTempFolder local("bivane-transfer-step-fault");
+                const fs::path file = local.Path() / "f.bin";
+                WriteLocal(file, bDownload ? strOld : strRemote);
+                std::unique_ptr<CTransferThread> pJob;
+                if (bDownload) {
+                    auto pDownload = std::make_unique<CDownloadThread>();
+                    pDownload->m_strLocalFolder = local.Path().string();
+                    pDownload->m_entries = {FileEntry("f.bin", strRemote.size())};
+                    pDownload->m_bConfirmReplace = false;
+                    pJob = std::move(pDownload);
+                } else {
+                    auto pUpload = std::make_unique<CUploadThread>();
+                    pUpload->m_entries = {LocalEntry(file)};
+                    pJob = std::move(pUpload);
+                }
+                AimAt(*pJob, server);
+                // Shorter still than ShortTimeouts(): a third of the cases wait for the reply limit.
+                pJob->m_timeouts = {300ms, 3000ms, 300ms};
+                pJob->m_strRemoteFolder = "/";
+                pJob->m_nRetries = 1;
+                CScriptedObserver observer;
+                const auto start = std::chrono::steady_clock::now();
+                ASSERT_TRUE(RunJob(*pJob, observer, 20s));
+                EXPECT_LT(Since(start), 8s) << "the job's limits are 0.3 s for a reply, 3 s to connect";
+
+                const bool bComplete = steps[nFaultAt].strCommand == "QUIT";
+                EXPECT_EQ(observer.m_bSuccess, bComplete) << observer.m_strResult;
+                EXPECT_EQ(pJob->Succeeded(), bComplete);
+                EXPECT_FALSE(observer.m_strResult.empty());
+                if (!bComplete) {
+                    const std::string strDone = Tx(bDownload ? T::DownloadComplete : T::UploadComplete);
+                    EXPECT_NE(observer.m_strResult, strDone);
+                    // A job that failed as a whole says why in its result; one whose file failed
+                    // names the file and its reason. The trace says it too.
+                    if (observer.m_failed.empty()) {
+                        EXPECT_TRUE(TraceSays(observer, observer.m_strResult)) << observer.m_strResult;
+                    } else {
+                        ASSERT_EQ(observer.m_failed.size(), 1u);
+                        const auto& [strName, strReason] = observer.m_failed[0];
+                        EXPECT_THAT(strName, EndsWith("f.bin"));
+                        EXPECT_FALSE(strReason.empty());
+                        EXPECT_TRUE(TraceSays(observer, strReason)) << strReason;
+                    }
+                }
+                std::map<std::string, std::string> expected = {
+                    {"f.bin", bDownload && !bComplete ? strOld : strRemote}};
+                ExpectSameTree(expected, TreeOf(local.Path()));
+                server.Stop();
+                if (!bDownload && bComplete)
+                    EXPECT_THAT(server.Uploads(), ElementsAre(strRemote));
+            }
+        }
+    }
 }

@@ -288,7 +288,10 @@ void CTransferThread::ReportFailure(const std::string& strName, const std::strin
 std::string CTransferThread::LastFailure(CFtpConnectionEx& ftp) const {
     if (m_pSink && !m_pSink->m_strLastError.empty())
         return m_pSink->m_strLastError;
-    return ftp.GetLastReply();
+    if (!ftp.GetLastReply().empty())
+        return ftp.GetLastReply();
+    // No reply came at all: the reason is the silence or the lost connection, never an empty text.
+    return Tx(ftp.IsConnected() ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
 }
 
 std::string CTransferThread::FatalReason(CFtpConnectionEx& ftp) const {

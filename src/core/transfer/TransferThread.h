@@ -88,7 +88,7 @@ protected:
     // A file that could not be copied: counted, and named in the trace with the reason.
     void ReportFailure(const std::string& strName, const std::string& strReason);
     // The reason of the last failure on `ftp`: the error it raised since ClearFailure(), else the
-    // server's last reply.
+    // server's last reply, else that no reply came or the connection is gone.
     std::string LastFailure(CFtpConnectionEx& ftp) const;
     void ClearFailure();
     // Why a step the job cannot go on without failed: the server's reply when there is one, else the
