@@ -9,7 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -723,4 +727,59 @@ TEST_F(FtpClientScript, GarbageInsteadOfFtpFailsCleanly) {
     EXPECT_FALSE(m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), m_server.Port(), true));
     EXPECT_FALSE(m_ftp.IsConnected());
     EXPECT_THAT(m_sink.m_errors, Contains("登入錯誤"));
+}
+
+namespace {
+
+// The bytes the process has allocated, in the heap and in blocks of their own (large ones).
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A size of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+
+std::size_t ProcStatusBytes(const char* pszField) {
+    std::ifstream status("/proc/self/status");
+    std::string strLine;
+    while (std::getline(status, strLine))
+        if (strLine.rfind(pszField, 0) == 0)
+            return std::stoul(strLine.substr(std::strlen(pszField))) * 1024;
+    return 0;
+}
+
+} // namespace
+
+// A listing of a million entries is read whole, and what the connection keeps of it stays within a
+// bound per entry: the entry itself (104 bytes, a name of up to 15 bytes held inside it) and at most
+// as much again for the slack of a growing array. The peak while reading stays near that too: the
+// listing is parsed as it comes, never held as text (which would add its 48 bytes a line).
+TEST(FtpClientListingSize, AMillionEntriesStayWithinTheirBound) {
+    constexpr std::size_t kEntries = 1'000'000;
+    constexpr std::size_t kKeptPerEntry = 256;
+    constexpr std::size_t kPeakPerEntry = 320;
+    std::string strListing;
+    strListing.reserve(kEntries * 48);
+    for (std::size_t i = 0; i < kEntries; ++i)
+        strListing += "-rw-r--r-- 1 u g " + std::to_string(i) + " Jan 1 2000 f" + std::to_string(i) + "\r\n";
+    SScriptedRun run;
+    run.ftp.SetEventSink(nullptr); // a sink that kept every line would measure itself
+    run.Login().Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect("LIST").SendData(
+        std::move(strListing), {.nChunkSize = 64 * 1024});
+    ASSERT_TRUE(run.Connect());
+
+    malloc_trim(0);
+    const std::size_t nHeapBefore = HeapInUse();
+    const std::size_t nResidentBefore = ProcStatusBytes("VmRSS:");
+    ASSERT_TRUE(run.ftp.List());
+    const std::size_t nKept = HeapInUse() - nHeapBefore;
+    const std::size_t nPeak = ProcStatusBytes("VmHWM:") - nResidentBefore;
+
+    ASSERT_EQ(run.ftp.Entries().size(), kEntries);
+    EXPECT_EQ(run.ftp.Entries().back().m_szFullName, "f" + std::to_string(kEntries - 1));
+    EXPECT_EQ(run.ftp.Entries().back().m_size, kEntries - 1);
+    EXPECT_LT(nKept, kEntries * kKeptPerEntry) << nKept / kEntries << " bytes kept per entry";
+    EXPECT_LT(nPeak, kEntries * kPeakPerEntry) << nPeak / kEntries << " bytes per entry at the peak";
+    std::printf("a million-entry listing: %zu bytes kept and %zu at the peak per entry\n", nKept / kEntries,
+                nPeak / kEntries);
 }
