@@ -8,6 +8,7 @@
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 
+#include "ftp/FtpTexts.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/TransferTexts.h"
@@ -259,8 +260,8 @@ TEST_F(TransferFaults, CancelDuringADownloadLeavesTheLocalFilesAsTheyWere) {
     }
 }
 
-// A file that fails after its data (a 451, or a data connection reset halfway) is counted, named in
-// the trace with the reason, and the job goes on with the next file (D2, D9). The local file it
+// A file that fails after its data (a 451, a data connection reset halfway or stalled) is counted,
+// named in the trace with the reason, and the job goes on with the next file (D2, D9). The local file it
 // would have replaced is whole, and no partial copy is left (D7).
 TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
     const std::string strBad = RandomBytes(4000, 61);
@@ -269,7 +270,7 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
     struct SCase {
         const char* pszName;
         CFakeFtpServer::SData data;
-        const char* pszReason; // the reason the trace gives, where the server's reply is the reason
+        const char* pszReason; // the reason the trace gives, where it is known
     };
     const SCase cases[] = {
         {"451 after the data",
@@ -278,6 +279,11 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
         {"the data connection is reset halfway",
          {.strFinalReply = "426 Connection closed; transfer aborted.", .nCutAfter = 1500, .bReset = true},
          nullptr},
+        {"the data stalls past the idle limit",
+         {.strFinalReply = "426 Connection closed; transfer aborted.",
+          .nChunkSize = 1000,
+          .chunkDelay = 3000ms},
+         FtpTexts::DataTimedOut.pszChinese},
     };
     for (const SCase& c : cases) {
         for (bool bExisting : {true, false}) {
@@ -341,49 +347,69 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
     }
 }
 
-// The server drops the control connection in the middle of a file: that file fails, the job logs in
-// again for the next one.
-TEST_F(TransferFaults, LostControlConnectionLogsInAgainForTheNextFile) {
+// The server drops the control connection in the middle of a file, or never serves the data
+// connection nor replies (a reply that came late would be taken for the next command's): that file
+// fails, the job logs in again for the next one.
+TEST_F(TransferFaults, LostOrSilentControlConnectionLogsInAgainForTheNextFile) {
     const std::string strBad = RandomBytes(4000, 71);
     const std::string strGood = RandomBytes(3000, 72);
-    FakeLogin(m_server)
-        .Expect("CWD /")
-        .Reply("250 ok")
-        .Expect("CWD /")
-        .Reply("250 ok")
-        .Expect("TYPE I")
-        .Reply("200 ok")
-        .Expect("PASV")
-        .Passive()
-        .Expect("RETR bad.bin")
-        .SendData(strBad, {.strFinalReply = "", .nCutAfter = 1000, .bReset = true})
-        .Close()
-        .NextConnection();
-    FakeLogin(m_server)
-        .Expect("CWD /")
-        .Reply("250 ok")
-        .Expect("TYPE I")
-        .Reply("200 ok")
-        .Expect("PASV")
-        .Passive()
-        .Expect("RETR good.bin")
-        .SendData(strGood)
-        .Expect("QUIT")
-        .Reply("221 bye");
-    ASSERT_TRUE(m_server.Start());
-    CDownloadThread job;
-    Prepare(job, m_local.Path(),
-            {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())});
-    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+    struct SCase {
+        const char* pszName;
+        CFakeFtpServer::SData data;
+    };
+    const SCase cases[] = {
+        {"the connections are dropped halfway", {.strFinalReply = "", .nCutAfter = 1000, .bReset = true}},
+        {"the data connection is never served", {.strFinalReply = "", .bNoConnection = true}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        FakeLogin(server)
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("RETR bad.bin")
+            .SendData(strBad, c.data)
+            .Close()
+            .NextConnection();
+        FakeLogin(server)
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("RETR good.bin")
+            .SendData(strGood)
+            .Expect("QUIT")
+            .Reply("221 bye");
+        ASSERT_TRUE(server.Start());
+        CTempFolder local("bivane-transfer-lost");
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = local.Path().string();
+        job.m_entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
+        CScriptedObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 30s));
 
-    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
-    EXPECT_FALSE(m_observer.m_bSuccess);
-    ExpectSameTree({{"good.bin", strGood}}, TreeOf(m_local.Path()));
-    EXPECT_THAT(m_observer.Trace(ETraceKind::Info),
-                Contains(FormatTextArgs(T::Reconnecting, {m_server.Host()})));
-    m_server.Stop();
-    EXPECT_EQ(m_server.ConnectionCount(), 2);
-    EXPECT_THAT(m_server.Errors(), IsEmpty());
+        EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+        EXPECT_FALSE(observer.m_bSuccess);
+        ASSERT_EQ(observer.m_failed.size(), 1u);
+        EXPECT_EQ(observer.m_failed[0].first, "bad.bin");
+        ExpectSameTree({{"good.bin", strGood}}, TreeOf(local.Path()));
+        EXPECT_THAT(observer.Trace(ETraceKind::Info),
+                    Contains(FormatTextArgs(T::Reconnecting, {server.Host()})));
+        server.Stop();
+        EXPECT_EQ(server.ConnectionCount(), 2);
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
 }
 
 // A resumed download that fails leaves the old bytes followed by correct new ones (D8).

@@ -106,6 +106,11 @@ void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& so
         }
         break;
     case ESocketStatus::TimedOut:
+        // A reply that comes late would be read as the answer to the next command, and a command
+        // sent in part would run into the next one: the login cannot be trusted any more.
+        if (bControl)
+            OnClose();
+        break;
     case ESocketStatus::Ok:
         break;
     }
