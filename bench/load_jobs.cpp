@@ -164,11 +164,15 @@ public:
     }
     void Start() {
         m_last = m_start = Clock::now();
+        m_dLastCpuMs = ThreadCpuMs();
         m_timer.start();
     }
     void Stop() { m_timer.stop(); }
 
     double LongestMs() const { return m_dLongestMs; }
+    // The window thread's own CPU time within the longest delay: near the delay when the loop was busy,
+    // near 0 when the thread waited for a core the other threads and the servers held.
+    double LongestCpuMs() const { return m_dLongestCpuMs; }
     // When the longest delay ended, in seconds from Start().
     double LongestAt() const { return m_dLongestAt; }
     std::size_t Ticks() const { return m_arrDelaysMs.size(); }
@@ -186,15 +190,24 @@ public:
     }
 
 private:
+    static double ThreadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     void Tick() {
         const Clock::time_point now = Clock::now();
+        const double dCpuMs = ThreadCpuMs();
         const double dGapMs = std::chrono::duration<double, std::milli>(now - m_last).count();
         m_last = now;
         const double dDelayMs = std::max(0.0, dGapMs - static_cast<double>(kTick.count()));
         if (dDelayMs > m_dLongestMs) {
             m_dLongestMs = dDelayMs;
             m_dLongestAt = std::chrono::duration<double>(now - m_start).count();
+            m_dLongestCpuMs = dCpuMs - m_dLastCpuMs;
         }
+        m_dLastCpuMs = dCpuMs;
         if (m_arrDelaysMs.size() < kMaxTicks)
             m_arrDelaysMs.push_back(static_cast<float>(dDelayMs));
     }
@@ -204,6 +217,8 @@ private:
     Clock::time_point m_last;
     double m_dLongestMs = 0;
     double m_dLongestAt = 0;
+    double m_dLongestCpuMs = 0;
+    double m_dLastCpuMs = 0;
     std::vector<float> m_arrDelaysMs;
 };
 
@@ -341,10 +356,11 @@ SRoundResult RunRound(int nRound, std::vector<CLoadJob>& arrJobs, const SOptions
     }
     std::printf("  all eight: %.2f s, %.1f MiB, %.1f MiB/s overall\n", round.dWall, MiBOf(round.nBytes),
                 MiBOf(round.nBytes) / std::max(round.dWall, 1e-6));
-    std::printf("  window thread: longest block %.1f ms (goal < %.0f ms) ending %.2f s into the round, 99th "
-                "percentile %.2f ms, %zu of %zu ticks late by more than %.0f ms\n",
-                round.dLongestMs, kBlockGoalMs, meter.LongestAt(), round.dP99Ms,
-                meter.TicksOver(kBlockGoalMs), meter.Ticks(), kBlockGoalMs);
+    std::printf(
+        "  window thread: longest block %.1f ms (goal < %.0f ms, %.1f ms of it on the CPU) ending %.2f s "
+        "into the round, 99th percentile %.2f ms, %zu of %zu ticks late by more than %.0f ms\n",
+        round.dLongestMs, kBlockGoalMs, meter.LongestCpuMs(), meter.LongestAt(), round.dP99Ms,
+        meter.TicksOver(kBlockGoalMs), meter.Ticks(), kBlockGoalMs);
     std::printf("  RSS at the end of the round: %s\n", FormatRss(round.nRssEndKiB).c_str());
     std::fflush(stdout);
     // The copies go before the next round, so that tmpfs holds one round's at a time.

@@ -981,3 +981,28 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
         }
     }
 }
+
+// A server that refuses the connection itself (nothing listens on its port): every attempt fails at
+// once, and the job ends with the reason.
+TEST_F(TransferFaults, RefusedConnectionEndsTheJobWithTheReason) {
+    CFakeFtpServer unused;
+    ASSERT_TRUE(unused.Start());
+    const int nPort = unused.Port();
+    unused.Stop(); // nothing listens there now
+    CDownloadThread job;
+    AimAt(job, unused);
+    job.m_nPort = nPort;
+    job.m_timeouts = ShortTimeouts();
+    job.m_strRemoteFolder = "/";
+    job.m_strLocalFolder = m_local.Path().string();
+    job.m_entries = {FileEntry("a.txt", 1)};
+    job.m_nRetries = 2;
+    job.m_nRetryDelay = 1;
+    ASSERT_TRUE(RunJob(job, m_observer, 20s));
+
+    EXPECT_EQ(m_observer.m_strResult, Tx(FtpTexts::CannotConnect));
+    EXPECT_FALSE(m_observer.m_bSuccess);
+    EXPECT_THAT(m_observer.FirstLines(),
+                Contains(FormatTextArgs(T::CannotConnectTo, {unused.Host(), "1", "2"})));
+    EXPECT_THAT(TreeOf(m_local.Path()), IsEmpty());
+}
