@@ -684,7 +684,7 @@ TEST_F(FtpClientScript, StoreOfAMissingFileSendsNothing) {
     ASSERT_TRUE(Connect());
     std::string strMissing = (m_local.Path() / "missing").string();
     EXPECT_FALSE(m_ftp.Store(strMissing, std::nullopt, true));
-    EXPECT_THAT(m_sink.m_errors, ElementsAre("無法開啟檔案 " + strMissing));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre("無法開啟檔案 " + strMissing + ": " + std::strerror(ENOENT)));
     EXPECT_THAT(CommandsAfterLogin(), IsEmpty());
 }
 

@@ -14,10 +14,14 @@
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
 
+#include <sys/mount.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -1005,4 +1009,54 @@ TEST_F(TransferFaults, RefusedConnectionEndsTheJobWithTheReason) {
     EXPECT_THAT(m_observer.FirstLines(),
                 Contains(FormatTextArgs(T::CannotConnectTo, {unused.Host(), "1", "2"})));
     EXPECT_THAT(TreeOf(m_local.Path()), IsEmpty());
+}
+
+// A download onto a disk that fills up: the file that does not fit fails with the reason, the file it
+// was to replace keeps its bytes, no partial copy is left, and the next file still comes. Needs a
+// small tmpfs of its own, so it is skipped where mounting is not allowed.
+TEST_F(TransferFaults, FullDiskFailsTheFileAndKeepsTheOldOne) {
+    const fs::path disk = m_local.Path() / "small-disk";
+    fs::create_directory(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    struct SUnmount {
+        fs::path path;
+        ~SUnmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string strBig = RandomBytes(3u << 20, 111);
+    const std::string strOld = RandomBytes(512 * 1024, 112);
+    const std::string strSmall = RandomBytes(1000, 113);
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR big.bin")
+        .SendData(strBig, {.strFinalReply = "426 Connection closed; transfer aborted."})
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR small.bin")
+        .SendData(strSmall)
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    WriteLocal(disk / "big.bin", strOld);
+    CDownloadThread job;
+    Prepare(job, disk, {FileEntry("big.bin", strBig.size()), FileEntry("small.bin", strSmall.size())});
+    job.m_bConfirmReplace = false;
+    m_observer.m_resumeAnswers = {EResumeAnswer::No}; // the old file is smaller: replace it whole
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+
+    EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+    ASSERT_EQ(m_observer.m_failed.size(), 1u);
+    EXPECT_EQ(m_observer.m_failed[0].first, "big.bin");
+    EXPECT_THAT(m_observer.m_failed[0].second, HasSubstr(std::strerror(ENOSPC)))
+        << "the reason a user can act on";
+    ExpectSameTree({{"big.bin", strOld}, {"small.bin", strSmall}}, TreeOf(disk));
 }

@@ -72,6 +72,10 @@ void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
     }
 }
 
+void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string& strPath, int nError) {
+    NotifyEventSink(FTPEVT_ERROR, FormatText(text, strPath) + ": " + ErrorText(nError));
+}
+
 void CFtpConnectionEx::CloseControl() {
     m_control.Close();
     m_received.Clear();

@@ -110,6 +110,8 @@ public:
 
 private:
     void NotifyEventSink(int nCode, const std::string& strText);
+    // A local file that could not be opened, read or written: one error naming it and the reason.
+    void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
     // The server closed the control connection, or it can no longer be used.
     void OnClose();
     void CloseControl();

@@ -344,8 +344,7 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
         open(strLocalPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (nRestartAt > 0 ? 0 : O_TRUNC), 0666));
     // Another transfer writing the same file would interleave its bytes with ours.
     if (file.Fd() < 0 || flock(file.Fd(), LOCK_EX | LOCK_NB) != 0) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotOpenFile, strLocalPath));
-        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        ReportLocalFileError(FtpTexts::CannotOpenFile, strLocalPath, errno);
         return false;
     }
     std::uint64_t nStart = 0;
@@ -362,8 +361,7 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
     // Refused resumption starts over: the old bytes are replaced by the new ones from the start.
     if (ftruncate(file.Fd(), static_cast<off_t>(nStart)) != 0 ||
         lseek(file.Fd(), static_cast<off_t>(nStart), SEEK_SET) < 0) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
-        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
         return false;
     }
 
@@ -381,8 +379,7 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
     CloseDataConnection();
     bool bFinal = ReadFinalReply();
     if (!file.Close() && bComplete) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
-        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
         bComplete = false;
     }
     return bComplete && bFinal;
@@ -391,8 +388,7 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
 bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                                      const FtpProgressFn& fnProgress) {
     auto writeFailed = [&](int nError) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotWriteFile, strLocalPath));
-        NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+        ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, nError);
         return false;
     };
     auto received = [&](std::size_t nBytes) {
@@ -475,8 +471,7 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
         return false;
     CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Fd() < 0) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotOpenFile, strLocalPath));
-        NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+        ReportLocalFileError(FtpTexts::CannotOpenFile, strLocalPath, errno);
         return false;
     }
     std::uint64_t nStart = 0;
@@ -488,7 +483,7 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
             nStart = nRestartAt;
     }
     if (lseek(file.Fd(), static_cast<off_t>(nStart), SEEK_SET) < 0) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotReadFile, strLocalPath));
+        ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
         return false;
     }
     if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
@@ -533,10 +528,12 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
                 int nError = errno;
                 bool bConnection = nError == EPIPE || nError == ECONNRESET || nError == ENOTCONN ||
                                    nError == ETIMEDOUT || nError == EHOSTUNREACH || nError == ENETUNREACH;
-                NotifyEventSink(FTPEVT_ERROR, bConnection
-                                                  ? std::string(Tx(FtpTexts::DataConnectionLost))
-                                                  : FormatText(FtpTexts::CannotReadFile, strLocalPath));
-                NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+                if (bConnection) {
+                    NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
+                    NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+                } else {
+                    ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, nError);
+                }
                 return false;
             }
             if (nMoved < 0 && errno == EINTR)
@@ -556,8 +553,7 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
             if (nMoved < 0 && errno == EINTR)
                 continue;
             if (nMoved < 0) {
-                NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::CannotReadFile, strLocalPath));
-                NotifyEventSink(FTPEVT_INFO, ErrorText(errno));
+                ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
                 return false;
             }
             ESocketStatus eStatus = m_pDataSocket->SendAll(pBuffer.get(), static_cast<std::size_t>(nMoved),
