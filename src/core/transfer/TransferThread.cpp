@@ -5,6 +5,9 @@
 #include "transfer/TransferTexts.h"
 #include "util/Wait.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <exception>
@@ -13,6 +16,9 @@
 namespace T = TransferTexts;
 
 namespace {
+
+// How much lower than the window a worker runs when the cores are all busy.
+constexpr int kWorkerNice = 5;
 // Folders nested deeper than this are not followed: a server that shows a folder inside itself
 // would otherwise lead the job on for ever.
 constexpr int kMaxFolderDepth = 64;
@@ -90,6 +96,9 @@ void CTransferThread::Stop() {
 }
 
 void CTransferThread::Run() {
+    // A worker that waits for its turn costs a transfer little; a window that waits for its turn is
+    // felt at once. On Linux the nice value is the thread's own.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
     if (IsCancelled()) {
         m_strResult = Tx(CancelText());
         if (m_pObserver)
