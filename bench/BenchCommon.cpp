@@ -45,19 +45,6 @@ void WriteAll(int nFd, const char* pData, std::size_t nSize, const std::filesyst
     }
 }
 
-std::size_t ReadFull(int nFd, char* pBuffer, std::size_t nSize) {
-    std::size_t nDone = 0;
-    while (nDone < nSize) {
-        const ssize_t nRead = ::read(nFd, pBuffer + nDone, nSize - nDone);
-        if (nRead < 0 && errno == EINTR)
-            continue;
-        if (nRead <= 0)
-            break;
-        nDone += static_cast<std::size_t>(nRead);
-    }
-    return nDone;
-}
-
 double Seconds(const timeval& tv) {
     return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
@@ -237,35 +224,6 @@ void MakeRandomFile(const std::filesystem::path& path, std::uint64_t nSize, std:
         random.Fill(arrBlock.data(), arrBlock.size());
         const std::size_t nPart = static_cast<std::size_t>(std::min<std::uint64_t>(nBlock, nSize - nDone));
         WriteAll(fd.Get(), reinterpret_cast<const char*>(arrBlock.data()), nPart, path);
-    }
-}
-
-std::string CompareFiles(const std::filesystem::path& result, const std::filesystem::path& source) {
-    struct stat resultInfo {};
-    struct stat sourceInfo {};
-    if (::stat(result.c_str(), &resultInfo) != 0)
-        return ErrnoText(result.string());
-    if (::stat(source.c_str(), &sourceInfo) != 0)
-        return ErrnoText(source.string());
-    if (!S_ISREG(resultInfo.st_mode))
-        return result.string() + " is no file";
-    if (resultInfo.st_size != sourceInfo.st_size)
-        return result.string() + ": size " + std::to_string(resultInfo.st_size) + ", expected " +
-               std::to_string(sourceInfo.st_size);
-    const CUniqueFd a(::open(result.c_str(), O_RDONLY | O_CLOEXEC));
-    const CUniqueFd b(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!a.IsOpen() || !b.IsOpen())
-        return ErrnoText("cannot open for comparing");
-    // Freed after each file: kept, they would count in the max RSS of every child forked later.
-    std::unique_ptr<char[]> pA(new char[kBlock]);
-    std::unique_ptr<char[]> pB(new char[kBlock]);
-    for (std::uint64_t nOffset = 0;; nOffset += kBlock) {
-        const std::size_t nA = ReadFull(a.Get(), pA.get(), kBlock);
-        const std::size_t nB = ReadFull(b.Get(), pB.get(), kBlock);
-        if (nA != nB || std::memcmp(pA.get(), pB.get(), nA) != 0)
-            return result.string() + ": the bytes differ in the MiB at offset " + std::to_string(nOffset);
-        if (nA < kBlock)
-            return {};
     }
 }
 

@@ -2,8 +2,10 @@
 
 // What the whole-process benchmarks (transfer-vs-curl, trees-vs-lftp) share: a tmpfs folder for every
 // file of a run, vsftpd with the CPU time of its sessions, pseudo-random files, byte-for-byte
-// comparison, and one child process run and measured (wall time, CPU time and max RSS from wait4()).
+// comparison (from LoadTrees.h), and one child process run and measured (wall time, CPU time and max
+// RSS from wait4()).
 
+#include "LoadTrees.h"
 #include "VsftpdServer.h"
 
 #include <signal.h>
@@ -91,8 +93,6 @@ private:
 // A fresh seed from the system (the clock where getrandom fails).
 std::uint64_t NewSeed();
 void MakeRandomFile(const std::filesystem::path& path, std::uint64_t nSize, std::uint64_t nSeed);
-// Empty when the two files hold the same bytes, else what differs.
-std::string CompareFiles(const std::filesystem::path& result, const std::filesystem::path& source);
 
 // One child process measured.
 struct SMeasure {

@@ -187,7 +187,7 @@ public:
             measure.dServerCpu = m_server.SessionsCpu() - dServerBefore;
         }
         if (bOk)
-            strError = CompareFiles(result, set.source);
+            strError = CompareFileBytes(result, set.source);
         std::filesystem::remove(result, error);
         SSeries& series = set.arrSeries[static_cast<std::size_t>(eKind)];
         if (!bOk || !strError.empty()) {

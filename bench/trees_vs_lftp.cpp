@@ -34,8 +34,6 @@ constexpr std::uint64_t kMaxLargeFiles = 1000;
 // The small files' sizes, both included.
 constexpr std::uint64_t kSmallMin = 1024;
 constexpr std::uint64_t kSmallMax = 16 * 1024;
-// Wrong results named in full; the rest are counted.
-constexpr std::size_t kMaxNamedDifferences = 5;
 
 struct SOptions {
     std::uint64_t nSmallFiles = 2000; // 0: no small tree
@@ -217,41 +215,6 @@ void MakeLargeTree(STree& tree, std::uint64_t nFiles, std::uint64_t nSize, std::
         tree.nBytes += nSize;
         ++tree.nFiles;
     }
-}
-
-// Empty when the result holds exactly the source's folders and files, each file with the same bytes;
-// else what differs.
-std::string CompareTrees(const fs::path& result, const fs::path& source) {
-    std::vector<std::string> arrDifferences;
-    std::size_t nDifferences = 0;
-    auto differs = [&](std::string strWhat) {
-        if (++nDifferences <= kMaxNamedDifferences)
-            arrDifferences.push_back(std::move(strWhat));
-    };
-    std::error_code error;
-    if (!fs::is_directory(result, error))
-        return "no folder " + result.string();
-    std::set<std::string> expected;
-    for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path relative = it->path().lexically_relative(source);
-        const fs::path target = result / relative;
-        expected.insert(relative.string());
-        if (it->is_directory()) {
-            if (!fs::is_directory(target, error))
-                differs("folder missing: " + target.string());
-        } else if (std::string strError = CompareFiles(target, it->path()); !strError.empty()) {
-            differs(strError);
-        }
-    }
-    for (auto it = fs::recursive_directory_iterator(result); it != fs::recursive_directory_iterator(); ++it)
-        if (!expected.contains(it->path().lexically_relative(result).string()))
-            differs("not in the source: " + it->path().string());
-    if (nDifferences == 0)
-        return {};
-    std::string strText = std::to_string(nDifferences) + " differences";
-    for (const std::string& strDifference : arrDifferences)
-        strText += "\n    " + strDifference;
-    return strText;
 }
 
 std::string Quoted(const std::string& str) {

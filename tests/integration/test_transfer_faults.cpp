@@ -979,8 +979,9 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
                     {"f.bin", bDownload && !bComplete ? strOld : strRemote}};
                 ExpectSameTree(expected, TreeOf(local.Path()));
                 server.Stop();
-                if (!bDownload && bComplete)
+                if (!bDownload && bComplete) {
                     EXPECT_THAT(server.Uploads(), ElementsAre(strRemote));
+                }
             }
         }
     }

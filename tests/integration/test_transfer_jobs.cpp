@@ -14,9 +14,13 @@
 #include "transfer/UploadThread.h"
 #include "util/Format.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 using ::testing::Contains;
@@ -622,4 +626,41 @@ TEST_F(TransferDownload, TwoJobsAtOnce) {
     ExpectCompleted(secondObserver, T::DownloadComplete);
     ExpectSameTree(m_server.PathOf("one"), m_local.Path() / "first" / "one");
     ExpectSameTree(m_server.PathOf("two"), m_local.Path() / "second" / "two");
+}
+
+namespace {
+
+// Records the nice value of the thread its done notice comes on: the worker's.
+class CNiceObserver : public CScriptedObserver {
+public:
+    int m_nWorkerNice = -100;
+
+    void OnDone(const std::string& strResult, bool bSuccess) override {
+        errno = 0;
+        const int nNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        m_nWorkerNice = errno == 0 ? nNice : -100;
+        CScriptedObserver::OnDone(strResult, bSuccess);
+    }
+};
+
+} // namespace
+
+// A job's worker runs as much below the thread that started it as its record says, and no lower by
+// default; the starting thread keeps its own priority.
+TEST(TransferThreadPriority, WorkerRunsAtTheNiceValueOfItsRecord) {
+    errno = 0;
+    const int nOwn = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    if (nOwn > 15)
+        GTEST_SKIP() << "this thread already runs at nice " << nOwn;
+    for (int nNice : {0, 3}) {
+        SCOPED_TRACE("m_nNice " + std::to_string(nNice));
+        CDownloadThread job;
+        job.m_nNice = nNice;
+        job.Cancel(); // the worker starts, reports and ends without connecting
+        CNiceObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 10s));
+        EXPECT_EQ(observer.m_nWorkerNice, nOwn + nNice);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), nOwn);
+    }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -16,9 +17,6 @@
 namespace T = TransferTexts;
 
 namespace {
-
-// How much lower than the window a worker runs when the cores are all busy.
-constexpr int kWorkerNice = 5;
 // Folders nested deeper than this are not followed: a server that shows a folder inside itself
 // would otherwise lead the job on for ever.
 constexpr int kMaxFolderDepth = 64;
@@ -96,9 +94,13 @@ void CTransferThread::Stop() {
 }
 
 void CTransferThread::Run() {
-    // A worker that waits for its turn costs a transfer little; a window that waits for its turn is
-    // felt at once. On Linux the nice value is the thread's own.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    if (m_nNice != 0) {
+        const id_t nThread = static_cast<id_t>(gettid());
+        errno = 0;
+        const int nNow = getpriority(PRIO_PROCESS, nThread);
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, nThread, nNow + m_nNice);
+    }
     if (IsCancelled()) {
         m_strResult = Tx(CancelText());
         if (m_pObserver)

@@ -41,6 +41,8 @@ public:
     int m_nRetryDelay = 10; // seconds
     ITransferObserver* m_pObserver = nullptr;
     SFtpTimeouts m_timeouts;
+    // Added to the worker thread's nice value (its own on Linux): a window's workers run below it.
+    int m_nNice = 0;
 
     // Starts the worker. False when no thread could be made.
     bool Start();

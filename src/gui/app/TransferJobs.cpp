@@ -189,6 +189,9 @@ bool CTransferJob::WaitDone(std::chrono::milliseconds bound) {
 
 namespace {
 
+// How far below the window's priority the transfer workers run.
+constexpr int kWorkerNice = 5;
+
 QWidget* QuestionOwner(QObject* pOwner) {
     if (auto* pWidget = qobject_cast<QWidget*>(pOwner))
         return pWidget;
@@ -259,6 +262,8 @@ CTransferJobs& CTransferJobs::Instance() {
 
 CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
                                    QObject* pOwner, bool bModal) {
+    // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
+    pThread->m_nNice = kWorkerNice;
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
     if (!pJob->Start(ShowProgressDialogs(), bModal)) {
         QMessageBox::warning(QuestionOwner(pOwner),
