@@ -11,7 +11,7 @@
 // Run by hand as root through bench/load-jobs (vsftpd needs root); never run by the tests.
 
 #include "BenchCommon.h"
-#include "LoadJobMix.h"
+#include "LoadJobWindow.h"
 #include "PyftpdServer.h"
 
 #include "app/BivaneApp.h"
@@ -222,18 +222,6 @@ private:
     std::vector<float> m_arrDelaysMs;
 };
 
-ETransferKind KindOf(ELoadKind eKind) {
-    switch (eKind) {
-    case ELoadKind::Download:
-        return ETransferKind::Download;
-    case ELoadKind::Upload:
-        return ETransferKind::Upload;
-    case ELoadKind::Relay:
-        return ETransferKind::Relay;
-    }
-    return ETransferKind::Download;
-}
-
 std::string JobLabel(const SLoadJobPlan& plan) {
     std::string strLabel = LoadKindName(plan.eKind);
     if (plan.eKind == ELoadKind::Download)
@@ -294,7 +282,7 @@ SRoundResult RunRound(int nRound, std::vector<CLoadJob>& arrJobs, const SOptions
     int nShown = 0;
     for (std::size_t i = 0; i < arrJobs.size(); ++i) {
         arrClients[i]->m_start = Clock::now();
-        CTransferJob* pJob = CTransferJobs::Instance().Start(KindOf(arrJobs[i].Plan().eKind),
+        CTransferJob* pJob = CTransferJobs::Instance().Start(TransferKindOf(arrJobs[i].Plan().eKind),
                                                              std::move(arrThreads[i]), arrClients[i].get());
         if (pJob == nullptr) {
             std::fprintf(stderr, "load-jobs: %s did not start\n", arrJobs[i].Plan().pszName);

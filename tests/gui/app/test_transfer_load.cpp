@@ -6,7 +6,7 @@
 #include "app/TransferJobs.h"
 
 #include "../util/EventWait.h"
-#include "LoadJobMix.h"
+#include "LoadJobWindow.h"
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "VsftpdServer.h"
@@ -58,18 +58,6 @@ std::string CompletionText(ELoadKind eKind) {
     return {};
 }
 
-ETransferKind KindOf(ELoadKind eKind) {
-    switch (eKind) {
-    case ELoadKind::Download:
-        return ETransferKind::Download;
-    case ELoadKind::Upload:
-        return ETransferKind::Upload;
-    case ELoadKind::Relay:
-        return ETransferKind::Relay;
-    }
-    return ETransferKind::Download;
-}
-
 // The full remote paths of the files a job that writes to a server must announce.
 std::set<std::string> RemoteFilesOf(const CLoadJob& job, const CRealFtpServer& target) {
     std::set<std::string> paths;
@@ -115,8 +103,8 @@ TEST(TransferLoad, EightJobsAtOnceCopyEveryFileByteForByte) {
     std::vector<std::unique_ptr<CLoadClient>> arrClients;
     for (CLoadJob& job : arrJobs) {
         arrClients.push_back(std::make_unique<CLoadClient>());
-        CTransferJob* pJob = CTransferJobs::Instance().Start(KindOf(job.Plan().eKind), job.MakeThread(1),
-                                                             arrClients.back().get());
+        CTransferJob* pJob = CTransferJobs::Instance().Start(TransferKindOf(job.Plan().eKind),
+                                                             job.MakeThread(1), arrClients.back().get());
         ASSERT_NE(pJob, nullptr) << job.Plan().pszName;
         ASSERT_NE(pJob->ProgressDialog(), nullptr);
         EXPECT_TRUE(pJob->ProgressDialog()->isVisible()) << job.Plan().pszName;
