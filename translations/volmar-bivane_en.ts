@@ -67,6 +67,69 @@
     </message>
 </context>
 <context>
+    <name>CCertificateDlg</name>
+    <message>
+        <source>憑證不是由受信任的憑證機構簽發（例如自我簽署的憑證）。</source>
+        <translation>The certificate was not issued by a trusted certificate authority (it may be self-signed).</translation>
+    </message>
+    <message>
+        <source>憑證不是發給這個伺服器名稱的。</source>
+        <translation>The certificate was not issued for this server&apos;s name.</translation>
+    </message>
+    <message>
+        <source>憑證不在有效期間內。</source>
+        <translation>The certificate is not valid at this time.</translation>
+    </message>
+    <message>
+        <source>警告：這個伺服器的憑證與您先前信任的不同！可能有人假冒這個伺服器，也可能是伺服器換了憑證。除非您確知原因，否則請拒絕。</source>
+        <translation>Warning: this server&apos;s certificate differs from the one you trusted before! Someone may be impersonating the server, or the server may have changed its certificate. Reject it unless you know why.</translation>
+    </message>
+    <message>
+        <source>伺服器憑證</source>
+        <translation>Server certificate</translation>
+    </message>
+    <message>
+        <source>無法確認伺服器 %1 的身分。</source>
+        <translation>The identity of the server %1 cannot be confirmed.</translation>
+    </message>
+    <message>
+        <source>主體：</source>
+        <translation>Subject:</translation>
+    </message>
+    <message>
+        <source>簽發者：</source>
+        <translation>Issuer:</translation>
+    </message>
+    <message>
+        <source>有效期間：</source>
+        <translation>Valid:</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>SHA-256 指紋：</source>
+        <translation>SHA-256 fingerprint:</translation>
+    </message>
+    <message>
+        <source>先前信任的指紋：</source>
+        <translation>Fingerprint trusted before:</translation>
+    </message>
+    <message>
+        <source>信任這一次(&amp;O)</source>
+        <translation>Trust &amp;once</translation>
+    </message>
+    <message>
+        <source>永遠信任(&amp;A)</source>
+        <translation>Trust &amp;always</translation>
+    </message>
+    <message>
+        <source>拒絕(&amp;R)</source>
+        <translation>&amp;Reject</translation>
+    </message>
+</context>
+<context>
     <name>CCopyDlg</name>
     <message>
         <source>複製</source>
@@ -1321,6 +1384,26 @@ Find</translation>
     <message>
         <source>主機位址不可空白。</source>
         <translation>The host address cannot be empty.</translation>
+    </message>
+    <message>
+        <source>一般 FTP（不加密）</source>
+        <translation>Plain FTP (not encrypted)</translation>
+    </message>
+    <message>
+        <source>伺服器提供時使用 TLS 加密</source>
+        <translation>TLS encryption when the server offers it</translation>
+    </message>
+    <message>
+        <source>必須使用 TLS 加密</source>
+        <translation>TLS encryption required</translation>
+    </message>
+    <message>
+        <source>隱含式 TLS（FTPS，通訊埠 990）</source>
+        <translation>Implicit TLS (FTPS, port 990)</translation>
+    </message>
+    <message>
+        <source>安全性(&amp;S)：</source>
+        <translation>&amp;Security:</translation>
     </message>
 </context>
 <context>

@@ -91,6 +91,10 @@ inline constexpr SSettingKey HideProgressDlg = Flag("HideProgressDlg", 0, EWritt
 inline constexpr SSettingKey LastFtpVisit = Text("LastFtpVisit", EDefaultSource::Fixed, EWrittenBy::Owner);
 // The stored site list; its byte format limits it to 4095 bytes.
 inline constexpr SSettingKey FtpSites = Bytes(kSettings, "FtpSites");
+// The options of the stored sites that "FtpSites" has no field for (its byte format stays as it is):
+// one line per site, see SiteList.h.
+inline constexpr SSettingKey FtpSiteOptions =
+    Text("FtpSiteOptions", EDefaultSource::Fixed, EWrittenBy::Owner);
 // The interface language: "zh_TW", "en", or empty to follow the user's locale. Chosen on the options
 // sheet and read only at start-up.
 inline constexpr SSettingKey Language = Text("Language", EDefaultSource::Fixed, EWrittenBy::Options);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftp/FtpSecurity.h"
+
 #include <cstddef>
 #include <string>
 
@@ -37,4 +39,6 @@ public:
     // back negative and is written back the same).
     int m_nPort = 21;
     bool m_bPassive = false;
+    // Not in "FtpSites": kept in the value "FtpSiteOptions" beside it (SiteList.h).
+    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
 };

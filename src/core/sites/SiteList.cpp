@@ -79,6 +79,114 @@ bool DeserializeSites(const std::vector<std::uint8_t>& value, std::vector<CFtpSi
     return DeserializeSites(std::span<const std::uint8_t>(value), arrSites);
 }
 
+namespace {
+
+struct SSecurityName {
+    EFtpSecurity eSecurity;
+    const char* pszName;
+};
+constexpr SSecurityName kSecurityNames[] = {
+    {EFtpSecurity::Plain, "plain"},
+    {EFtpSecurity::ExplicitIfOffered, "explicit"},
+    {EFtpSecurity::ExplicitRequired, "explicit-required"},
+    {EFtpSecurity::Implicit, "implicit"},
+};
+
+// The bytes that would end a line or the name field, and the escape itself.
+bool NeedsEscape(char ch) {
+    return ch == '%' || ch == '\t' || ch == '\n' || ch == '\r';
+}
+
+std::string EncodeName(std::string_view strName) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string strOut;
+    for (char ch : strName) {
+        if (!NeedsEscape(ch)) {
+            strOut.push_back(ch);
+            continue;
+        }
+        const auto nByte = static_cast<unsigned char>(ch);
+        strOut.push_back('%');
+        strOut.push_back(kHex[nByte >> 4]);
+        strOut.push_back(kHex[nByte & 0x0F]);
+    }
+    return strOut;
+}
+
+int HexDigit(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> DecodeName(std::string_view strEncoded) {
+    std::string strName;
+    for (std::size_t i = 0; i < strEncoded.size(); ++i) {
+        if (strEncoded[i] != '%') {
+            strName.push_back(strEncoded[i]);
+            continue;
+        }
+        const int nHigh = i + 1 < strEncoded.size() ? HexDigit(strEncoded[i + 1]) : -1;
+        const int nLow = i + 2 < strEncoded.size() ? HexDigit(strEncoded[i + 2]) : -1;
+        if (nHigh < 0 || nLow < 0)
+            return std::nullopt;
+        strName.push_back(static_cast<char>(nHigh * 16 + nLow));
+        i += 2;
+    }
+    return strName;
+}
+
+// Sets one "key=value" option of a site; unknown keys and values leave it as it is.
+void ApplyOption(std::string_view strOption, CFtpSite& site) {
+    const std::size_t nEquals = strOption.find('=');
+    if (nEquals == std::string_view::npos || strOption.substr(0, nEquals) != "security")
+        return;
+    const std::string_view strValue = strOption.substr(nEquals + 1);
+    for (const SSecurityName& name : kSecurityNames)
+        if (strValue == name.pszName)
+            site.m_eSecurity = name.eSecurity;
+}
+
+} // namespace
+
+std::string SerializeSiteOptions(const std::vector<CFtpSite>& arrSites) {
+    std::string strValue;
+    for (const CFtpSite& site : arrSites) {
+        if (site.m_eSecurity == EFtpSecurity::Plain)
+            continue;
+        for (const SSecurityName& name : kSecurityNames)
+            if (name.eSecurity == site.m_eSecurity)
+                strValue += EncodeName(site.m_strName) + "\tsecurity=" + name.pszName + "\n";
+    }
+    return strValue;
+}
+
+void ApplySiteOptions(std::string_view value, std::vector<CFtpSite>& arrSites) {
+    while (!value.empty()) {
+        const std::size_t nEnd = value.find('\n');
+        const std::string_view strLine = value.substr(0, nEnd);
+        value = nEnd == std::string_view::npos ? std::string_view() : value.substr(nEnd + 1);
+        const std::size_t nTab = strLine.find('\t');
+        if (nTab == std::string_view::npos)
+            continue;
+        const std::optional<std::string> name = DecodeName(strLine.substr(0, nTab));
+        const std::optional<std::size_t> iSite = name ? FindSiteByName(arrSites, *name) : std::nullopt;
+        if (!iSite)
+            continue;
+        std::string_view strOptions = strLine.substr(nTab + 1);
+        while (!strOptions.empty()) {
+            const std::size_t nSemicolon = strOptions.find(';');
+            ApplyOption(strOptions.substr(0, nSemicolon), arrSites[*iSite]);
+            strOptions =
+                nSemicolon == std::string_view::npos ? std::string_view() : strOptions.substr(nSemicolon + 1);
+        }
+    }
+}
+
 ESiteLoadResult LoadSites(ISettingsStore& store, std::vector<CFtpSite>& arrSites) {
     arrSites.clear();
     auto value = store.ReadBinary(SettingKeys::FtpSites.pszSection, SettingKeys::FtpSites.pszKey);
@@ -86,8 +194,12 @@ ESiteLoadResult LoadSites(ISettingsStore& store, std::vector<CFtpSite>& arrSites
         return ESiteLoadResult::Ok;
     ESiteLoadResult eUnreadable = ESiteLoadResult::TooLarge;
     if (value->size() <= kMaxSitesValueBytes) {
-        if (DeserializeSites(*value, arrSites))
+        if (DeserializeSites(*value, arrSites)) {
+            if (auto options = store.ReadString(SettingKeys::FtpSiteOptions.pszSection,
+                                                SettingKeys::FtpSiteOptions.pszKey))
+                ApplySiteOptions(*options, arrSites);
             return ESiteLoadResult::Ok;
+        }
         eUnreadable = ESiteLoadResult::Damaged;
     }
     return KeepBackup(store, *value) ? eUnreadable : ESiteLoadResult::BackupFailed;
@@ -98,6 +210,8 @@ ESiteSaveResult SaveSites(ISettingsStore& store, const std::vector<CFtpSite>& ar
     if (value.size() > kMaxSitesValueBytes)
         return ESiteSaveResult::TooLarge;
     store.WriteBinary(SettingKeys::FtpSites.pszSection, SettingKeys::FtpSites.pszKey, value);
+    store.WriteString(SettingKeys::FtpSiteOptions.pszSection, SettingKeys::FtpSiteOptions.pszKey,
+                      SerializeSiteOptions(arrSites));
     return store.Flush() ? ESiteSaveResult::Saved : ESiteSaveResult::WriteFailed;
 }
 

@@ -44,17 +44,26 @@ std::vector<std::uint8_t> SerializeSites(const std::vector<CFtpSite>& arrSites);
 bool DeserializeSites(std::span<const std::uint8_t> value, std::vector<CFtpSite>& arrSites);
 bool DeserializeSites(const std::vector<std::uint8_t>& value, std::vector<CFtpSite>& arrSites);
 
+// The options "FtpSites" has no field for, in the text value "FtpSiteOptions" (section Settings): one
+// line per site whose options are not the defaults, "<name>\tsecurity=<plain|explicit|explicit-required|
+// implicit>", the name percent-encoded where it holds "%", a tab or a line end. Further options may
+// follow, separated by ";". Lines, names and options that cannot be read are passed over: the site
+// keeps its defaults.
+std::string SerializeSiteOptions(const std::vector<CFtpSite>& arrSites);
+void ApplySiteOptions(std::string_view value, std::vector<CFtpSite>& arrSites);
+
 // Replaces arrSites with the stored list. A missing value (or one that is not binary) is an empty
 // list. An unreadable value gives an empty list and is copied unchanged to "FtpSites.bak", which then
 // always holds the last unreadable value found (the one the user is told about); the copy is skipped
 // when "FtpSites.bak" already holds those bytes. "FtpSites" itself is left as it is until the next
-// save replaces it, so every load until then reports it again. Passwords come back as stored: empty,
+// save replaces it, so every load until then reports it again. The options of "FtpSiteOptions" are
+// applied to the sites read. Passwords come back as stored: empty,
 // unless the value is from a version that kept them in clear (see HasClearPasswords).
 ESiteLoadResult LoadSites(ISettingsStore& store, std::vector<CFtpSite>& arrSites);
 
-// Writes the list with every password field empty (the caller keeps passwords in the keyring first)
-// and flushes the store. A list whose stored form would exceed kMaxSitesValueBytes is refused and the
-// stored value stays as it was.
+// Writes the list with every password field empty (the caller keeps passwords in the keyring first),
+// and its options, and flushes the store. A list whose stored form would exceed kMaxSitesValueBytes is
+// refused and the stored value stays as it was.
 ESiteSaveResult SaveSites(ISettingsStore& store, const std::vector<CFtpSite>& arrSites);
 
 // Whether a site holds a password, as a value written by an older version does: the caller moves

@@ -1,6 +1,7 @@
 #include "sites/SiteEditDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -38,10 +39,16 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
       m_pHost(MakeEdit("host", this)), m_pPort(MakeEdit("port", this)), m_pUser(MakeEdit("user", this)),
       m_pPassword(MakeEdit("password", this)), m_pNoKeyring(new QLabel(this)),
       m_pFolder(MakeEdit("folder", this)), m_pPassive(new QCheckBox(tr("使用被動模式(PASV)"), this)),
-      m_pAnonymous(new QCheckBox(tr("匿名存取(&A)"), this)) {
+      m_pSecurity(new QComboBox(this)), m_pAnonymous(new QCheckBox(tr("匿名存取(&A)"), this)) {
     setWindowTitle(tr("新增站台"));
     m_pPassive->setObjectName(QStringLiteral("passive"));
     m_pAnonymous->setObjectName(QStringLiteral("anonymous"));
+    m_pSecurity->setObjectName(QStringLiteral("security"));
+    // In the order of EFtpSecurity: the item's index is the value.
+    m_pSecurity->addItem(tr("一般 FTP（不加密）"));
+    m_pSecurity->addItem(tr("伺服器提供時使用 TLS 加密"));
+    m_pSecurity->addItem(tr("必須使用 TLS 加密"));
+    m_pSecurity->addItem(tr("隱含式 TLS（FTPS，通訊埠 990）"));
 
     // Digits only; the range is checked on OK, where a wrong value can be explained.
     m_pPort->setValidator(
@@ -76,6 +83,8 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
     pGrid->addWidget(m_pNoKeyring, nRow++, 1, 1, 3);
     pGrid->addWidget(MakeLabel(tr("預設路徑(&F)："), m_pFolder, this), nRow, 0);
     pGrid->addWidget(m_pFolder, nRow++, 1, 1, 3);
+    pGrid->addWidget(MakeLabel(tr("安全性(&S)："), m_pSecurity, this), nRow, 0);
+    pGrid->addWidget(m_pSecurity, nRow++, 1, 1, 3);
     pGrid->addWidget(m_pPassive, nRow++, 1, 1, 3);
     pGrid->addWidget(m_pAnonymous, nRow++, 1, 1, 3);
     pGrid->setColumnStretch(1, 1);
@@ -89,13 +98,14 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
     connect(pButtons, &QDialogButtonBox::accepted, this, &CSiteEditDlg::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &CSiteEditDlg::reject);
     connect(m_pAnonymous, &QCheckBox::clicked, this, &CSiteEditDlg::OnAnonymous);
+    connect(m_pSecurity, &QComboBox::activated, this, &CSiteEditDlg::OnSecurityChanged);
 
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pGrid);
     pLayout->addStretch(1);
     pLayout->addWidget(pButtons);
-    QWidget* const arrTabOrder[] = {m_pName,   m_pHost,    m_pPort,      m_pUser, m_pPassword,
-                                    m_pFolder, m_pPassive, m_pAnonymous, pOk,     pCancel};
+    QWidget* const arrTabOrder[] = {m_pName,     m_pHost,    m_pPort,      m_pUser, m_pPassword, m_pFolder,
+                                    m_pSecurity, m_pPassive, m_pAnonymous, pOk,     pCancel};
     for (std::size_t i = 1; i < std::size(arrTabOrder); ++i)
         setTabOrder(arrTabOrder[i - 1], arrTabOrder[i]);
 }
@@ -132,6 +142,20 @@ void CSiteEditDlg::OnAnonymous() {
     m_pPassword->setText(m_strPassword);
 }
 
+void CSiteEditDlg::OnSecurityChanged() {
+    constexpr int kPlainPort = 21;
+    constexpr int kImplicitPort = 990;
+    const auto eSecurity = static_cast<EFtpSecurity>(m_pSecurity->currentIndex());
+    const bool bWasImplicit = m_eShownSecurity == EFtpSecurity::Implicit;
+    const bool bImplicit = eSecurity == EFtpSecurity::Implicit;
+    const QString strPort = m_pPort->text();
+    if (bImplicit && !bWasImplicit && strPort == QString::number(kPlainPort))
+        m_pPort->setText(QString::number(kImplicitPort));
+    else if (!bImplicit && bWasImplicit && strPort == QString::number(kImplicitPort))
+        m_pPort->setText(QString::number(kPlainPort));
+    m_eShownSecurity = eSecurity;
+}
+
 void CSiteEditDlg::ShowPasswordInClear(bool bClear) {
     m_pPassword->setEchoMode(bClear ? QLineEdit::Normal : QLineEdit::Password);
     m_pPassword->update();
@@ -154,6 +178,7 @@ bool CSiteEditDlg::ReadControls(bool bCheckPort) {
         m_nPort = nPort;
     m_strUser = m_pUser->text();
     m_bPassive = m_pPassive->isChecked();
+    m_eSecurity = static_cast<EFtpSecurity>(m_pSecurity->currentIndex());
     m_strFolder = m_pFolder->text();
     m_bAnonymous = m_pAnonymous->isChecked();
     return true;
@@ -166,6 +191,8 @@ void CSiteEditDlg::WriteControls() {
     m_pPort->setText(QString::number(m_nPort));
     m_pUser->setText(m_strUser);
     m_pPassive->setChecked(m_bPassive);
+    m_pSecurity->setCurrentIndex(static_cast<int>(m_eSecurity));
+    m_eShownSecurity = m_eSecurity;
     m_pFolder->setText(m_strFolder);
     m_pAnonymous->setChecked(m_bAnonymous);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ftp/FtpSecurity.h"
+
 #include <QDialog>
 #include <QString>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -23,6 +26,7 @@ public:
     int m_nPort = 21;
     QString m_strUser;
     bool m_bPassive = false;
+    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     QString m_strFolder;
     bool m_bAnonymous = false;
     QString m_strCaption;
@@ -39,6 +43,8 @@ private:
     void OnInitDialog();
     void OnAnonymous();
     void ShowPasswordInClear(bool bClear);
+    // A change to or from implicit TLS takes the port along when it is the other one's default.
+    void OnSecurityChanged();
     // Controls to members; false (with the reason shown) when the port is not a valid one.
     bool ReadControls(bool bCheckPort);
     void WriteControls();
@@ -52,5 +58,7 @@ private:
     QLabel* m_pNoKeyring;
     QLineEdit* m_pFolder;
     QCheckBox* m_pPassive;
+    QComboBox* m_pSecurity;
     QCheckBox* m_pAnonymous;
+    EFtpSecurity m_eShownSecurity = EFtpSecurity::Plain;
 };

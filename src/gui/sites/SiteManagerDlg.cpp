@@ -261,6 +261,7 @@ void CSiteManagerDlg::OnAddSite() {
     site.m_strPassword = ToUtf8(dlg.m_strPassword);
     site.m_nPort = dlg.m_nPort;
     site.m_bPassive = dlg.m_bPassive;
+    site.m_eSecurity = dlg.m_eSecurity;
 
     const std::vector<CFtpSite> arrBefore = m_arrSites;
     const std::optional<std::size_t> iSelectBefore = SelectedSite();
@@ -285,6 +286,7 @@ void CSiteManagerDlg::OnEditSite() {
     dlg.m_strUser = FromUtf8(old.m_strUser);
     dlg.m_strPassword = FromUtf8(PasswordFor(old, m_passwords, m_strEmail));
     dlg.m_bPassive = old.m_bPassive;
+    dlg.m_eSecurity = old.m_eSecurity;
     dlg.m_strFolder = FromUtf8(old.m_strFolder);
     for (;;) {
         if (dlg.exec() != QDialog::Accepted)
@@ -303,6 +305,7 @@ void CSiteManagerDlg::OnEditSite() {
     site.m_strPassword = ToUtf8(dlg.m_strPassword);
     site.m_nPort = dlg.m_nPort;
     site.m_bPassive = dlg.m_bPassive;
+    site.m_eSecurity = dlg.m_eSecurity;
     const CFtpSite edited = site;
     FillList(*iSite);
     SizeColumns();

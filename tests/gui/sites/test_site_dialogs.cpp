@@ -12,6 +12,7 @@
 #include "util/Texts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -909,3 +911,72 @@ TEST(SiteEditDlg, ANameAndAHostAreRequired) {
 }
 
 } // namespace
+
+// The security choice goes to the member and comes back; a choice of implicit TLS moves a port at the
+// plain default to 990 and back, and leaves any other port alone.
+TEST(SiteEditDlg, SecurityChoiceAndThePortThatGoesWithIt) {
+    struct SCase {
+        const char* pszLabel;
+        EFtpSecurity eBefore;
+        int nPortBefore;
+        int nDownKeys; // arrow keys pressed in the closed list
+        EFtpSecurity eAfter;
+        int nPortAfter;
+    };
+    const SCase arrCases[] = {
+        {"plain to explicit", EFtpSecurity::Plain, 21, 1, EFtpSecurity::ExplicitIfOffered, 21},
+        {"plain to implicit takes 990", EFtpSecurity::Plain, 21, 3, EFtpSecurity::Implicit, 990},
+        {"implicit keeps a port of its own", EFtpSecurity::ExplicitRequired, 2121, 1, EFtpSecurity::Implicit,
+         2121},
+        {"back from implicit", EFtpSecurity::Implicit, 990, -3, EFtpSecurity::Plain, 21},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszLabel);
+        CSiteEditDlg dlg(kEmail);
+        dlg.m_strName = QStringLiteral("site");
+        dlg.m_strHost = QStringLiteral("127.0.0.1");
+        dlg.m_eSecurity = c.eBefore;
+        dlg.m_nPort = c.nPortBefore;
+        int nShownBefore = -1;
+        CModalSequence sequence({[&](QWidget* pEditor) {
+            auto* pSecurity = Child<QComboBox>(pEditor, "security");
+            ASSERT_NE(pSecurity, nullptr);
+            nShownBefore = pSecurity->currentIndex();
+            for (int i = 0; i < std::abs(c.nDownKeys); ++i)
+                QTest::keyClick(pSecurity, c.nDownKeys > 0 ? Qt::Key_Down : Qt::Key_Up);
+            QueueClick(pEditor, "ok");
+        }});
+        ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+        EXPECT_EQ(nShownBefore, static_cast<int>(c.eBefore));
+        EXPECT_EQ(dlg.m_eSecurity, c.eAfter);
+        EXPECT_EQ(dlg.m_nPort, c.nPortAfter);
+    }
+}
+
+// The manager stores the choice made in the editor, beside the site list, and shows it again.
+TEST(SiteManagerDlg, TheSecurityOfASiteIsStoredAndShownAgain) {
+    CMemorySettingsStore store;
+    ASSERT_EQ(SaveSites(store, {MakeSite("alpha", "a.example")}), ESiteSaveResult::Saved);
+    CMemorySitePasswords passwords;
+    RunManager(store, passwords,
+               {SelectAndPress(0, "edit"),
+                OnEditor({},
+                         [](QWidget* pEditor) {
+                             auto* pSecurity = Child<QComboBox>(pEditor, "security");
+                             ASSERT_NE(pSecurity, nullptr);
+                             QTest::keyClick(pSecurity, Qt::Key_Down);
+                             QTest::keyClick(pSecurity, Qt::Key_Down);
+                         }),
+                Press("cancel")});
+    ASSERT_EQ(Stored(store).size(), 1U);
+    EXPECT_EQ(Stored(store)[0].m_eSecurity, EFtpSecurity::ExplicitRequired);
+
+    int nShown = -1;
+    RunManager(
+        store, passwords,
+        {SelectAndPress(0, "edit"),
+         OnEditor({},
+                  [&](QWidget* pEditor) { nShown = Child<QComboBox>(pEditor, "security")->currentIndex(); }),
+         Press("cancel")});
+    EXPECT_EQ(nShown, static_cast<int>(EFtpSecurity::ExplicitRequired));
+}

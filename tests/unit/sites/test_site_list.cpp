@@ -344,3 +344,69 @@ TEST(SiteTexts, MessagesNameTheBackupAndTheLimit) {
     }
     SetTextLanguage(eBefore);
 }
+
+// The security of a site is kept beside "FtpSites", whose bytes do not change for it; a site list
+// saved and loaded again has every site's security back, by name.
+TEST(SiteOptions, SecurityIsStoredBesideTheSitesAndComesBack) {
+    std::vector<CFtpSite> arrSites = {MakeSite("plain", "a.example"), MakeSite("explicit", "b.example"),
+                                      MakeSite("required", "c.example"), MakeSite("implicit", "d.example"),
+                                      MakeSite("odd\tname 100%\n", "e.example")};
+    arrSites[1].m_eSecurity = EFtpSecurity::ExplicitIfOffered;
+    arrSites[2].m_eSecurity = EFtpSecurity::ExplicitRequired;
+    arrSites[3].m_eSecurity = EFtpSecurity::Implicit;
+    arrSites[4].m_eSecurity = EFtpSecurity::ExplicitRequired;
+    std::vector<CFtpSite> arrPlain = arrSites;
+    for (CFtpSite& site : arrPlain)
+        site.m_eSecurity = EFtpSecurity::Plain;
+    EXPECT_EQ(SerializeSites(arrSites), SerializeSites(arrPlain)) << "the byte format of FtpSites stays";
+
+    CMemorySettingsStore store;
+    ASSERT_EQ(SaveSites(store, arrSites), ESiteSaveResult::Saved);
+    EXPECT_EQ(store.ReadString(SettingKeys::FtpSiteOptions.pszSection, SettingKeys::FtpSiteOptions.pszKey),
+              "explicit\tsecurity=explicit\nrequired\tsecurity=explicit-required\n"
+              "implicit\tsecurity=implicit\nodd%09name 100%25%0A\tsecurity=explicit-required\n")
+        << "plain sites take no line";
+    std::vector<CFtpSite> arrLoaded;
+    ASSERT_EQ(LoadSites(store, arrLoaded), ESiteLoadResult::Ok);
+    ASSERT_EQ(arrLoaded.size(), arrSites.size());
+    for (std::size_t i = 0; i < arrSites.size(); ++i)
+        EXPECT_EQ(arrLoaded[i].m_eSecurity, arrSites[i].m_eSecurity) << arrSites[i].m_strName;
+
+    // A site saved plain again loses its line; a removed site's line goes with it.
+    arrLoaded[1].m_eSecurity = EFtpSecurity::Plain;
+    arrLoaded.erase(arrLoaded.begin() + 3);
+    ASSERT_EQ(SaveSites(store, arrLoaded), ESiteSaveResult::Saved);
+    EXPECT_EQ(store.ReadString(SettingKeys::FtpSiteOptions.pszSection, SettingKeys::FtpSiteOptions.pszKey),
+              "required\tsecurity=explicit-required\nodd%09name 100%25%0A\tsecurity=explicit-required\n");
+}
+
+// What cannot be read leaves a site at its defaults and reads the rest: the value may be edited by
+// hand or written by a later version.
+TEST(SiteOptions, UnreadablePartsArePassedOver) {
+    struct SCase {
+        const char* pszName;
+        const char* pszValue;
+        EFtpSecurity eAlpha;
+        EFtpSecurity eBeta;
+    };
+    const SCase cases[] = {
+        {"empty", "", EFtpSecurity::Plain, EFtpSecurity::Plain},
+        {"names case-blind, last line without an end", "ALPHA\tsecurity=implicit\nbeta\tsecurity=explicit",
+         EFtpSecurity::Implicit, EFtpSecurity::ExplicitIfOffered},
+        {"an unknown site and a line without a tab",
+         "gamma\tsecurity=implicit\njunk\nbeta\tsecurity=implicit\n", EFtpSecurity::Plain,
+         EFtpSecurity::Implicit},
+        {"an unknown value and an unknown option",
+         "alpha\tsecurity=quantum\nbeta\tcharset=big5;security=explicit-required;later=1\n",
+         EFtpSecurity::Plain, EFtpSecurity::ExplicitRequired},
+        {"a broken escape", "al%zpha\tsecurity=implicit\nbeta\tsecurity=implicit\n", EFtpSecurity::Plain,
+         EFtpSecurity::Implicit},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<CFtpSite> arrSites = kTwoSites;
+        ApplySiteOptions(c.pszValue, arrSites);
+        EXPECT_EQ(arrSites[0].m_eSecurity, c.eAlpha);
+        EXPECT_EQ(arrSites[1].m_eSecurity, c.eBeta);
+    }
+}
