@@ -276,7 +276,83 @@ bool ParseListingDate(std::string_view strMonth, std::string_view strDay, std::s
     return false;
 }
 
+// The run of non-blanks at p; p moves past it and past the blanks after it.
+std::string_view NextField(const char*& p, const char* pEnd) {
+    const char* pStart = p;
+    while (p != pEnd && !IsBlank(*p))
+        ++p;
+    const std::string_view field(pStart, static_cast<std::size_t>(p - pStart));
+    while (p != pEnd && IsBlank(*p))
+        ++p;
+    return field;
+}
+
+// "01-05-04" or "01-05-2004": month, day and year; two-digit years are 1970 to 2069.
+bool ParseDosDate(std::string_view str, int& nYear, int& nMonth, int& nDay) {
+    if (str.size() != 8 && str.size() != 10)
+        return false;
+    if (str[2] != '-' || str[5] != '-' || !ParseSmallDecimal(str.substr(0, 2), 2, nMonth) ||
+        !ParseSmallDecimal(str.substr(3, 2), 2, nDay) || !ParseSmallDecimal(str.substr(6), 4, nYear))
+        return false;
+    if (str.size() == 8)
+        nYear += nYear < 70 ? 2000 : 1900;
+    return nMonth >= 1 && nMonth <= 12 && nDay >= 1 && nDay <= DaysInMonth(nYear, nMonth);
+}
+
+// "10:30AM", "12:05pm" or "22:30".
+bool ParseDosTime(std::string_view str, int& nHour, int& nMinute) {
+    int nHalf = -1; // 0 before noon, 1 after, -1 a 24-hour clock
+    if (str.size() == 7) {
+        const char chHalf = LowerAscii(str[5]);
+        if ((chHalf != 'a' && chHalf != 'p') || LowerAscii(str[6]) != 'm')
+            return false;
+        nHalf = chHalf == 'p' ? 1 : 0;
+        str = str.substr(0, 5);
+    }
+    if (str.size() != 5 || str[2] != ':' || !ParseSmallDecimal(str.substr(0, 2), 2, nHour) ||
+        !ParseSmallDecimal(str.substr(3), 2, nMinute) || nMinute > 59)
+        return false;
+    if (nHalf < 0)
+        return nHour <= 23;
+    if (nHour < 1 || nHour > 12)
+        return false;
+    nHour = nHour % 12 + nHalf * 12;
+    return true;
+}
+
+// The listing of Windows servers (IIS without SITE DIRSTYLE): "01-05-04  10:30AM  <DIR>  name" or
+// "01-05-04  10:30AM  12345 name". False, touching nothing, when the line is not of that form.
+bool ParseDosLine(std::string_view line, CFileStatus& entry, SListingTimeCache* pCache) {
+    const char* p = line.data();
+    const char* const pEnd = p + line.size();
+    while (p != pEnd && IsBlank(*p))
+        ++p;
+    int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0;
+    if (!ParseDosDate(NextField(p, pEnd), nYear, nMonth, nDay) ||
+        !ParseDosTime(NextField(p, pEnd), nHour, nMinute))
+        return false;
+    const std::string_view strSizeOrDir = NextField(p, pEnd);
+    const bool bFolder = strSizeOrDir.size() == 5 && LowerAscii(strSizeOrDir[1]) == 'd' &&
+                         LowerAscii(strSizeOrDir[2]) == 'i' && LowerAscii(strSizeOrDir[3]) == 'r' &&
+                         strSizeOrDir.front() == '<' && strSizeOrDir.back() == '>';
+    const bool bSize =
+        !strSizeOrDir.empty() && std::all_of(strSizeOrDir.begin(), strSizeOrDir.end(), IsAsciiDigit);
+    if ((!bFolder && !bSize) || p == pEnd)
+        return false;
+    std::int64_t nTime = 0;
+    if (!LocalToEpoch(nYear, nMonth, nDay, nHour, nMinute, pCache, nTime))
+        nTime = 0;
+    entry.m_attribute = bFolder ? FILE_ATTRIBUTE_FOLDER : 0;
+    entry.m_size = bFolder ? 0 : ParseSize(strSizeOrDir);
+    entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
+    entry.m_strLinkTarget.clear();
+    entry.m_szFullName.assign(p, static_cast<std::size_t>(pEnd - p));
+    return true;
+}
+
 void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SListingTimeCache* pCache) {
+    if (ParseDosLine(line, entry, pCache))
+        return;
     // Fields 0 to 7 as views into the line; the name is whatever follows the eighth run of blanks.
     std::string_view arrFields[8];
     std::size_t nFields = 0;
@@ -284,14 +360,8 @@ void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SList
     const char* const pEnd = p + line.size();
     while (p != pEnd && IsBlank(*p))
         ++p;
-    while (nFields < 8 && p != pEnd) {
-        const char* pStart = p;
-        while (p != pEnd && !IsBlank(*p))
-            ++p;
-        arrFields[nFields++] = std::string_view(pStart, static_cast<std::size_t>(p - pStart));
-        while (p != pEnd && IsBlank(*p))
-            ++p;
-    }
+    while (nFields < 8 && p != pEnd)
+        arrFields[nFields++] = NextField(p, pEnd);
 
     // Without a name field the line is not a listing entry; it stays a file, so that nobody tries
     // to change into a folder named by the whole line.

@@ -33,6 +33,12 @@ struct SListingTimeCache;
 // name ends before the first " -> " and the rest is the link target, so that the name can be sent back to the
 // server.
 //
+// The listing of Windows servers is read as well: "01-05-04  10:30AM  <DIR>  name" (a folder) or
+// "01-05-04  10:30AM  12345 name" (a file of that size): month-day-year with two or four digits (two
+// are 1970 to 2069), the time with AM/PM or on a 24-hour clock, and the name from the first
+// non-blank after the size or "<DIR>" to the end. A line that does not follow that form exactly is
+// read by the rules above.
+//
 // The date is the server's wall clock, read without the locale (English month names in any case)
 // and taken as local time. A time that a change back from daylight-saving time repeats is its first
 // occurrence; one that a change forward skips is read with the offset before the change. A date that
