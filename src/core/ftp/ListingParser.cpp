@@ -44,9 +44,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 bool IsBlank(char ch) {
     return ch == ' ' || ch == '\t';
 }
-char LowerAscii(char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch;
-}
 
 // A 64-bit size; anything that is not all digits or does not fit is 0.
 std::uint64_t ParseSize(std::string_view str) {
@@ -418,6 +415,58 @@ bool IsTotalLine(std::string_view line) {
 
 } // namespace
 
+bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
+    line = WithoutLineEnd(line);
+    const std::size_t nBlank = line.find(' ');
+    if (nBlank == std::string_view::npos)
+        return false;
+    std::string_view strFacts = line.substr(0, nBlank);
+    bool bFolder = false;
+    std::uint64_t nSize = 0;
+    std::int64_t nTime = 0;
+    std::string_view strLinkTarget;
+    while (!strFacts.empty()) {
+        const std::size_t nSemicolon = strFacts.find(';');
+        const std::string_view strFact = strFacts.substr(0, nSemicolon);
+        strFacts =
+            nSemicolon == std::string_view::npos ? std::string_view() : strFacts.substr(nSemicolon + 1);
+        const std::size_t nEquals = strFact.find('=');
+        if (nEquals == std::string_view::npos)
+            continue;
+        const std::string_view strName = strFact.substr(0, nEquals);
+        const std::string_view strValue = strFact.substr(nEquals + 1);
+        if (EqualsNoCaseAscii(strName, "type")) {
+            if (EqualsNoCaseAscii(strValue, "cdir") || EqualsNoCaseAscii(strValue, "pdir"))
+                return false;
+            bFolder = EqualsNoCaseAscii(strValue, "dir");
+            constexpr std::string_view kLink = "os.unix=slink:";
+            if (strValue.size() >= kLink.size() && EqualsNoCaseAscii(strValue.substr(0, kLink.size()), kLink))
+                strLinkTarget = strValue.substr(kLink.size());
+        } else if (EqualsNoCaseAscii(strName, "size") || EqualsNoCaseAscii(strName, "sizd")) {
+            nSize = ParseSize(strValue);
+        } else if (EqualsNoCaseAscii(strName, "modify")) {
+            int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
+            const std::string_view strStamp = strValue.substr(0, strValue.find('.'));
+            if (strStamp.size() == 14 && ParseSmallDecimal(strStamp.substr(0, 4), 4, nYear) &&
+                ParseSmallDecimal(strStamp.substr(4, 2), 2, nMonth) &&
+                ParseSmallDecimal(strStamp.substr(6, 2), 2, nDay) &&
+                ParseSmallDecimal(strStamp.substr(8, 2), 2, nHour) &&
+                ParseSmallDecimal(strStamp.substr(10, 2), 2, nMinute) &&
+                ParseSmallDecimal(strStamp.substr(12, 2), 2, nSecond) && nMonth >= 1 && nMonth <= 12 &&
+                nDay >= 1 && nDay <= DaysInMonth(nYear, nMonth) && nHour <= 23 && nMinute <= 59 &&
+                nSecond <= 60)
+                nTime = DaysFromCivil(nYear, nMonth, nDay) * kSecondsPerDay + nHour * 3600 + nMinute * 60 +
+                        nSecond;
+        }
+    }
+    entry.m_attribute = bFolder ? FILE_ATTRIBUTE_FOLDER : 0;
+    entry.m_size = nSize;
+    entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
+    entry.m_strLinkTarget.assign(strLinkTarget);
+    entry.m_szFullName.assign(line.substr(nBlank + 1));
+    return true;
+}
+
 bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow) {
     // localtime_r(), unlike mktime(), need not look at TZ again; a changed zone must be seen.
     tzset();
@@ -425,8 +474,9 @@ bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow)
     return true;
 }
 
-CListingParser::CListingParser(std::int64_t nNow, LineCallback fnOnLine)
-    : m_fnOnLine(std::move(fnOnLine)), m_pTimeCache(std::make_unique<SListingTimeCache>()) {
+CListingParser::CListingParser(std::int64_t nNow, LineCallback fnOnLine, EListingFormat eFormat)
+    : m_fnOnLine(std::move(fnOnLine)), m_eFormat(eFormat),
+      m_pTimeCache(std::make_unique<SListingTimeCache>()) {
     tzset();
     m_pTimeCache->m_now = NowAt(nNow);
 }
@@ -476,7 +526,18 @@ CFileStatusArray CListingParser::TakeEntries() {
 void CListingParser::HandleLine(std::string_view line) {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    if (IsBlankLine(line) || IsTotalLine(line))
+    if (IsBlankLine(line))
+        return;
+    if (m_eFormat == EListingFormat::Mlsd) {
+        CFileStatus entry;
+        if (!ParseMlsdLine(line, entry))
+            return;
+        if (m_fnOnLine)
+            m_fnOnLine(line);
+        m_arrEntries.push_back(std::move(entry));
+        return;
+    }
+    if (IsTotalLine(line))
         return;
     if (m_fnOnLine)
         m_fnOnLine(line);

@@ -16,9 +16,21 @@
 // recent year that puts the date no more than a day after nNow.
 bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow);
 
+// Parses one line of a machine listing (MLSD, RFC 3659 7): facts, a blank, the name:
+// "type=file;size=1234;modify=20240105103000;unix.mode=0644; name". Fact names are read in any case;
+// type "dir" is a folder, "file" and anything else a file ("OS.unix=slink:target" a link with that
+// target); size is "size" (or "sizd" for a folder); modify (UTC, "YYYYMMDDHHMMSS" with optional
+// fractions) sets all three times. Unknown facts are passed over. False for the entries of the folder
+// itself and its parent (type "cdir" and "pdir"), which are no entries of it, and for a line without
+// the blank before the name; the entry is then left as it was.
+bool ParseMlsdLine(std::string_view line, CFileStatus& entry);
+
+enum class EListingFormat { List, Mlsd };
+
 struct SListingTimeCache;
 
 // Turns the text of a listing, fed in any chunking, into one entry per line, in the order of the lines.
+// A machine listing (EListingFormat::Mlsd) is read by ParseMlsdLine; what follows is the rule of LIST.
 //
 // Lines end in CR LF or in LF alone; a last line without a line end is kept by Finish(). Empty lines
 // and lines of blanks only are skipped, and so is a line whose first five characters are "total" in
@@ -48,7 +60,8 @@ public:
     // Called with every line that becomes an entry, as it came but without its line end.
     using LineCallback = std::function<void(std::string_view strLine)>;
 
-    explicit CListingParser(std::int64_t nNow, LineCallback fnOnLine = {});
+    explicit CListingParser(std::int64_t nNow, LineCallback fnOnLine = {},
+                            EListingFormat eFormat = EListingFormat::List);
     ~CListingParser();
     CListingParser(CListingParser&&) noexcept;
     CListingParser& operator=(CListingParser&&) noexcept;
@@ -65,6 +78,7 @@ private:
     void HandleLine(std::string_view line);
 
     LineCallback m_fnOnLine;
+    EListingFormat m_eFormat;
     std::string m_strPending; // a line whose end has not arrived yet
     CFileStatusArray m_arrEntries;
     // Remembers the local-time offsets of the months and days seen (ListingParser.cpp).

@@ -1,6 +1,7 @@
 #include "local/FolderSnapshot.h"
 
 #include "util/LocalPath.h"
+#include "util/StringUtil.h"
 
 #include <cstring>
 #include <memory>
@@ -16,22 +17,6 @@ namespace {
 // The placeholder file the drag of FTP entries to other programs leaves in a folder for a moment; the
 // pane must not show it as a new entry.
 constexpr std::string_view kDragPlaceholder = "deleteme.!!!";
-
-bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2) {
-    if (str1.size() != str2.size())
-        return false;
-    for (std::size_t i = 0; i < str1.size(); ++i) {
-        char ch1 = str1[i];
-        char ch2 = str2[i];
-        if (ch1 >= 'A' && ch1 <= 'Z')
-            ch1 = static_cast<char>(ch1 - 'A' + 'a');
-        if (ch2 >= 'A' && ch2 <= 'Z')
-            ch2 = static_cast<char>(ch2 - 'A' + 'a');
-        if (ch1 != ch2)
-            return false;
-    }
-    return true;
-}
 
 bool IsWritableByUser(int dfd, const char* pszName, const struct stat& st) {
     // access() says yes to root for every file of a writable file system, which would make nothing

@@ -4,23 +4,15 @@
 #include "settings/SettingsTable.h"
 #include "sites/ArchiveBytes.h"
 #include "sites/SiteTexts.h"
+#include "util/StringUtil.h"
 
 #include <algorithm>
 
 namespace {
 
-char FoldAscii(char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool EqualsNoCase(std::string_view strA, std::string_view strB) {
-    return strA.size() == strB.size() &&
-           std::equal(strA.begin(), strA.end(), strB.begin(),
-                      [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
-}
-
 bool BeginsWithNoCase(std::string_view strText, std::string_view strPrefix) {
-    return strText.size() >= strPrefix.size() && EqualsNoCase(strText.substr(0, strPrefix.size()), strPrefix);
+    return strText.size() >= strPrefix.size() &&
+           EqualsNoCaseAscii(strText.substr(0, strPrefix.size()), strPrefix);
 }
 
 template <typename Match>
@@ -227,11 +219,13 @@ std::vector<CFtpSite> WithoutPasswords(std::vector<CFtpSite> arrSites) {
 }
 
 std::optional<std::size_t> FindSiteByName(const std::vector<CFtpSite>& arrSites, std::string_view strName) {
-    return FindFirst(arrSites, [&](const CFtpSite& site) { return EqualsNoCase(site.m_strName, strName); });
+    return FindFirst(arrSites,
+                     [&](const CFtpSite& site) { return EqualsNoCaseAscii(site.m_strName, strName); });
 }
 
 std::optional<std::size_t> FindSiteByHost(const std::vector<CFtpSite>& arrSites, std::string_view strHost) {
-    return FindFirst(arrSites, [&](const CFtpSite& site) { return EqualsNoCase(site.m_strHost, strHost); });
+    return FindFirst(arrSites,
+                     [&](const CFtpSite& site) { return EqualsNoCaseAscii(site.m_strHost, strHost); });
 }
 
 std::optional<std::size_t> FindNameClash(const std::vector<CFtpSite>& arrSites, std::string_view strName) {

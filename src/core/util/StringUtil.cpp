@@ -46,3 +46,12 @@ bool ParseSmallDecimal(std::string_view str, std::size_t nMaxDigits, int& nValue
     nValue = n;
     return true;
 }
+
+bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2) {
+    if (str1.size() != str2.size())
+        return false;
+    for (std::size_t i = 0; i < str1.size(); ++i)
+        if (LowerAscii(str1[i]) != LowerAscii(str2[i]))
+            return false;
+    return true;
+}

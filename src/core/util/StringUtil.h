@@ -18,6 +18,15 @@ inline bool IsAsciiDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
+// ASCII letters folded to lower case, locale-free; every other byte (those of UTF-8 letters among
+// them) stays as it is.
+inline char LowerAscii(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+// Equal texts with ASCII letters folded; other bytes must be equal.
+bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2);
+
 // The value of a field of decimal digits only (no sign, no blanks), at most nMaxDigits of them (at
 // most 9, so that the value fits). False, leaving nValue as it was, for anything else.
 bool ParseSmallDecimal(std::string_view str, std::size_t nMaxDigits, int& nValue);

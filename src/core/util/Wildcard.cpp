@@ -1,15 +1,13 @@
 #include "util/Wildcard.h"
 
+#include "util/StringUtil.h"
+
 #include <cstddef>
 
 namespace {
 
 // Locale-free on purpose: a filter must give the same rows whatever LC_CTYPE the user runs under, and
 // a byte of a multi-byte UTF-8 name must never be folded on its own.
-char FoldAscii(char ch) {
-    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
 } // namespace
 
 bool MatchWildcard(std::string_view strName, std::string_view strPattern) {
@@ -17,7 +15,7 @@ bool MatchWildcard(std::string_view strName, std::string_view strPattern) {
     std::size_t iPattern = 0;
     while (iName < strName.size() && iPattern < strPattern.size()) {
         const char chPattern = strPattern[iPattern];
-        if (FoldAscii(chPattern) == FoldAscii(strName[iName]) || chPattern == '?') {
+        if (LowerAscii(chPattern) == LowerAscii(strName[iName]) || chPattern == '?') {
             ++iName;
             ++iPattern;
         } else if (chPattern == '*') {

@@ -426,3 +426,65 @@ TEST(ListingParser, RememberedOffsetsAgreeWithTheCLibrary) {
 }
 
 } // namespace
+
+// Machine listings: facts in any case and order, the name after the first blank with its own blanks
+// and semicolons, times in UTC whatever the zone, the folder itself and its parent left out.
+TEST(ParseMlsdLine, FactsAndNames) {
+    const CScopedTimeZone zone(kBerlin);
+    struct SCase {
+        const char* pszName;
+        std::string strLine;
+        bool bEntry;
+        bool bFolder;
+        std::uint64_t nSize;
+        std::string strEntryName;
+        std::string strLinkTarget;
+        std::int64_t nTime;
+    };
+    const SCase arrCases[] = {
+        {"file", "type=file;size=1234;modify=20240105103000;unix.mode=0644; report.txt", true, false, 1234,
+         "report.txt", "", 1704450600},
+        {"folder with sizd", "Type=Dir;Sizd=4096;Modify=19991231235959; docs", true, true, 4096, "docs", "",
+         946684799},
+        {"name with blanks and semicolons", "modify=20240105103000.123;type=file;size=7; a b; c ", true,
+         false, 7, "a b; c ", "", 1704450600},
+        {"link", "type=OS.unix=slink:/srv/target;size=0; link", true, false, 0, "link", "/srv/target", 0},
+        {"no facts at all", " bare", true, false, 0, "bare", "", 0},
+        {"unknown type is a file", "type=OS.unix=blkdev;size=0; dev", true, false, 0, "dev", "", 0},
+        {"a bad time leaves 0", "type=file;modify=20241301000000; x", true, false, 0, "x", "", 0},
+        {"size past 64 bits is 0", "type=file;size=18446744073709551616; x", true, false, 0, "x", "", 0},
+        {"this folder", "type=cdir;modify=20240105103000; /pub", false, false, 0, "", "", 0},
+        {"the parent", "TYPE=PDIR; ..", false, false, 0, "", "", 0},
+        {"no blank before a name", "type=file;size=1", false, false, 0, "", "", 0},
+        {"CR LF at the end", "type=file;size=1; x\r\n", true, false, 1, "x", "", 0},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        CFileStatus entry;
+        entry.m_szFullName = "before";
+        EXPECT_EQ(ParseMlsdLine(c.strLine, entry), c.bEntry);
+        if (!c.bEntry) {
+            EXPECT_EQ(entry.m_szFullName, "before") << "a line that is no entry leaves the entry alone";
+            continue;
+        }
+        EXPECT_EQ(entry.m_attribute, c.bFolder ? FILE_ATTRIBUTE_FOLDER : 0);
+        EXPECT_EQ(entry.m_size, c.nSize);
+        EXPECT_EQ(entry.m_szFullName, c.strEntryName);
+        EXPECT_EQ(entry.m_strLinkTarget, c.strLinkTarget);
+        EXPECT_EQ(entry.m_mtime, c.nTime);
+        EXPECT_EQ(entry.m_ctime, c.nTime);
+    }
+}
+
+TEST(ListingParser, MachineListingSkipsTheFolderItselfAndItsParent) {
+    std::vector<std::string> arrTraced;
+    CListingParser parser(
+        0, [&](std::string_view line) { arrTraced.emplace_back(line); }, EListingFormat::Mlsd);
+    parser.Feed("type=cdir; .\r\ntype=pdir; ..\r\ntype=dir;modify=20240105103000; sub\r\n\r\n"
+                "type=file;size=3; total 5\r\ntype=file;size=9; last");
+    parser.Finish();
+    EXPECT_EQ(Names(parser.Entries()), (std::vector<std::string>{"sub", "total 5", "last"}))
+        << "no total line rule here: a file may be named so";
+    EXPECT_EQ(arrTraced, (std::vector<std::string>{"type=dir;modify=20240105103000; sub",
+                                                   "type=file;size=3; total 5", "type=file;size=9; last"}));
+}
