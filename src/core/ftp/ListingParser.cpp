@@ -415,6 +415,27 @@ bool IsTotalLine(std::string_view line) {
 
 } // namespace
 
+bool ParseFtpTimestamp(std::string_view str, std::int64_t& nTime) {
+    const std::size_t nDot = str.find('.');
+    if (nDot != std::string_view::npos) {
+        const std::string_view strFraction = str.substr(nDot + 1);
+        if (strFraction.empty() || !std::all_of(strFraction.begin(), strFraction.end(), IsAsciiDigit))
+            return false;
+        str = str.substr(0, nDot);
+    }
+    int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
+    if (str.size() != 14 || !ParseSmallDecimal(str.substr(0, 4), 4, nYear) ||
+        !ParseSmallDecimal(str.substr(4, 2), 2, nMonth) || !ParseSmallDecimal(str.substr(6, 2), 2, nDay) ||
+        !ParseSmallDecimal(str.substr(8, 2), 2, nHour) || !ParseSmallDecimal(str.substr(10, 2), 2, nMinute) ||
+        !ParseSmallDecimal(str.substr(12, 2), 2, nSecond))
+        return false;
+    if (nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > DaysInMonth(nYear, nMonth) || nHour > 23 ||
+        nMinute > 59 || nSecond > 60)
+        return false;
+    nTime = DaysFromCivil(nYear, nMonth, nDay) * kSecondsPerDay + nHour * 3600 + nMinute * 60 + nSecond;
+    return true;
+}
+
 bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
     line = WithoutLineEnd(line);
     const std::size_t nBlank = line.find(' ');
@@ -445,18 +466,7 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
         } else if (EqualsNoCaseAscii(strName, "size") || EqualsNoCaseAscii(strName, "sizd")) {
             nSize = ParseSize(strValue);
         } else if (EqualsNoCaseAscii(strName, "modify")) {
-            int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
-            const std::string_view strStamp = strValue.substr(0, strValue.find('.'));
-            if (strStamp.size() == 14 && ParseSmallDecimal(strStamp.substr(0, 4), 4, nYear) &&
-                ParseSmallDecimal(strStamp.substr(4, 2), 2, nMonth) &&
-                ParseSmallDecimal(strStamp.substr(6, 2), 2, nDay) &&
-                ParseSmallDecimal(strStamp.substr(8, 2), 2, nHour) &&
-                ParseSmallDecimal(strStamp.substr(10, 2), 2, nMinute) &&
-                ParseSmallDecimal(strStamp.substr(12, 2), 2, nSecond) && nMonth >= 1 && nMonth <= 12 &&
-                nDay >= 1 && nDay <= DaysInMonth(nYear, nMonth) && nHour <= 23 && nMinute <= 59 &&
-                nSecond <= 60)
-                nTime = DaysFromCivil(nYear, nMonth, nDay) * kSecondsPerDay + nHour * 3600 + nMinute * 60 +
-                        nSecond;
+            (void)ParseFtpTimestamp(strValue, nTime);
         }
     }
     entry.m_attribute = bFolder ? FILE_ATTRIBUTE_FOLDER : 0;

@@ -16,6 +16,10 @@
 // recent year that puts the date no more than a day after nNow.
 bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow);
 
+// A time of the machine listing and of MDTM (RFC 3659 2.3): "YYYYMMDDHHMMSS", optionally followed by
+// "." and fractions of a second (dropped), always UTC. False, leaving nTime as it was, for anything else.
+bool ParseFtpTimestamp(std::string_view str, std::int64_t& nTime);
+
 // Parses one line of a machine listing (MLSD, RFC 3659 7): facts, a blank, the name:
 // "type=file;size=1234;modify=20240105103000;unix.mode=0644; name". Fact names are read in any case;
 // type "dir" is a folder, "file" and anything else a file ("OS.unix=slink:target" a link with that

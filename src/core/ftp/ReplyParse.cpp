@@ -1,7 +1,11 @@
 #include "ftp/ReplyParse.h"
 
+#include "ftp/ListingParser.h"
 #include "util/StringUtil.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -173,5 +177,108 @@ bool CReplyText::Add(const std::string& strLine) {
         return true;
     }
     m_strText += '\n';
+    return false;
+}
+
+namespace {
+
+// The first line of the reply after its code and the separator, when the code is nExpected.
+bool TextAfterCode(std::string_view strReply, int nExpected, std::string_view& strText) {
+    if (ReplyCode(strReply) != nExpected || strReply.size() < 4)
+        return false;
+    strText = strReply.substr(4);
+    strText = strText.substr(0, strText.find('\n'));
+    return true;
+}
+
+bool IsHexDigit(char ch) {
+    return IsAsciiDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+} // namespace
+
+CFtpFeatures::CFtpFeatures(std::string_view strFeatReply) {
+    if (ReplyCode(strFeatReply) != 211)
+        return;
+    while (!strFeatReply.empty()) {
+        const std::size_t nEnd = strFeatReply.find('\n');
+        std::string_view strLine = strFeatReply.substr(0, nEnd);
+        strFeatReply = nEnd == std::string_view::npos ? std::string_view() : strFeatReply.substr(nEnd + 1);
+        // Feature lines begin with a blank; the first and the last line begin with the code.
+        if (strLine.empty() || strLine.front() != ' ')
+            continue;
+        strLine = TrimBlanks(strLine);
+        if (strLine.empty())
+            continue;
+        const std::size_t nBlank = strLine.find(' ');
+        std::string strName(strLine.substr(0, nBlank));
+        for (char& ch : strName)
+            ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        m_features[strName] = nBlank == std::string_view::npos
+                                  ? std::string()
+                                  : std::string(TrimBlanks(strLine.substr(nBlank + 1)));
+    }
+}
+
+std::string CFtpFeatures::Parameters(std::string_view strName) const {
+    const auto it = m_features.find(strName);
+    return it == m_features.end() ? std::string() : it->second;
+}
+
+bool ParseSizeReply(std::string_view strReply, std::uint64_t& nSize) {
+    std::string_view strText;
+    if (!TextAfterCode(strReply, 213, strText))
+        return false;
+    strText = TrimBlanks(strText);
+    if (strText.empty() || !std::all_of(strText.begin(), strText.end(), IsAsciiDigit))
+        return false;
+    std::uint64_t nValue = 0;
+    for (char ch : strText) {
+        const auto nDigit = static_cast<std::uint64_t>(ch - '0');
+        if (nValue > (UINT64_MAX - nDigit) / 10)
+            return false;
+        nValue = nValue * 10 + nDigit;
+    }
+    nSize = nValue;
+    return true;
+}
+
+bool ParseMdtmReply(std::string_view strReply, std::int64_t& nTime) {
+    std::string_view strText;
+    return TextAfterCode(strReply, 213, strText) && ParseFtpTimestamp(TrimBlanks(strText), nTime);
+}
+
+std::size_t ChecksumDigits(EChecksum eAlgorithm) {
+    switch (eAlgorithm) {
+    case EChecksum::Sha256:
+        return 64;
+    case EChecksum::Sha1:
+        return 40;
+    case EChecksum::Md5:
+        return 32;
+    case EChecksum::Crc32:
+        return 8;
+    }
+    return 0;
+}
+
+bool ParseChecksumReply(std::string_view strReply, EChecksum eAlgorithm, std::string& strHex) {
+    const int nCode = ReplyCode(strReply);
+    if (nCode < 200 || nCode > 299 || strReply.size() < 4)
+        return false;
+    std::string_view strText = strReply.substr(4);
+    strText = strText.substr(0, strText.find('\n'));
+    const std::size_t nDigits = ChecksumDigits(eAlgorithm);
+    while (!strText.empty()) {
+        const std::size_t nBlank = strText.find(' ');
+        const std::string_view strWord = strText.substr(0, nBlank);
+        strText = nBlank == std::string_view::npos ? std::string_view() : strText.substr(nBlank + 1);
+        if (strWord.size() != nDigits || !std::all_of(strWord.begin(), strWord.end(), IsHexDigit))
+            continue;
+        strHex.assign(strWord);
+        for (char& ch : strHex)
+            ch = LowerAscii(ch);
+        return true;
+    }
     return false;
 }

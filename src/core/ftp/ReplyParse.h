@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,6 +34,39 @@ std::string FormatEprtArgument(int nFamily, std::string_view strAddress, int nPo
 // the next one, or to the end when there is none. Inside it a doubled quote stands for one (RFC 959,
 // appendix II), as servers quote names that hold quotes. False when the reply has no double quote.
 bool ExtractQuotedPath(std::string_view strReply, std::string& strPath);
+
+// The features a FEAT reply lists (RFC 2389 3.2): the lines between the first and the last, each
+// begun with a blank. A feature's name is upper-cased; what follows its first blank is its
+// parameter text, as sent ("HASH SHA-256*;SHA-1;MD5" gives "HASH" with "SHA-256*;SHA-1;MD5").
+class CFtpFeatures {
+public:
+    CFtpFeatures() = default;
+    explicit CFtpFeatures(std::string_view strFeatReply);
+
+    bool Has(std::string_view strName) const { return m_features.find(strName) != m_features.end(); }
+    // The parameter text of a feature; empty when it has none or is not listed.
+    std::string Parameters(std::string_view strName) const;
+
+private:
+    std::map<std::string, std::string, std::less<>> m_features;
+};
+
+// The size of "213 1234" (SIZE, RFC 3659 4). False for any other reply.
+bool ParseSizeReply(std::string_view strReply, std::uint64_t& nSize);
+// The time of "213 20240105103000" (MDTM, RFC 3659 3), seconds since 1970 UTC. False otherwise.
+bool ParseMdtmReply(std::string_view strReply, std::int64_t& nTime);
+
+enum class EChecksum { Sha256, Sha1, Md5, Crc32 };
+
+// The number of hexadecimal digits a checksum of the algorithm has: 64, 40, 32, 8.
+std::size_t ChecksumDigits(EChecksum eAlgorithm);
+
+// The checksum a positive reply to HASH, XSHA256, XSHA1, XMD5 or XCRC carries, in lower case: the
+// first word after the code that is exactly ChecksumDigits() hexadecimal digits. A HASH reply
+// ("213 SHA-256 0-1234 <digits> name") names the algorithm and byte range before it; an X command's
+// reply is "250 <digits>" or "213 <digits>", sometimes with the name before or after. False for a
+// negative reply or one without such a word.
+bool ParseChecksumReply(std::string_view strReply, EChecksum eAlgorithm, std::string& strHex);
 
 // The reading of replies from the bytes of the control connection, without the socket. Bytes go in as
 // they arrive; lines come out when their LF has come, without the LF and without any CR in them.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -151,3 +153,77 @@ TEST(ExtractQuotedPath, BetweenTheQuotes) {
 }
 
 } // namespace
+
+TEST(CFtpFeatures, NamesAndParametersOfTheListedLines) {
+    // As pyftpdlib and vsftpd send it, with a feature in lower case and a parameter list.
+    const CFtpFeatures features(
+        "211-Features supported:\n EPRT\n EPSV\n MDTM\n MFMT\n MLST type*;perm*;size*;modify*;\n"
+        " REST STREAM\n SIZE\n TVFS\n UTF8\n hash SHA-256*;SHA-1;MD5\n211 End FEAT.");
+    for (const char* pszName : {"EPRT", "EPSV", "MDTM", "MFMT", "MLST", "REST", "SIZE", "UTF8", "HASH"})
+        EXPECT_TRUE(features.Has(pszName)) << pszName;
+    EXPECT_FALSE(features.Has("XCRC"));
+    EXPECT_FALSE(features.Has("Features")) << "the first line is no feature";
+    EXPECT_EQ(features.Parameters("MLST"), "type*;perm*;size*;modify*;");
+    EXPECT_EQ(features.Parameters("HASH"), "SHA-256*;SHA-1;MD5");
+    EXPECT_EQ(features.Parameters("REST"), "STREAM");
+    EXPECT_EQ(features.Parameters("SIZE"), "");
+
+    EXPECT_FALSE(CFtpFeatures("500 FEAT not understood.").Has("500"));
+    EXPECT_FALSE(CFtpFeatures("211 No features").Has("NO"));
+}
+
+TEST(ParseSizeAndMdtmReplies, ValuesOfTheirPositiveReplies) {
+    std::uint64_t nSize = 7;
+    EXPECT_TRUE(ParseSizeReply("213 5368709120", nSize));
+    EXPECT_EQ(nSize, 5368709120ull);
+    EXPECT_TRUE(ParseSizeReply("213 18446744073709551615", nSize));
+    EXPECT_EQ(nSize, 18446744073709551615ull);
+    for (const char* pszBad :
+         {"550 Could not get file size.", "213 ", "213 12k", "213 18446744073709551616", "213 -1"}) {
+        nSize = 7;
+        EXPECT_FALSE(ParseSizeReply(pszBad, nSize)) << pszBad;
+        EXPECT_EQ(nSize, 7u) << pszBad;
+    }
+
+    std::int64_t nTime = 7;
+    EXPECT_TRUE(ParseMdtmReply("213 20240105103000", nTime));
+    EXPECT_EQ(nTime, 1704450600);
+    EXPECT_TRUE(ParseMdtmReply("213 20240105103000.987", nTime));
+    EXPECT_EQ(nTime, 1704450600) << "fractions dropped";
+    for (const char* pszBad : {"550 No such file", "213 2024010510300", "213 20241305103000",
+                               "213 20240230103000", "213 20240105103000.", "213 20240105243000"}) {
+        nTime = 7;
+        EXPECT_FALSE(ParseMdtmReply(pszBad, nTime)) << pszBad;
+        EXPECT_EQ(nTime, 7) << pszBad;
+    }
+}
+
+TEST(ParseChecksumReply, TheDigitsOfTheAlgorithmInTheirReply) {
+    const std::string strSha256 = "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08";
+    const std::string strSha256Lower = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    struct SCase {
+        const char* pszName;
+        std::string strReply;
+        EChecksum eAlgorithm;
+        std::optional<std::string> expected;
+    };
+    const SCase arrCases[] = {
+        {"HASH", "213 SHA-256 0-4 " + strSha256 + " test.txt", EChecksum::Sha256, strSha256Lower},
+        {"XSHA256", "250 " + strSha256Lower, EChecksum::Sha256, strSha256Lower},
+        {"name before the digits", "213 test.txt " + strSha256, EChecksum::Sha256, strSha256Lower},
+        {"XSHA1", "250 a94a8fe5ccb19ba61c4c0873d391e987982fbbd3", EChecksum::Sha1,
+         "a94a8fe5ccb19ba61c4c0873d391e987982fbbd3"},
+        {"XMD5", "250 098F6BCD4621D373CADE4E832627B4F6", EChecksum::Md5, "098f6bcd4621d373cade4e832627b4f6"},
+        {"XCRC", "250 D87F7E0C", EChecksum::Crc32, "d87f7e0c"},
+        {"a digest of another length is not it", "250 " + strSha256, EChecksum::Md5, std::nullopt},
+        {"a refusal", "550 " + strSha256, EChecksum::Sha256, std::nullopt},
+        {"not hexadecimal", "250 D87F7E0G", EChecksum::Crc32, std::nullopt},
+        {"digits on a later line only", "250-ok\n250 D87F7E0C", EChecksum::Crc32, std::nullopt},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        std::string strHex = "before";
+        EXPECT_EQ(ParseChecksumReply(c.strReply, c.eAlgorithm, strHex), c.expected.has_value());
+        EXPECT_EQ(strHex, c.expected.value_or("before"));
+    }
+}
