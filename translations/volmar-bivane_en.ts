@@ -1405,6 +1405,30 @@ Find</translation>
         <source>安全性(&amp;S)：</source>
         <translation>&amp;Security:</translation>
     </message>
+    <message>
+        <source>自動（UTF-8，否則 Big5）</source>
+        <translation>Automatic (UTF-8, else Big5)</translation>
+    </message>
+    <message>
+        <source>Big5（繁體中文）</source>
+        <translation>Big5 (Traditional Chinese)</translation>
+    </message>
+    <message>
+        <source>GBK（簡體中文）</source>
+        <translation>GBK (Simplified Chinese)</translation>
+    </message>
+    <message>
+        <source>Shift_JIS（日文）</source>
+        <translation>Shift_JIS (Japanese)</translation>
+    </message>
+    <message>
+        <source>Latin-1（西歐語文）</source>
+        <translation>Latin-1 (Western European)</translation>
+    </message>
+    <message>
+        <source>字元集(&amp;E)：</source>
+        <translation>Charact&amp;er set:</translation>
+    </message>
 </context>
 <context>
     <name>CSiteManagerDlg</name>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpSecurity.h"
+#include "util/NameCoding.h"
 
 #include <cstddef>
 #include <string>
@@ -41,4 +42,5 @@ public:
     bool m_bPassive = false;
     // Not in "FtpSites": kept in the value "FtpSiteOptions" beside it (SiteList.h).
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
+    ECharset m_eCharset = ECharset::Auto;
 };

@@ -73,16 +73,40 @@ bool DeserializeSites(const std::vector<std::uint8_t>& value, std::vector<CFtpSi
 
 namespace {
 
-struct SSecurityName {
-    EFtpSecurity eSecurity;
+// An option's values and the names they are stored under; the first is the default.
+template <typename Value>
+struct SNamed {
+    Value eValue;
     const char* pszName;
 };
-constexpr SSecurityName kSecurityNames[] = {
+
+constexpr SNamed<EFtpSecurity> kSecurityNames[] = {
     {EFtpSecurity::Plain, "plain"},
     {EFtpSecurity::ExplicitIfOffered, "explicit"},
     {EFtpSecurity::ExplicitRequired, "explicit-required"},
     {EFtpSecurity::Implicit, "implicit"},
 };
+
+constexpr SNamed<ECharset> kCharsetNames[] = {
+    {ECharset::Auto, "auto"}, {ECharset::Utf8, "utf-8"},         {ECharset::Big5, "big5"},
+    {ECharset::Gbk, "gbk"},   {ECharset::ShiftJis, "shift_jis"}, {ECharset::Latin1, "latin-1"},
+};
+
+template <typename Value, std::size_t N>
+const char* NameOf(Value eValue, const SNamed<Value> (&arrNames)[N]) {
+    for (const SNamed<Value>& named : arrNames)
+        if (named.eValue == eValue)
+            return named.pszName;
+    return arrNames[0].pszName;
+}
+
+// Sets eValue to the value stored as strName; an unknown name leaves it as it is.
+template <typename Value, std::size_t N>
+void ReadNamed(std::string_view strName, const SNamed<Value> (&arrNames)[N], Value& eValue) {
+    for (const SNamed<Value>& named : arrNames)
+        if (strName == named.pszName)
+            eValue = named.eValue;
+}
 
 // The bytes that would end a line or the name field, and the escape itself.
 bool NeedsEscape(char ch) {
@@ -135,12 +159,14 @@ std::optional<std::string> DecodeName(std::string_view strEncoded) {
 // Sets one "key=value" option of a site; unknown keys and values leave it as it is.
 void ApplyOption(std::string_view strOption, CFtpSite& site) {
     const std::size_t nEquals = strOption.find('=');
-    if (nEquals == std::string_view::npos || strOption.substr(0, nEquals) != "security")
+    if (nEquals == std::string_view::npos)
         return;
+    const std::string_view strKey = strOption.substr(0, nEquals);
     const std::string_view strValue = strOption.substr(nEquals + 1);
-    for (const SSecurityName& name : kSecurityNames)
-        if (strValue == name.pszName)
-            site.m_eSecurity = name.eSecurity;
+    if (strKey == "security")
+        ReadNamed(strValue, kSecurityNames, site.m_eSecurity);
+    else if (strKey == "charset")
+        ReadNamed(strValue, kCharsetNames, site.m_eCharset);
 }
 
 } // namespace
@@ -148,11 +174,16 @@ void ApplyOption(std::string_view strOption, CFtpSite& site) {
 std::string SerializeSiteOptions(const std::vector<CFtpSite>& arrSites) {
     std::string strValue;
     for (const CFtpSite& site : arrSites) {
-        if (site.m_eSecurity == EFtpSecurity::Plain)
-            continue;
-        for (const SSecurityName& name : kSecurityNames)
-            if (name.eSecurity == site.m_eSecurity)
-                strValue += EncodeName(site.m_strName) + "\tsecurity=" + name.pszName + "\n";
+        std::string strOptions;
+        auto add = [&strOptions](const char* pszKey, const char* pszValue) {
+            strOptions += (strOptions.empty() ? "" : ";") + std::string(pszKey) + "=" + pszValue;
+        };
+        if (site.m_eSecurity != EFtpSecurity::Plain)
+            add("security", NameOf(site.m_eSecurity, kSecurityNames));
+        if (site.m_eCharset != ECharset::Auto)
+            add("charset", NameOf(site.m_eCharset, kCharsetNames));
+        if (!strOptions.empty())
+            strValue += EncodeName(site.m_strName) + "\t" + strOptions + "\n";
     }
     return strValue;
 }

@@ -45,9 +45,10 @@ bool DeserializeSites(std::span<const std::uint8_t> value, std::vector<CFtpSite>
 bool DeserializeSites(const std::vector<std::uint8_t>& value, std::vector<CFtpSite>& arrSites);
 
 // The options "FtpSites" has no field for, in the text value "FtpSiteOptions" (section Settings): one
-// line per site whose options are not the defaults, "<name>\tsecurity=<plain|explicit|explicit-required|
-// implicit>", the name percent-encoded where it holds "%", a tab or a line end. Further options may
-// follow, separated by ";". Lines, names and options that cannot be read are passed over: the site
+// line per site whose options are not the defaults, "<name>\t<key>=<value>;<key>=<value>", the name
+// percent-encoded where it holds "%", a tab or a line end. The keys: security (plain, explicit,
+// explicit-required, implicit) and charset (auto, utf-8, big5, gbk, shift_jis, latin-1); a default is
+// not written. Lines, names and options that cannot be read are passed over: the site
 // keeps its defaults.
 std::string SerializeSiteOptions(const std::vector<CFtpSite>& arrSites);
 void ApplySiteOptions(std::string_view value, std::vector<CFtpSite>& arrSites);

@@ -39,7 +39,8 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
       m_pHost(MakeEdit("host", this)), m_pPort(MakeEdit("port", this)), m_pUser(MakeEdit("user", this)),
       m_pPassword(MakeEdit("password", this)), m_pNoKeyring(new QLabel(this)),
       m_pFolder(MakeEdit("folder", this)), m_pPassive(new QCheckBox(tr("使用被動模式(PASV)"), this)),
-      m_pSecurity(new QComboBox(this)), m_pAnonymous(new QCheckBox(tr("匿名存取(&A)"), this)) {
+      m_pSecurity(new QComboBox(this)), m_pCharset(new QComboBox(this)),
+      m_pAnonymous(new QCheckBox(tr("匿名存取(&A)"), this)) {
     setWindowTitle(tr("新增站台"));
     m_pPassive->setObjectName(QStringLiteral("passive"));
     m_pAnonymous->setObjectName(QStringLiteral("anonymous"));
@@ -49,6 +50,14 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
     m_pSecurity->addItem(tr("伺服器提供時使用 TLS 加密"));
     m_pSecurity->addItem(tr("必須使用 TLS 加密"));
     m_pSecurity->addItem(tr("隱含式 TLS（FTPS，通訊埠 990）"));
+    m_pCharset->setObjectName(QStringLiteral("charset"));
+    // In the order of ECharset: the item's index is the value.
+    m_pCharset->addItem(tr("自動（UTF-8，否則 Big5）"));
+    m_pCharset->addItem(QStringLiteral("UTF-8"));
+    m_pCharset->addItem(tr("Big5（繁體中文）"));
+    m_pCharset->addItem(tr("GBK（簡體中文）"));
+    m_pCharset->addItem(tr("Shift_JIS（日文）"));
+    m_pCharset->addItem(tr("Latin-1（西歐語文）"));
 
     // Digits only; the range is checked on OK, where a wrong value can be explained.
     m_pPort->setValidator(
@@ -85,6 +94,8 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
     pGrid->addWidget(m_pFolder, nRow++, 1, 1, 3);
     pGrid->addWidget(MakeLabel(tr("安全性(&S)："), m_pSecurity, this), nRow, 0);
     pGrid->addWidget(m_pSecurity, nRow++, 1, 1, 3);
+    pGrid->addWidget(MakeLabel(tr("字元集(&E)："), m_pCharset, this), nRow, 0);
+    pGrid->addWidget(m_pCharset, nRow++, 1, 1, 3);
     pGrid->addWidget(m_pPassive, nRow++, 1, 1, 3);
     pGrid->addWidget(m_pAnonymous, nRow++, 1, 1, 3);
     pGrid->setColumnStretch(1, 1);
@@ -104,8 +115,8 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
     pLayout->addLayout(pGrid);
     pLayout->addStretch(1);
     pLayout->addWidget(pButtons);
-    QWidget* const arrTabOrder[] = {m_pName,     m_pHost,    m_pPort,      m_pUser, m_pPassword, m_pFolder,
-                                    m_pSecurity, m_pPassive, m_pAnonymous, pOk,     pCancel};
+    QWidget* const arrTabOrder[] = {m_pName,     m_pHost,    m_pPort,    m_pUser,      m_pPassword, m_pFolder,
+                                    m_pSecurity, m_pCharset, m_pPassive, m_pAnonymous, pOk,         pCancel};
     for (std::size_t i = 1; i < std::size(arrTabOrder); ++i)
         setTabOrder(arrTabOrder[i - 1], arrTabOrder[i]);
 }
@@ -179,6 +190,7 @@ bool CSiteEditDlg::ReadControls(bool bCheckPort) {
     m_strUser = m_pUser->text();
     m_bPassive = m_pPassive->isChecked();
     m_eSecurity = static_cast<EFtpSecurity>(m_pSecurity->currentIndex());
+    m_eCharset = static_cast<ECharset>(m_pCharset->currentIndex());
     m_strFolder = m_pFolder->text();
     m_bAnonymous = m_pAnonymous->isChecked();
     return true;
@@ -193,6 +205,7 @@ void CSiteEditDlg::WriteControls() {
     m_pPassive->setChecked(m_bPassive);
     m_pSecurity->setCurrentIndex(static_cast<int>(m_eSecurity));
     m_eShownSecurity = m_eSecurity;
+    m_pCharset->setCurrentIndex(static_cast<int>(m_eCharset));
     m_pFolder->setText(m_strFolder);
     m_pAnonymous->setChecked(m_bAnonymous);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpSecurity.h"
+#include "util/NameCoding.h"
 
 #include <QDialog>
 #include <QString>
@@ -27,6 +28,7 @@ public:
     QString m_strUser;
     bool m_bPassive = false;
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
+    ECharset m_eCharset = ECharset::Auto;
     QString m_strFolder;
     bool m_bAnonymous = false;
     QString m_strCaption;
@@ -59,6 +61,7 @@ private:
     QLineEdit* m_pFolder;
     QCheckBox* m_pPassive;
     QComboBox* m_pSecurity;
+    QComboBox* m_pCharset;
     QCheckBox* m_pAnonymous;
     EFtpSecurity m_eShownSecurity = EFtpSecurity::Plain;
 };

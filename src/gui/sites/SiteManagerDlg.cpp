@@ -262,6 +262,7 @@ void CSiteManagerDlg::OnAddSite() {
     site.m_nPort = dlg.m_nPort;
     site.m_bPassive = dlg.m_bPassive;
     site.m_eSecurity = dlg.m_eSecurity;
+    site.m_eCharset = dlg.m_eCharset;
 
     const std::vector<CFtpSite> arrBefore = m_arrSites;
     const std::optional<std::size_t> iSelectBefore = SelectedSite();
@@ -287,6 +288,7 @@ void CSiteManagerDlg::OnEditSite() {
     dlg.m_strPassword = FromUtf8(PasswordFor(old, m_passwords, m_strEmail));
     dlg.m_bPassive = old.m_bPassive;
     dlg.m_eSecurity = old.m_eSecurity;
+    dlg.m_eCharset = old.m_eCharset;
     dlg.m_strFolder = FromUtf8(old.m_strFolder);
     for (;;) {
         if (dlg.exec() != QDialog::Accepted)
@@ -306,6 +308,7 @@ void CSiteManagerDlg::OnEditSite() {
     site.m_nPort = dlg.m_nPort;
     site.m_bPassive = dlg.m_bPassive;
     site.m_eSecurity = dlg.m_eSecurity;
+    site.m_eCharset = dlg.m_eCharset;
     const CFtpSite edited = site;
     FillList(*iSite);
     SizeColumns();

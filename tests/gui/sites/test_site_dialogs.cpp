@@ -953,8 +953,8 @@ TEST(SiteEditDlg, SecurityChoiceAndThePortThatGoesWithIt) {
     }
 }
 
-// The manager stores the choice made in the editor, beside the site list, and shows it again.
-TEST(SiteManagerDlg, TheSecurityOfASiteIsStoredAndShownAgain) {
+// The manager stores the choices made in the editor, beside the site list, and shows them again.
+TEST(SiteManagerDlg, TheSecurityAndCharacterSetOfASiteAreStoredAndShownAgain) {
     CMemorySettingsStore store;
     ASSERT_EQ(SaveSites(store, {MakeSite("alpha", "a.example")}), ESiteSaveResult::Saved);
     CMemorySitePasswords passwords;

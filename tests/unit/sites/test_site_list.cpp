@@ -355,29 +355,35 @@ TEST(SiteOptions, SecurityIsStoredBesideTheSitesAndComesBack) {
     arrSites[2].m_eSecurity = EFtpSecurity::ExplicitRequired;
     arrSites[3].m_eSecurity = EFtpSecurity::Implicit;
     arrSites[4].m_eSecurity = EFtpSecurity::ExplicitRequired;
+    arrSites[0].m_eCharset = ECharset::Big5;
+    arrSites[4].m_eCharset = ECharset::Latin1;
     std::vector<CFtpSite> arrPlain = arrSites;
-    for (CFtpSite& site : arrPlain)
+    for (CFtpSite& site : arrPlain) {
         site.m_eSecurity = EFtpSecurity::Plain;
+        site.m_eCharset = ECharset::Auto;
+    }
     EXPECT_EQ(SerializeSites(arrSites), SerializeSites(arrPlain)) << "the byte format of FtpSites stays";
 
     CMemorySettingsStore store;
     ASSERT_EQ(SaveSites(store, arrSites), ESiteSaveResult::Saved);
-    EXPECT_EQ(store.ReadString(SettingKeys::FtpSiteOptions.pszSection, SettingKeys::FtpSiteOptions.pszKey),
-              "explicit\tsecurity=explicit\nrequired\tsecurity=explicit-required\n"
-              "implicit\tsecurity=implicit\nodd%09name 100%25%0A\tsecurity=explicit-required\n")
-        << "plain sites take no line";
+    EXPECT_EQ(
+        store.ReadString(SettingKeys::FtpSiteOptions.pszSection, SettingKeys::FtpSiteOptions.pszKey),
+        "plain\tcharset=big5\nexplicit\tsecurity=explicit\nrequired\tsecurity=explicit-required\n"
+        "implicit\tsecurity=implicit\nodd%09name 100%25%0A\tsecurity=explicit-required;charset=latin-1\n")
+        << "sites with the defaults take no line";
     std::vector<CFtpSite> arrLoaded;
     ASSERT_EQ(LoadSites(store, arrLoaded), ESiteLoadResult::Ok);
     ASSERT_EQ(arrLoaded.size(), arrSites.size());
-    for (std::size_t i = 0; i < arrSites.size(); ++i)
-        EXPECT_EQ(arrLoaded[i].m_eSecurity, arrSites[i].m_eSecurity) << arrSites[i].m_strName;
+    EXPECT_EQ(arrLoaded, arrSites);
 
-    // A site saved plain again loses its line; a removed site's line goes with it.
+    // A site saved with the defaults again loses its line; a removed site's line goes with it.
+    arrLoaded[0].m_eCharset = ECharset::Auto;
     arrLoaded[1].m_eSecurity = EFtpSecurity::Plain;
     arrLoaded.erase(arrLoaded.begin() + 3);
     ASSERT_EQ(SaveSites(store, arrLoaded), ESiteSaveResult::Saved);
     EXPECT_EQ(store.ReadString(SettingKeys::FtpSiteOptions.pszSection, SettingKeys::FtpSiteOptions.pszKey),
-              "required\tsecurity=explicit-required\nodd%09name 100%25%0A\tsecurity=explicit-required\n");
+              "required\tsecurity=explicit-required\nodd%09name "
+              "100%25%0A\tsecurity=explicit-required;charset=latin-1\n");
 }
 
 // What cannot be read leaves a site at its defaults and reads the rest: the value may be edited by
