@@ -83,6 +83,8 @@ Commands:
   pwd URL                print the server's name for the folder URL
 
 URL is ftp://[user[:password]@]host[:port]/path; the path is taken from the server's root.
+ftps://... speaks TLS from the first byte (implicit TLS, port 990 unless given); ftpes://... asks
+for TLS with AUTH TLS and does not log in without it (explicit TLS, port 21 unless given).
 Without a user the login is anonymous, with the address of --email, $EMAIL or a built-in one as
 the password. With a user and no password in the URL, the password comes from
 $VOLMAR_FTP_PASSWORD, or is asked for on the terminal.
@@ -101,6 +103,17 @@ Options:
                          (without these, an existing file is a question on a terminal and is
                          not replaced otherwise)
   --email ADDRESS        the password of anonymous logins
+  --tls=MODE             TLS for every address, whatever its scheme: explicit (AUTH TLS when the
+                         server offers it, else plain FTP), require (AUTH TLS or no login),
+                         implicit (TLS from the first byte, on the address's port), off
+  --ca-file FILE         trust the certificate authorities in FILE (PEM) besides the system's
+  --insecure             accept any server certificate (a warning on stderr each time)
+
+A server certificate that does not verify (unknown issuer, another host name, expired, or not the
+one trusted before) is shown on a terminal with its subject, issuer, validity and SHA-256
+fingerprint, and the question whether to trust it once, always, or reject it; without a terminal
+it is rejected. "Always" keeps the fingerprint in $XDG_CONFIG_HOME/volmar-ftp/trusted-certificates
+(~/.config/volmar-ftp/ without XDG_CONFIG_HOME), one "host:port<TAB>SHA-256" line per server.
   --help                 this text
 
 A download is written beside its target and replaces it only when it is complete. Every failed
@@ -156,6 +169,22 @@ int RunFtpTool(const std::vector<std::string>& args) {
             bNoClobber = true;
         } else if (arg == "-r" || arg == "--recursive") {
             options.bRecursive = true;
+        } else if (arg.starts_with("--tls=") || arg == "--tls") {
+            const std::string strMode = arg == "--tls" ? value() : arg.substr(6);
+            if (strMode == "explicit")
+                options.tls = EFtpSecurity::ExplicitIfOffered;
+            else if (strMode == "require")
+                options.tls = EFtpSecurity::ExplicitRequired;
+            else if (strMode == "implicit")
+                options.tls = EFtpSecurity::Implicit;
+            else if (strMode == "off")
+                options.tls = EFtpSecurity::Plain;
+            else
+                UsageError("--tls takes explicit, require, implicit or off: " + strMode);
+        } else if (arg == "--insecure") {
+            options.bInsecure = true;
+        } else if (arg == "--ca-file") {
+            options.strCaFile = value();
         } else if (arg == "--email") {
             options.strEmail = value();
         } else if (arg == "--retries") {

@@ -1,6 +1,7 @@
 #include "ToolSession.h"
 
 #include "FtpTool.h"
+#include "ToolTls.h"
 #include "ftp/SafeName.h"
 
 #include <termios.h>
@@ -100,6 +101,7 @@ void PrintTraceLine(const char* pszPrefix, const std::string& strText) {
 CSession::CSession(const SOptions& options, const SFtpUrl& url, SLogin login)
     : m_options(options), m_url(url), m_login(std::move(login)), m_connection(TimeoutsOf(options)) {
     m_connection.SetEventSink(this);
+    m_connection.SetSecurity(SecurityOf(options, m_url), ToolTlsOptions(options));
 }
 
 void CSession::OnCommandSent(const std::string& strText) {
@@ -119,7 +121,9 @@ void CSession::OnError(const std::string& strText) {
 }
 
 void CSession::OnInfo(const std::string& strText) {
-    m_strLastInfo = strText;
+    // The protocol and cipher after a TLS handshake is news, not the reason of a later failure.
+    if (!m_connection.IsTls() || !strText.starts_with("TLS "))
+        m_strLastInfo = strText;
     if (m_options.bTrace)
         PrintTraceLine("", strText);
 }

@@ -22,6 +22,9 @@ struct SOptions {
     int nRetryDelay = 10;
     std::optional<std::chrono::milliseconds> timeout;
     std::string strEmail;
+    std::optional<EFtpSecurity> tls; // --tls; without it the address's scheme decides
+    bool bInsecure = false;
+    std::string strCaFile;
 };
 
 // Ends the program with a usage error (status 2).

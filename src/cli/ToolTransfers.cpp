@@ -1,6 +1,7 @@
 #include "ToolTransfers.h"
 
 #include "FtpTool.h"
+#include "ToolTls.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/TransferTexts.h"
@@ -175,6 +176,7 @@ private:
 };
 
 void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& observer) {
+    job.m_tls = ToolTlsOptions(options);
     job.m_nRetries = options.nRetries;
     job.m_nRetryDelay = options.nRetryDelay;
     job.m_timeouts = TimeoutsOf(options);
@@ -252,6 +254,7 @@ int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLo
     job.m_strPassword = login.strPassword;
     job.m_nPort = url.nPort;
     job.m_bPassive = options.bPassive;
+    job.m_eSecurity = SecurityOf(options, url);
     job.m_strRemoteFolder = strFolder.empty() ? std::string("/") : strFolder;
     job.m_strLocalFolder = strLocal.empty() ? std::string(".") : strLocal;
     job.m_entries = {entry};
@@ -306,6 +309,7 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
     job.m_strPassword = login.strPassword;
     job.m_nPort = url.nPort;
     job.m_bPassive = options.bPassive;
+    job.m_eSecurity = SecurityOf(options, url);
     job.m_strRemoteFolder = url.strPath;
     job.m_entries = {entry};
     FillServer(job, options, observer);
@@ -363,12 +367,14 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     job.m_strSourcePassword = sourceLogin.strPassword;
     job.m_nSourcePort = source.nPort;
     job.m_bSourcePassive = options.bPassive;
+    job.m_eSourceSecurity = SecurityOf(options, source);
     job.m_strSourceFolder = strSourceFolder.empty() ? std::string("/") : strSourceFolder;
     job.m_strTargetHost = target.strHost;
     job.m_strTargetUser = targetLogin.strUser;
     job.m_strTargetPassword = targetLogin.strPassword;
     job.m_nTargetPort = target.nPort;
     job.m_bTargetPassive = options.bPassive;
+    job.m_eTargetSecurity = SecurityOf(options, target);
     job.m_strTargetFolder = target.strPath;
     job.m_entries = {entry};
     FillServer(job, options, observer);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         __builtin_trap();
     SFtpUrl again;
     if (!ParseFtpUrl(FormatFtpUrl(url, true), again) || again.strHost != url.strHost ||
-        again.strPath != url.strPath || again.nPort != url.nPort || again.strUser != url.strUser)
+        again.strPath != url.strPath || again.nPort != url.nPort || again.strUser != url.strUser ||
+        again.eSecurity != url.eSecurity)
         __builtin_trap();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "Loopback.h"
 #include "PyftpdServer.h"
 #include "TempFolder.h"
+#include "TestCertificates.h"
+#include "VsftpdServer.h"
 
 #include "ftp/BrowseSession.h"
 #include "ftp/BrowseSessionTexts.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -682,6 +685,65 @@ TEST_F(BrowseSessionFake, AServerThatDropsTheConnectionFailsLaterRequestsUntilCo
         m_server.Commands(),
         ElementsAreArray(Join(
             {kLoginCommands, BrowseCommands("/"), {"CWD /gone"}, kLoginCommands, BrowseCommands("/back")})));
+}
+
+// ---- over TLS, against vsftpd
+
+// Answers every certificate question the same way; asked on the session's worker thread.
+class CFixedJudge : public ICertificateJudge {
+public:
+    explicit CFixedJudge(ECertificateDecision eDecision) : m_eDecision(eDecision) {}
+    ECertificateDecision Judge(const SCertificateCheck& check) override {
+        (void)check;
+        ++m_nAsked;
+        return m_eDecision;
+    }
+    ECertificateDecision m_eDecision;
+    std::atomic<int> m_nAsked{0};
+};
+
+// The pane's session with the security and the judge of its Connect: a listing and a fetch over TLS,
+// and a rejected certificate failing the Connect with the reason before the user name goes out.
+TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
+    static CTestCertificates s_certificates;
+    static const bool s_bMade = s_certificates.Make();
+    ASSERT_TRUE(s_bMade) << s_certificates.Error();
+    CVsftpdServer server;
+    server.MakeFile("pub/a.bin", RandomBytes(200000, 9));
+    server.EnableTls({.certFile = s_certificates.SelfSigned().certFile,
+                      .keyFile = s_certificates.SelfSigned().keyFile,
+                      .bForce = true});
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+
+    CFixedJudge reject(ECertificateDecision::Reject);
+    {
+        CRecorder recorder;
+        CFtpBrowseSession session(recorder);
+        ASSERT_TRUE(session.Start());
+        SBrowseResult refused = recorder.Result(session.Connect(
+            server.Host(), server.User(), server.Password(), server.Port(), true, "/pub",
+            EFtpSecurity::ExplicitRequired, {.strCaFile = {}, .pTrusted = nullptr, .pJudge = &reject}));
+        EXPECT_EQ(refused.eOutcome, EBrowseOutcome::Failed);
+        EXPECT_THAT(refused.strText,
+                    HasSubstr(FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateUntrusted))));
+        EXPECT_EQ(reject.m_nAsked, 1);
+        EXPECT_THAT(recorder.Get(recorder.m_commands), Not(Contains(StartsWith("USER"))));
+    }
+
+    CFixedJudge once(ECertificateDecision::TrustOnce);
+    CRecorder recorder;
+    CFtpBrowseSession session(recorder);
+    ASSERT_TRUE(session.Start());
+    SBrowseResult connected = recorder.Result(session.Connect(
+        server.Host(), server.User(), server.Password(), server.Port(), true, "/pub",
+        EFtpSecurity::ExplicitRequired, {.strCaFile = {}, .pTrusted = nullptr, .pJudge = &once}));
+    ASSERT_TRUE(connected.Succeeded()) << connected.strText;
+    EXPECT_EQ(Names(connected.arrEntries), (std::set<std::string>{"a.bin"}));
+    fs::path copy = m_local.Path() / "a.bin";
+    SBrowseResult fetched = recorder.Result(session.Fetch("/pub/a.bin", copy.string(), 200000));
+    ASSERT_TRUE(fetched.Succeeded()) << fetched.strText;
+    EXPECT_TRUE(ReadLocal(copy) == server.ReadFile("pub/a.bin"));
+    EXPECT_EQ(once.m_nAsked, 1);
 }
 
 } // namespace

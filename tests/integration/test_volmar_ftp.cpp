@@ -6,17 +6,23 @@
 #include "FakeFtpServer.h"
 #include "PyftpdServer.h"
 #include "TempFolder.h"
+#include "TestCertificates.h"
 #include "VsftpdServer.h"
+#include "ftp/FtpTls.h"
 
 #include "settings/BivaneSettings.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,6 +42,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -1094,8 +1101,9 @@ TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {
         });
         EXPECT_TRUE(bListed) << pszCommand << " is not in\n" << run.strOut;
     }
-    for (const char* pszOption : {"--passive", "--active", "--trace", "--timeout", "--email", "--help",
-                                  "VOLMAR_FTP_PASSWORD", "ftp://"})
+    for (const char* pszOption :
+         {"--passive", "--active", "--trace", "--timeout", "--email", "--help", "VOLMAR_FTP_PASSWORD",
+          "ftp://", "ftps://", "ftpes://", "--tls=", "--ca-file", "--insecure", "trusted-certificates"})
         EXPECT_THAT(run.strOut, HasSubstr(pszOption));
 }
 
@@ -1155,3 +1163,258 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<STimeoutCase>);
 
 } // namespace
+
+// ---- FTP over TLS ------------------------------------------------------------------------------------
+
+namespace {
+
+const CTestCertificates& ToolCertificates() {
+    static CTestCertificates* s_pCertificates = [] {
+        auto* pCertificates = new CTestCertificates;
+        pCertificates->Make();
+        return pCertificates;
+    }();
+    return *s_pCertificates;
+}
+
+std::string FingerprintOf(const fs::path& certFile) {
+    FILE* pIn = std::fopen(certFile.c_str(), "r");
+    if (pIn == nullptr)
+        return {};
+    X509* pCertificate = PEM_read_X509(pIn, nullptr, nullptr, nullptr);
+    std::fclose(pIn);
+    std::string strFingerprint = CertificateSha256(pCertificate);
+    X509_free(pCertificate);
+    return strFingerprint;
+}
+
+std::string LoginUrl(const char* pszScheme, const CRealFtpServer& server, const std::string& strPath) {
+    return std::string(pszScheme) + "://" + server.User() + ":" + server.Password() + "@" + server.Host() +
+           ":" + std::to_string(server.Port()) + strPath;
+}
+
+struct SToolTlsCase {
+    const char* pszName;
+    const char* pszScheme;
+    std::vector<std::string> arrFlags;
+    bool bImplicitServer;
+};
+
+[[maybe_unused]] void PrintTo(const SToolTlsCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpTls : public ::testing::TestWithParam<SToolTlsCase> {};
+
+} // namespace
+
+// ftps://, ftpes:// and --tls: a listing, a download and an upload, each byte for byte, against a
+// vsftpd that refuses everything in clear.
+TEST_P(VolmarFtpTls, ListsGetsAndPutsOverTls) {
+    const SToolTlsCase& c = GetParam();
+    ASSERT_FALSE(ToolCertificates().CaFile().empty()) << ToolCertificates().Error();
+    CVsftpdServer server;
+    const std::string strData = RandomBytes(300000, 5);
+    server.MakeFile("pub/data.bin", strData);
+    server.EnableTls({.certFile = ToolCertificates().Server().certFile,
+                      .keyFile = ToolCertificates().Server().keyFile,
+                      .bImplicit = c.bImplicitServer,
+                      .bForce = true});
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    CTempFolder local("volmar-ftps");
+    const SRunOptions runOptions{.env = {{"XDG_CONFIG_HOME", (local.Path() / "config").string()}},
+                                 .workFolder = {}};
+    std::vector<std::string> arrBase = c.arrFlags;
+    arrBase.insert(arrBase.end(), {"--ca-file", ToolCertificates().CaFile().string()});
+
+    auto args = [&](std::initializer_list<std::string> rest) {
+        std::vector<std::string> arrArgs = arrBase;
+        arrArgs.insert(arrArgs.end(), rest);
+        return arrArgs;
+    };
+    SRunResult run = RunTool(args({"--trace", "ls", LoginUrl(c.pszScheme, server, "/pub/")}), runOptions);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_THAT(run.strOut, HasSubstr("\tdata.bin\n"));
+    EXPECT_THAT(run.strErr, HasSubstr("TLS 1."));
+    EXPECT_THAT(run.strErr, HasSubstr("<< PROT P"));
+    EXPECT_THAT(run.strErr, Not(HasSubstr(server.Password())));
+
+    run = RunTool(args({"get", LoginUrl(c.pszScheme, server, "/pub/data.bin"), local.Path().string()}),
+                  runOptions);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_TRUE(ReadLocal(local.Path() / "data.bin") == strData) << "the download differs";
+
+    WriteLocal(local.Path() / "up.bin", strData + "tail");
+    run = RunTool(args({"put", (local.Path() / "up.bin").string(), LoginUrl(c.pszScheme, server, "/pub/")}),
+                  runOptions);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_TRUE(server.ReadFile("pub/up.bin") == strData + "tail") << "the upload differs";
+    EXPECT_FALSE(fs::exists(local.Path() / "config" / "volmar-ftp" / "trusted-certificates"))
+        << "a certificate that verifies is not stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vsftpd, VolmarFtpTls,
+                         ::testing::Values(SToolTlsCase{"ftpes", "ftpes", {}, false},
+                                           SToolTlsCase{"ftps_implicit", "ftps", {}, true},
+                                           SToolTlsCase{"tls_require", "ftp", {"--tls=require"}, false},
+                                           SToolTlsCase{"tls_explicit", "ftp", {"--tls", "explicit"}, false},
+                                           SToolTlsCase{"tls_implicit", "ftp", {"--tls=implicit"}, true}),
+                         CaseName<SToolTlsCase>);
+
+// A self-signed certificate without a terminal: rejected before the user name goes out; --insecure
+// accepts it with a warning, every time; a fingerprint in the trust file accepts it silently.
+TEST(VolmarFtpTlsCertificate, RejectedWithoutTerminalInsecureWarnsTrustFileAccepts) {
+    const STestCertificate& selfSigned = ToolCertificates().SelfSigned();
+    ASSERT_FALSE(selfSigned.certFile.empty()) << ToolCertificates().Error();
+    CVsftpdServer server;
+    server.MakeFile("a.txt", "abc");
+    server.EnableTls({.certFile = selfSigned.certFile, .keyFile = selfSigned.keyFile});
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    CTempFolder local("volmar-ftps");
+    const fs::path config = local.Path() / "config";
+    const SRunOptions runOptions{.env = {{"XDG_CONFIG_HOME", config.string()}}, .workFolder = {}};
+    const std::string strUrl = LoginUrl("ftpes", server, "/");
+
+    SRunResult run = RunTool({"--trace", "ls", strUrl}, runOptions);
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_THAT(run.strErr, HasSubstr("SHA-256:  " + FingerprintOf(selfSigned.certFile)));
+    EXPECT_THAT(run.strErr, HasSubstr("not issued by a trusted authority"));
+    EXPECT_THAT(run.strErr, HasSubstr("rejected"));
+    EXPECT_THAT(run.strErr, Not(HasSubstr("<< USER"))) << Describe(run);
+    EXPECT_EQ(run.strOut, "");
+
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        run = RunTool({"--insecure", "ls", strUrl}, runOptions);
+        EXPECT_EQ(run.nStatus, 0) << Describe(run);
+        EXPECT_THAT(run.strErr, HasSubstr("warning: --insecure"));
+        EXPECT_THAT(run.strOut, HasSubstr("\ta.txt\n"));
+    }
+    EXPECT_FALSE(fs::exists(config / "volmar-ftp" / "trusted-certificates"))
+        << "--insecure trusts nothing for later";
+
+    fs::create_directories(config / "volmar-ftp");
+    {
+        std::ofstream out(config / "volmar-ftp" / "trusted-certificates");
+        out << "127.0.0.1:" << server.Port() << "\t" << FingerprintOf(selfSigned.certFile) << "\n";
+    }
+    run = RunTool({"ls", strUrl}, runOptions);
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.strErr, "");
+    EXPECT_THAT(run.strOut, HasSubstr("\ta.txt\n"));
+}
+
+TEST(VolmarFtpTlsUsage, UnknownTlsModeIsAUsageError) {
+    const SRunResult run = RunTool({"--tls=maybe", "ls", "ftp://127.0.0.1:1/"});
+    EXPECT_EQ(run.nStatus, 2) << Describe(run);
+    EXPECT_THAT(run.strErr, HasSubstr("--tls"));
+}
+
+namespace {
+
+// Runs volmar-ftp on a terminal of its own (a pseudo-terminal): whenever its output holds the next
+// prompt of `arrAnswers`, the answer is typed. Returns the exit status (-1 when it had to be killed)
+// and everything it wrote on the terminal.
+int RunOnTerminal(const std::vector<std::string>& arrArgs, const std::map<std::string, std::string>& env,
+                  const std::vector<std::pair<std::string, std::string>>& arrAnswers,
+                  std::string& strOutput) {
+    std::vector<std::string> arrArgv = {VOLMAR_FTP_PATH};
+    arrArgv.insert(arrArgv.end(), arrArgs.begin(), arrArgs.end());
+    const std::vector<std::string> arrEnv = ChildEnvironment(env);
+    std::vector<char*> arrArgvPointers;
+    for (const std::string& strArg : arrArgv)
+        arrArgvPointers.push_back(const_cast<char*>(strArg.c_str()));
+    arrArgvPointers.push_back(nullptr);
+    std::vector<char*> arrEnvPointers;
+    for (const std::string& strVar : arrEnv)
+        arrEnvPointers.push_back(const_cast<char*>(strVar.c_str()));
+    arrEnvPointers.push_back(nullptr);
+
+    int nMaster = -1;
+    const pid_t nPid = ::forkpty(&nMaster, nullptr, nullptr, nullptr);
+    if (nPid < 0)
+        return -1;
+    if (nPid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execve(arrArgvPointers[0], arrArgvPointers.data(), arrEnvPointers.data());
+        ::_exit(127);
+    }
+    const CUniqueFd master(nMaster);
+    const auto deadline = std::chrono::steady_clock::now() + kChildLimit;
+    std::size_t nNextAnswer = 0;
+    std::size_t nSearchFrom = 0;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fdPoll = {master.Get(), POLLIN, 0};
+        const int nReady = ::poll(&fdPoll, 1, static_cast<int>(left.count()));
+        if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady <= 0)
+            break;
+        char arrBuffer[4096];
+        const ssize_t nRead = ::read(master.Get(), arrBuffer, sizeof arrBuffer);
+        if (nRead <= 0)
+            break; // EIO: the child closed the terminal, it is ending
+        strOutput.append(arrBuffer, static_cast<std::size_t>(nRead));
+        if (nNextAnswer < arrAnswers.size()) {
+            const std::size_t nAt = strOutput.find(arrAnswers[nNextAnswer].first, nSearchFrom);
+            if (nAt != std::string::npos) {
+                const std::string& strAnswer = arrAnswers[nNextAnswer].second;
+                if (::write(master.Get(), strAnswer.data(), strAnswer.size()) < 0)
+                    break;
+                nSearchFrom = nAt + arrAnswers[nNextAnswer].first.size();
+                ++nNextAnswer;
+            }
+        }
+    }
+    int nStatus = 0;
+    if (::waitpid(nPid, &nStatus, WNOHANG) == 0) {
+        // Still running after its terminal went quiet or the limit passed: killed by its process id.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (::waitpid(nPid, &nStatus, WNOHANG) == 0) {
+            ::kill(nPid, SIGKILL);
+            ::waitpid(nPid, &nStatus, 0);
+            return -1;
+        }
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+} // namespace
+
+// On a terminal the certificate is shown and asked about: "always" keeps its fingerprint in the trust
+// file, so that the next run without a terminal logs in silently; "reject" fails before the login.
+TEST(VolmarFtpTlsCertificate, TerminalQuestionTrustsAlwaysOrRejects) {
+    const STestCertificate& selfSigned = ToolCertificates().SelfSigned();
+    ASSERT_FALSE(selfSigned.certFile.empty()) << ToolCertificates().Error();
+    CVsftpdServer server;
+    server.MakeFile("a.txt", "abc");
+    server.EnableTls({.certFile = selfSigned.certFile, .keyFile = selfSigned.keyFile, .bForce = true});
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    CTempFolder local("volmar-ftps-tty");
+    const fs::path config = local.Path() / "config";
+    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", config.string()}};
+    const std::string strUrl = LoginUrl("ftpes", server, "/");
+    const std::string strFingerprint = FingerprintOf(selfSigned.certFile);
+
+    std::string strOutput;
+    EXPECT_EQ(RunOnTerminal({"--trace", "ls", strUrl}, env, {{"[r]eject? ", "r\n"}}, strOutput), 1)
+        << strOutput;
+    EXPECT_THAT(strOutput, HasSubstr("subject:"));
+    EXPECT_THAT(strOutput, HasSubstr("CN = selfsigned"));
+    EXPECT_THAT(strOutput, HasSubstr("SHA-256:  " + strFingerprint));
+    EXPECT_THAT(strOutput, Not(HasSubstr("<< USER")));
+    EXPECT_FALSE(fs::exists(config / "volmar-ftp" / "trusted-certificates"));
+
+    strOutput.clear();
+    EXPECT_EQ(RunOnTerminal({"ls", strUrl}, env, {{"[r]eject? ", "a\n"}}, strOutput), 0) << strOutput;
+    EXPECT_THAT(strOutput, HasSubstr("\ta.txt"));
+    EXPECT_EQ(ReadLocal(config / "volmar-ftp" / "trusted-certificates"),
+              "127.0.0.1:" + std::to_string(server.Port()) + "\t" + strFingerprint + "\n");
+
+    const SRunResult run = RunTool({"ls", strUrl}, {.env = env, .workFolder = {}});
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.strErr, "") << "a certificate trusted always is not asked about again";
+}

@@ -122,7 +122,8 @@ std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
 
 std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::string& strUser,
                                          const std::string& strPassword, int nPort, bool bPassive,
-                                         const std::string& strInitialFolder) {
+                                         const std::string& strInitialFolder, EFtpSecurity eSecurity,
+                                         const SFtpTlsOptions& tls) {
     SRequest request;
     request.eKind = EBrowseRequest::Connect;
     request.strA = strHost;
@@ -131,6 +132,8 @@ std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::
     request.strD = strInitialFolder;
     request.nPort = nPort;
     request.bPassive = bPassive;
+    request.eSecurity = eSecurity;
+    request.tls = tls;
     return Queue(std::move(request));
 }
 
@@ -314,6 +317,7 @@ void CFtpBrowseSession::NewConnection() {
     m_pFtp = std::make_unique<CFtpConnectionEx>(m_timeouts);
     m_pFtp->SetEventSink(m_pSink.get());
     m_pFtp->SetStopToken(m_requestToken);
+    m_pFtp->SetSecurity(m_eSecurity, m_tls);
 }
 
 bool CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
@@ -365,6 +369,8 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     m_strPassword = request.strC;
     m_nPort = request.nPort;
     m_bPassive = request.bPassive;
+    m_eSecurity = request.eSecurity;
+    m_tls = request.tls;
 
     NewConnection();
     Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });

@@ -114,9 +114,12 @@ public:
     bool Start();
 
     // An empty user logs in anonymously. An empty initial folder lists the server's current folder.
+    // The security holds for this login and the logins again after a cancel; the judge of `tls` is
+    // asked on the session's worker thread.
     std::uint64_t Connect(const std::string& strHost, const std::string& strUser,
                           const std::string& strPassword, int nPort, bool bPassive,
-                          const std::string& strInitialFolder);
+                          const std::string& strInitialFolder, EFtpSecurity eSecurity = EFtpSecurity::Plain,
+                          const SFtpTlsOptions& tls = {});
     std::uint64_t Browse(const std::string& strPath);
     std::uint64_t MakeFolder(const std::string& strName);
     std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
@@ -145,6 +148,8 @@ private:
         std::string strD; // initial folder
         int nPort = 21;
         bool bPassive = false;
+        EFtpSecurity eSecurity = EFtpSecurity::Plain;
+        SFtpTlsOptions tls{};
         std::uint64_t nSize = 0;
         CFileStatusArray arrEntries;
     };
@@ -187,6 +192,8 @@ private:
     std::string m_strPassword;
     int m_nPort = 21;
     bool m_bPassive = false;
+    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
+    SFtpTlsOptions m_tls;
     std::string m_strFolder; // the folder last reached, for the login after a cancel
     std::stop_token m_requestToken;
 

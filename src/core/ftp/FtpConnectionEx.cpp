@@ -1,7 +1,12 @@
 #include "ftp/FtpConnectionEx.h"
 
 #include "ftp/FtpTexts.h"
+#include "ftp/FtpTls.h"
 #include "ftp/ReplyParse.h"
+#include "ftp/TrustedCertificates.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cctype>
 #include <exception>
@@ -38,6 +43,12 @@ void CFtpConnectionEx::Cancel() {
 
 bool CFtpConnectionEx::IsCancelled() const {
     return m_cancel.IsSet();
+}
+
+void CFtpConnectionEx::SetSecurity(EFtpSecurity eSecurity, SFtpTlsOptions options) {
+    m_eSecurity = eSecurity;
+    m_tlsOptions = std::move(options);
+    m_pTls.reset(); // the CA file may have changed
 }
 
 void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
@@ -77,8 +88,99 @@ void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string
 }
 
 void CFtpConnectionEx::CloseControl() {
+    if (m_pTls)
+        m_pTls->SetSessionSource(nullptr);
     m_control.Close();
     m_received.Clear();
+    m_bDataTls = false;
+}
+
+bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
+    // The "234" before a failed handshake or a rejected certificate is no reason to show: the
+    // client's error is.
+    m_strReply.clear();
+    if (!m_pTls) {
+        auto pTls = std::make_unique<CFtpTlsContext>();
+        std::string strError;
+        if (!pTls->Init(m_tlsOptions.strCaFile, strError)) {
+            NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::TlsSetupFailed, strError));
+            CloseControl();
+            return false;
+        }
+        m_pTls = std::move(pTls);
+    }
+    m_pTls->BeginHandshake();
+    ESocketStatus eStatus =
+        m_control.StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
+    if (eStatus != ESocketStatus::Ok) {
+        if (eStatus == ESocketStatus::Cancelled)
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::Cancelled));
+        else
+            NotifyEventSink(FTPEVT_ERROR,
+                            FormatText(FtpTexts::TlsHandshakeFailed,
+                                       eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
+                                       : m_control.LastError() == EPROTO  ? m_control.TlsErrorText()
+                                                                         : ErrorText(m_control.LastError())));
+        CloseControl();
+        return false;
+    }
+    NotifyEventSink(FTPEVT_INFO, m_control.TlsDescription());
+    m_strTlsHost = strHost;
+    if (!AcceptCertificate(strHost, nPort)) {
+        CloseControl();
+        return false;
+    }
+    m_pTls->SetSessionSource(m_control.Tls());
+    return true;
+}
+
+bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) {
+    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_control.Tls()),
+                                                             &X509_free);
+    if (!pCertificate) {
+        NotifyEventSink(FTPEVT_ERROR,
+                        FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
+        return false;
+    }
+    SCertificateCheck check;
+    check.strHost = strHost;
+    check.nPort = nPort;
+    check.certificate = CertificateInfoOf(pCertificate.get());
+    check.problems = m_pTls->Problems(m_control.Tls(), pCertificate.get(), strHost);
+    m_certificate = check.certificate;
+    if (check.problems.empty())
+        return true;
+    std::optional<std::string> trusted;
+    if (m_tlsOptions.pTrusted != nullptr)
+        trusted = m_tlsOptions.pTrusted->Find(strHost, nPort);
+    if (trusted && *trusted == check.certificate.strSha256) {
+        NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::CertificateTrustedBefore,
+                                                CertificateProblemsText(check.problems)));
+        return true;
+    }
+    if (trusted) {
+        check.problems.push_back(ECertificateProblem::Changed);
+        check.strTrustedSha256 = *trusted;
+    }
+    ECertificateDecision eDecision = ECertificateDecision::Reject;
+    if (m_tlsOptions.pJudge != nullptr) {
+        try {
+            eDecision = m_tlsOptions.pJudge->Judge(check);
+        } catch (...) {
+            eDecision = ECertificateDecision::Reject;
+        }
+    }
+    if (eDecision == ECertificateDecision::TrustAlways) {
+        if (m_tlsOptions.pTrusted == nullptr ||
+            !m_tlsOptions.pTrusted->Trust(strHost, nPort, check.certificate.strSha256))
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CertificateCannotStore));
+        return true;
+    }
+    if (eDecision == ECertificateDecision::TrustOnce)
+        return true;
+    NotifyEventSink(FTPEVT_ERROR,
+                    FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
+    return false;
 }
 
 void CFtpConnectionEx::OnClose() {
@@ -230,9 +332,29 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
         return false;
     }
     m_bPassive = bPassive;
+    m_certificate = {};
 
+    if (m_eSecurity == EFtpSecurity::Implicit && !SecureControl(strHost, nPort))
+        return false;
     ReadReply(); // the greeting; its code tells nothing the USER reply will not
     int nCode = 0;
+    if (m_eSecurity == EFtpSecurity::ExplicitIfOffered || m_eSecurity == EFtpSecurity::ExplicitRequired) {
+        if (!Command("AUTH TLS", nCode)) {
+            CloseControl();
+            return false;
+        }
+        if (nCode == 234) {
+            if (!SecureControl(strHost, nPort))
+                return false;
+        } else if (m_eSecurity == EFtpSecurity::ExplicitIfOffered) {
+            NotifyEventSink(FTPEVT_INFO, Tx(FtpTexts::TlsNotOfferedPlain));
+        } else {
+            // No password may go out in clear when TLS was asked for.
+            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::TlsNotOffered));
+            CloseControl();
+            return false;
+        }
+    }
     if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331)
         Command("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
     if (nCode != 230) {
@@ -240,6 +362,16 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
             NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
         CloseControl();
         return false;
+    }
+    if (m_control.IsTls()) {
+        // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
+        if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
+            if (!IsCancelled())
+                NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::TlsProtectionRefused));
+            CloseControl();
+            return false;
+        }
+        m_bDataTls = true;
     }
 
     m_bConnected = true;

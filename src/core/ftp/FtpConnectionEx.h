@@ -2,6 +2,7 @@
 
 #include "ftp/FileStatus.h"
 #include "ftp/FtpEventSink.h"
+#include "ftp/FtpSecurity.h"
 #include "ftp/ReplyParse.h"
 #include "net/CancelEvent.h"
 #include "net/TcpSocket.h"
@@ -14,6 +15,8 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+
+class CFtpTlsContext;
 
 // Progress of a transfer: the running byte count, after every block.
 using FtpProgressFn = std::function<void(std::uint64_t nBytes)>;
@@ -55,6 +58,16 @@ public:
     bool ReadLine(std::string& strLine);
     int ReadReply();
     std::string GetLastReply() const { return m_strReply; }
+
+    // Before Connect: how the logins that follow protect themselves, and what their certificates are
+    // checked against. Plain by default.
+    void SetSecurity(EFtpSecurity eSecurity, SFtpTlsOptions options = {});
+    EFtpSecurity Security() const { return m_eSecurity; }
+    // Whether the control connection of this login runs over TLS now (ExplicitIfOffered may go on in
+    // plain FTP).
+    bool IsTls() const { return m_control.IsTls(); }
+    // The certificate the server presented at login; empty without TLS.
+    const SCertificateInfo& ServerCertificate() const { return m_certificate; }
 
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
     bool Connect(const std::string& strHost, const std::optional<std::string>& user,
@@ -130,6 +143,15 @@ private:
                        const FtpProgressFn& fnProgress);
     bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                       const FtpProgressFn& fnProgress);
+    // TLS on the control connection (after AUTH TLS, or at once for Implicit), with the certificate's
+    // check; the control connection is closed when it fails.
+    bool SecureControl(const std::string& strHost, int nPort);
+    bool AcceptCertificate(const std::string& strHost, int nPort);
+    // TLS on the data connection once the server has begun the transfer, resuming the control
+    // connection's session; nothing in plain FTP.
+    bool SecureDataConnection();
+    // Closes the data socket, after close_notify when it runs over TLS.
+    void CloseDataSocket();
     // A data connection that failed, stalled or was cancelled, told to the sink.
     void ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket);
 
@@ -146,6 +168,13 @@ private:
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
     bool m_bLastListCompleted = false;
+
+    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
+    SFtpTlsOptions m_tlsOptions;
+    std::unique_ptr<CFtpTlsContext> m_pTls; // made at the first TLS login
+    bool m_bDataTls = false;                // PROT P was accepted: every data connection is TLS
+    std::string m_strTlsHost;               // the name the certificate was checked against
+    SCertificateInfo m_certificate;         // of the control connection; data connections must match
 
     CTcpSocket m_control;
     CReplyLines m_received; // received on the control connection, not yet read as lines

@@ -4,6 +4,7 @@
 #include "ftp/FtpConnectionEx.h"
 
 #include "ftp/FtpTexts.h"
+#include "ftp/FtpTls.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
 #include "ftp/SafeName.h"
@@ -17,6 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -28,6 +33,9 @@ constexpr std::size_t kBlockSize = 1024 * 1024;
 
 // Uploads to a server on this machine are copied in blocks this size (see SendFromFile).
 constexpr std::size_t kLoopbackBlockSize = 64 * 1024;
+
+// The close_notify of a data connection waits no longer than this for the server's.
+constexpr std::chrono::milliseconds kTlsShutdownLimit{3000};
 
 // Recursive removes stop here: a server that shows a folder inside itself would go on for ever.
 constexpr int kMaxFolderDepth = 64;
@@ -100,10 +108,54 @@ private:
 
 } // namespace
 
+void CFtpConnectionEx::CloseDataSocket() {
+    if (!m_pDataSocket)
+        return;
+    // vsftpd takes an upload without the client's close_notify for a truncated one (426).
+    if (m_pDataSocket->IsTls())
+        m_pDataSocket->ShutdownTls(DeadlineAfter(std::min(kTlsShutdownLimit, m_timeouts.dataIdle)));
+    else
+        m_pDataSocket->ShutdownSend();
+    m_pDataSocket->Close();
+}
+
+bool CFtpConnectionEx::SecureDataConnection() {
+    if (!m_bDataTls)
+        return true;
+    if (!m_pDataSocket || !m_pTls) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        return false;
+    }
+    m_pTls->BeginHandshake();
+    SSL_SESSION* pSession = m_pTls->TakeSession();
+    ESocketStatus eStatus =
+        m_pDataSocket->StartTls(m_pTls->Get(), m_strTlsHost, pSession, DeadlineAfter(m_timeouts.connect));
+    SSL_SESSION_free(pSession);
+    if (eStatus != ESocketStatus::Ok) {
+        if (eStatus == ESocketStatus::Cancelled) {
+            HandleSocketFailure(eStatus, *m_pDataSocket, false);
+        } else {
+            std::string strReason = eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
+                                    : m_pDataSocket->LastError() == EPROTO
+                                        ? m_pDataSocket->TlsErrorText()
+                                        : ErrorText(m_pDataSocket->LastError());
+            NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::TlsDataHandshakeFailed, strReason));
+        }
+        return false;
+    }
+    // The same server must answer: a certificate other than the one judged at login is refused.
+    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_pDataSocket->Tls()),
+                                                             &X509_free);
+    if (CertificateSha256(pCertificate.get()) != m_certificate.strSha256) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataCertificateDiffers));
+        return false;
+    }
+    return true;
+}
+
 void CFtpConnectionEx::CloseDataConnection() {
     if (m_pDataSocket) {
-        m_pDataSocket->ShutdownSend();
-        m_pDataSocket->Close();
+        CloseDataSocket();
         m_pDataSocket.reset();
     }
     m_strDataHost.clear();
@@ -233,7 +285,7 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     int nCode = 0;
     if (!Command(arg ? "LIST " + *arg : std::string("LIST"), nCode) || !IsPositivePreliminary(nCode))
         return false;
-    if (!m_bPassive && !AcceptDataConnection()) {
+    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
     }
@@ -279,8 +331,7 @@ bool CFtpConnectionEx::ReadListing() {
     }
     parser.Finish();
     m_arrEntries = parser.TakeEntries();
-    if (m_pDataSocket)
-        m_pDataSocket->Close();
+    CloseDataSocket();
     return !m_arrEntries.empty();
 }
 
@@ -370,7 +421,7 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
     int nCode = 0;
     if (!Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
         return false;
-    if (!m_bPassive && !AcceptDataConnection()) {
+    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
     }
@@ -399,8 +450,9 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
 
     // splice moves the bytes from the socket to the file through a pipe inside the kernel, without
     // copying them through this process. Where the file system cannot take it, the copy loop below does.
+    // Over TLS the bytes must pass through OpenSSL: no splice.
     CPipe pipe;
-    while (pipe.IsOpen()) {
+    while (!m_pDataSocket->IsTls() && pipe.IsOpen()) {
         ssize_t nIn = splice(m_pDataSocket->Fd(), nullptr, pipe.WriteFd(), nullptr, kBlockSize,
                              SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (nIn == 0)
@@ -493,7 +545,7 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
     if (!Command("STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), nCode) ||
         !IsPositivePreliminary(nCode))
         return false;
-    if (!m_bPassive && !AcceptDataConnection()) {
+    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
     }
@@ -512,7 +564,7 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
     // server's receiving is what limits an upload (measured with vsftpd: 64 KiB copies took about 30 %
     // less time than sendfile).
     std::optional<SSocketAddress> peer = m_control.PeerAddress();
-    bool bSendfile = !(peer && peer->IsLoopback());
+    bool bSendfile = !(peer && peer->IsLoopback()) && !m_pDataSocket->IsTls();
     const std::size_t nCopyBlock = bSendfile ? kBlockSize : kLoopbackBlockSize;
     std::unique_ptr<char[]> pBuffer;
     for (;;) {
@@ -585,7 +637,7 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
     if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection() ||
         !pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode))
         return false;
-    if (!pSource->m_bPassive && !pSource->AcceptDataConnection()) {
+    if ((!pSource->m_bPassive && !pSource->AcceptDataConnection()) || !pSource->SecureDataConnection()) {
         pSource->AbandonTransfer();
         return false;
     }
@@ -594,7 +646,7 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
         pSource->AbandonTransfer();
         return false;
     }
-    if (!m_bPassive && !AcceptDataConnection()) {
+    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         pSource->AbandonTransfer();
         return false;

@@ -24,7 +24,7 @@ inline constexpr SText SinkFault{"CFtpConnectionEx::NotifyEventSink()程式錯�
                                  "CFtpConnectionEx::NotifyEventSink() program error!"};
 inline constexpr SText ErrorOccurred{"發生錯誤", "An error occurred"};
 
-// Beyond the original client: the cases it could not tell apart or did not guard against.
+// Texts of cases older versions of the client could not tell apart or did not guard against.
 inline constexpr SText Cancelled{"已取消", "Cancelled"};
 inline constexpr SText ReplyTimedOut{"等待伺服器回應逾時", "The server did not answer in time"};
 inline constexpr SText ReplyTooLong{"伺服器回應的一行過長", "A reply line from the server is too long"};
@@ -41,5 +41,30 @@ inline constexpr SText PasvAddressIgnored{
     "PASV 回應指向 %s，改連線至伺服器位址",
     "The PASV reply named %s; connecting to the server's address instead"};
 inline constexpr SText ForeignDataConnection{"拒絕來自 %s 的資料連線", "Refused a data connection from %s"};
+
+// FTP over TLS.
+inline constexpr SText TlsNotOffered{"伺服器不提供 TLS 加密連線，未登入",
+                                     "The server does not offer TLS; not logged in"};
+inline constexpr SText TlsNotOfferedPlain{"伺服器不提供 TLS，以未加密的 FTP 繼續",
+                                          "The server does not offer TLS; going on with plain FTP"};
+inline constexpr SText TlsSetupFailed{"無法設定 TLS：%s", "Cannot set up TLS: %s"};
+inline constexpr SText TlsHandshakeFailed{"TLS 交握失敗：%s", "The TLS handshake failed: %s"};
+inline constexpr SText TlsDataHandshakeFailed{"資料連線的 TLS 交握失敗：%s",
+                                              "The TLS handshake of the data connection failed: %s"};
+inline constexpr SText TlsProtectionRefused{"伺服器拒絕以 TLS 保護資料連線",
+                                            "The server refused to protect the data connections with TLS"};
+inline constexpr SText CertificateRejected{"拒絕伺服器的憑證：%s",
+                                           "The server's certificate was rejected: %s"};
+inline constexpr SText CertificateMissing{"伺服器未出示憑證", "The server presented no certificate"};
+inline constexpr SText CertificateTrustedBefore{"伺服器的憑證先前已被信任（%s）",
+                                                "The server's certificate was trusted before (%s)"};
+inline constexpr SText CertificateCannotStore{"無法儲存受信任的憑證", "Cannot store the trusted certificate"};
+inline constexpr SText DataCertificateDiffers{
+    "資料連線出示的憑證與控制連線不同",
+    "The data connection presented another certificate than the control connection"};
+inline constexpr SText CertificateUntrusted{"簽發者不受信任", "not issued by a trusted authority"};
+inline constexpr SText CertificateHostMismatch{"憑證的主機名稱不符", "issued for another host name"};
+inline constexpr SText CertificateNotValidNow{"不在有效期間內", "not valid at this time"};
+inline constexpr SText CertificateChanged{"與先前信任的憑證不同", "not the certificate trusted before"};
 
 } // namespace FtpTexts

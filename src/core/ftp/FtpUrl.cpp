@@ -73,9 +73,9 @@ bool IsIPv6Character(char ch) {
     return HexValue(ch) >= 0 || ch == ':' || ch == '.';
 }
 
-bool ParsePort(std::string_view str, int& nPort) {
+bool ParsePort(std::string_view str, int& nPort, int nDefault) {
     if (str.empty()) {
-        nPort = 21; // "host:" names no port (RFC 3986 3.2.3): the scheme's own
+        nPort = nDefault; // "host:" names no port (RFC 3986 3.2.3): the scheme's own
         return true;
     }
     int n = 0;
@@ -131,15 +131,32 @@ void AppendEncoded(std::string& strOut, std::string_view str, bool (*pfnKeep)(ch
 bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) {
     if (HasControl(strUrl))
         return Fail(pstrError, FtpUrlTexts::ControlCharacter);
-    static constexpr std::string_view kScheme = "ftp://";
-    if (strUrl.size() < kScheme.size())
+    struct SScheme {
+        std::string_view strPrefix;
+        EFtpSecurity eSecurity;
+    };
+    static constexpr SScheme kSchemes[] = {
+        {"ftp://", EFtpSecurity::Plain},
+        {"ftps://", EFtpSecurity::Implicit},
+        {"ftpes://", EFtpSecurity::ExplicitRequired},
+    };
+    auto hasPrefix = [&](std::string_view strPrefix) {
+        if (strUrl.size() < strPrefix.size())
+            return false;
+        for (std::size_t i = 0; i < strPrefix.size(); ++i) {
+            const char ch = strUrl[i];
+            if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch) != strPrefix[i])
+                return false;
+        }
+        return true;
+    };
+    const SScheme* pScheme = nullptr;
+    for (const SScheme& scheme : kSchemes)
+        if (hasPrefix(scheme.strPrefix))
+            pScheme = &scheme;
+    if (pScheme == nullptr)
         return Fail(pstrError, FtpUrlTexts::NotFtpAddress);
-    for (std::size_t i = 0; i < kScheme.size(); ++i) {
-        const char ch = strUrl[i];
-        if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch) != kScheme[i])
-            return Fail(pstrError, FtpUrlTexts::NotFtpAddress);
-    }
-    strUrl.remove_prefix(kScheme.size());
+    strUrl.remove_prefix(pScheme->strPrefix.size());
 
     const std::size_t nSlash = strUrl.find('/');
     const std::string_view strAuthority = strUrl.substr(0, nSlash);
@@ -147,6 +164,8 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
         nSlash == std::string_view::npos ? std::string_view() : strUrl.substr(nSlash);
 
     SFtpUrl result;
+    result.eSecurity = pScheme->eSecurity;
+    result.nPort = DefaultFtpPort(result.eSecurity);
     std::string_view strHostPort = strAuthority;
     const std::size_t nAt = strAuthority.rfind('@');
     if (nAt != std::string_view::npos) {
@@ -201,7 +220,7 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
                 return Fail(pstrError, FtpUrlTexts::BadHost);
         result.strHost.assign(strHost);
     }
-    if (bHasPort && !ParsePort(strPort, result.nPort))
+    if (bHasPort && !ParsePort(strPort, result.nPort, DefaultFtpPort(result.eSecurity)))
         return Fail(pstrError, FtpUrlTexts::BadPort);
 
     if (const SText* pError = Decode(strRawPath, result.strPath))
@@ -213,8 +232,14 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
     return true;
 }
 
+int DefaultFtpPort(EFtpSecurity eSecurity) {
+    return eSecurity == EFtpSecurity::Implicit ? 990 : 21;
+}
+
 std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
-    std::string strUrl = "ftp://";
+    std::string strUrl = url.eSecurity == EFtpSecurity::Implicit           ? "ftps://"
+                         : url.eSecurity == EFtpSecurity::ExplicitRequired ? "ftpes://"
+                                                                           : "ftp://";
     const bool bPassword = bWithPassword && url.bHasPassword;
     if (url.bHasUser || bPassword) {
         AppendEncoded(strUrl, url.strUser, IsUnreserved);
@@ -230,7 +255,7 @@ std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
     strUrl.append(url.strHost);
     if (bBrackets)
         strUrl.push_back(']');
-    if (url.nPort != 21) {
+    if (url.nPort != DefaultFtpPort(url.eSecurity)) {
         strUrl.push_back(':');
         strUrl.append(std::to_string(url.nPort));
     }

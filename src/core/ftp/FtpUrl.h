@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ftp/FtpSecurity.h"
 #include "util/Texts.h"
 
 #include <string>
 #include <string_view>
 
 // An FTP address as typed into the address bar or stored as a pane's folder:
-// ftp://[user[:password]@]host[:port]/path
+// ftp://[user[:password]@]host[:port]/path, or ftps:// (TLS from the first byte, port 990) or
+// ftpes:// (TLS required after AUTH TLS, port 21).
 struct SFtpUrl {
+    EFtpSecurity eSecurity = EFtpSecurity::Plain; // by the scheme
     std::string strUser, strPassword;
     bool bHasUser = false;     // a non-empty user name was given
     bool bHasPassword = false; // a ":" followed the user name, even with nothing after it
@@ -18,11 +21,12 @@ struct SFtpUrl {
 
 // Reads strUrl into url; on failure url is left as it was and *pstrError (when given) says why.
 //
-// The scheme is "ftp" in any case. The authority ends at the first "/"; its last "@" ends the user
-// information, so a password may hold an unencoded "@". User, password and path are percent-decoded
-// (a "%" must be followed by two hexadecimal digits); "%2F" becomes a "/" byte like any other. Bytes
-// of 0x80 and above pass as they are, so UTF-8 names can be typed. The path is not split: no query,
-// fragment or ";type=" is recognised. An empty path is "/". An empty port (after a ":") is 21.
+// The scheme is "ftp", "ftps" or "ftpes" in any case; it sets eSecurity and the default port. The authority
+// ends at the first "/"; its last "@" ends the user information, so a password may hold an unencoded "@".
+// User, password and path are percent-decoded (a "%" must be followed by two hexadecimal digits); "%2F"
+// becomes a "/" byte like any other. Bytes of 0x80 and above pass as they are, so UTF-8 names can be typed.
+// The path is not split: no query, fragment or ";type=" is recognised. An empty path is "/". An empty port
+// (after a ":") is the scheme's.
 //
 // Refused: a missing host, a port outside 1 to 65535, an IPv6 address without brackets, and control
 // characters (below 0x20, and 0x7F) anywhere, encoded or not: a CR LF in a name would end the FTP
@@ -30,15 +34,20 @@ struct SFtpUrl {
 bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError = nullptr);
 
 // The address text of url. The password is written only when bWithPassword is true, so that an
-// address shown to the user or kept in the settings never holds it. The port is left out when it
-// is 21. ASCII characters that would be read otherwise are percent-encoded; bytes of 0x80 and above
-// are kept, so that names in Chinese stay readable in the address bar.
+// address shown to the user or kept in the settings never holds it. The scheme follows eSecurity
+// (ExplicitIfOffered has none of its own and is written "ftp"); the port is left out when it is the
+// scheme's default. ASCII characters that would be read otherwise are percent-encoded; bytes of 0x80 and
+// above are kept, so that names in Chinese stay readable in the address bar.
 std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword);
+
+// The port an address of this kind names when it names none: 990 for Implicit, else 21.
+int DefaultFtpPort(EFtpSecurity eSecurity);
 
 namespace FtpUrlTexts {
 
-inline constexpr SText NotFtpAddress{"這不是 FTP 位址（須以 ftp:// 開頭）",
-                                     "This is not an FTP address (it must begin with ftp://)"};
+inline constexpr SText NotFtpAddress{
+    "這不是 FTP 位址（須以 ftp://、ftps:// 或 ftpes:// 開頭）",
+    "This is not an FTP address (it must begin with ftp://, ftps:// or ftpes://)"};
 inline constexpr SText MissingHost{"FTP 位址缺少主機名稱", "The FTP address names no host"};
 inline constexpr SText BadHost{"主機名稱含有無效字元", "The host name holds a character that is not allowed"};
 inline constexpr SText BadIPv6{"IPv6 位址須寫在方括號內，例如 ftp://[::1]/",

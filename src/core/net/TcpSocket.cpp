@@ -7,6 +7,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -28,7 +31,31 @@ int RemainingMs(Deadline deadline) {
     return remaining > INT_MAX ? INT_MAX : static_cast<int>(remaining);
 }
 
+// The queue of OpenSSL's errors of this thread as one line, emptied.
+std::string TakeOpenSslErrors() {
+    std::string strText;
+    while (unsigned long nError = ERR_get_error()) {
+        char szBuffer[256] = {};
+        ERR_error_string_n(nError, szBuffer, sizeof szBuffer);
+        if (!strText.empty())
+            strText += "; ";
+        strText += szBuffer;
+    }
+    return strText;
+}
+
 } // namespace
+
+struct CTcpSocket::STls {
+    SSL* pSsl = nullptr;
+    // After a fatal error OpenSSL must not be asked for a close_notify.
+    bool bFatal = false;
+    ~STls() { SSL_free(pSsl); }
+};
+
+void CTcpSocket::STlsDeleter::operator()(STls* pTls) const {
+    delete pTls;
+}
 
 std::string ErrorText(int nError) {
     char szBuffer[256] = {};
@@ -100,11 +127,13 @@ CTcpSocket::~CTcpSocket() {
 }
 
 CTcpSocket::CTcpSocket(CTcpSocket&& other) noexcept
-    : m_nFd(std::exchange(other.m_nFd, -1)), m_nError(other.m_nError), m_pCancel(other.m_pCancel) {}
+    : m_pTls(std::move(other.m_pTls)), m_nFd(std::exchange(other.m_nFd, -1)), m_nError(other.m_nError),
+      m_pCancel(other.m_pCancel) {}
 
 CTcpSocket& CTcpSocket::operator=(CTcpSocket&& other) noexcept {
     if (this != &other) {
         Close();
+        m_pTls = std::move(other.m_pTls);
         m_nFd = std::exchange(other.m_nFd, -1);
         m_nError = other.m_nError;
         m_pCancel = other.m_pCancel;
@@ -118,6 +147,13 @@ ESocketStatus CTcpSocket::Fail(int nError) {
 }
 
 ESocketStatus CTcpSocket::Wait(short nEvents, Deadline deadline) {
+    // Bytes OpenSSL has already taken from the socket would never wake poll().
+    if (m_pTls && (nEvents & POLLIN) != 0 && SSL_pending(m_pTls->pSsl) > 0)
+        return m_pCancel != nullptr && m_pCancel->IsSet() ? ESocketStatus::Cancelled : ESocketStatus::Ok;
+    return PollFd(nEvents, deadline);
+}
+
+ESocketStatus CTcpSocket::PollFd(short nEvents, Deadline deadline) {
     for (;;) {
         if (m_pCancel != nullptr && m_pCancel->IsSet())
             return ESocketStatus::Cancelled;
@@ -242,6 +278,24 @@ ESocketStatus CTcpSocket::Accept(CTcpSocket& accepted, Deadline deadline) {
 
 ESocketStatus CTcpSocket::SendAll(const void* pData, std::size_t nSize, Deadline deadline) {
     const char* p = static_cast<const char*>(pData);
+    if (m_pTls) {
+        while (nSize > 0) {
+            std::size_t nWritten = 0;
+            errno = 0; // SSL_ERROR_SYSCALL without a system error is the peer's end
+            int nResult = SSL_write_ex(m_pTls->pSsl, p, nSize, &nWritten);
+            if (nResult == 1) {
+                p += nWritten;
+                nSize -= nWritten;
+                continue;
+            }
+            ESocketStatus eStatus = TlsStep(nResult, deadline);
+            if (eStatus == ESocketStatus::Closed)
+                return Fail(EPIPE);
+            if (eStatus != ESocketStatus::Ok)
+                return eStatus;
+        }
+        return ESocketStatus::Ok;
+    }
     while (nSize > 0) {
         ssize_t nSent = send(m_nFd, p, nSize, MSG_NOSIGNAL);
         if (nSent > 0) {
@@ -263,6 +317,19 @@ ESocketStatus CTcpSocket::SendAll(const void* pData, std::size_t nSize, Deadline
 ESocketStatus CTcpSocket::Receive(void* pBuffer, std::size_t nCapacity, std::size_t& nReceived,
                                   Deadline deadline) {
     nReceived = 0;
+    if (m_pTls) {
+        for (;;) {
+            if (m_pCancel != nullptr && m_pCancel->IsSet())
+                return ESocketStatus::Cancelled;
+            errno = 0;
+            int nResult = SSL_read_ex(m_pTls->pSsl, pBuffer, nCapacity, &nReceived);
+            if (nResult == 1)
+                return ESocketStatus::Ok;
+            ESocketStatus eStatus = TlsStep(nResult, deadline);
+            if (eStatus != ESocketStatus::Ok)
+                return eStatus;
+        }
+    }
     for (;;) {
         ssize_t nGot = recv(m_nFd, pBuffer, nCapacity, 0);
         if (nGot > 0) {
@@ -281,12 +348,123 @@ ESocketStatus CTcpSocket::Receive(void* pBuffer, std::size_t nCapacity, std::siz
     }
 }
 
+ESocketStatus CTcpSocket::TlsStep(int nResult, Deadline deadline) {
+    int nError = errno;
+    switch (SSL_get_error(m_pTls->pSsl, nResult)) {
+    case SSL_ERROR_WANT_READ:
+        return PollFd(POLLIN, deadline);
+    case SSL_ERROR_WANT_WRITE:
+        return PollFd(POLLOUT, deadline);
+    case SSL_ERROR_ZERO_RETURN:
+        return ESocketStatus::Closed;
+    case SSL_ERROR_SYSCALL:
+        ERR_clear_error();
+        if (nError == EINTR)
+            return ESocketStatus::Ok;
+        m_pTls->bFatal = true;
+        // No error code: the peer ended the TCP connection.
+        return nError == 0 ? ESocketStatus::Closed : Fail(nError);
+    default:
+        m_pTls->bFatal = true;
+        m_strTlsError = TakeOpenSslErrors();
+        return Fail(EPROTO);
+    }
+}
+
+ESocketStatus CTcpSocket::StartTls(ssl_ctx_st* pContext, const std::string& strHost, ssl_session_st* pReuse,
+                                   Deadline deadline) {
+    m_pTls.reset();
+    m_strTlsError.clear();
+    ERR_clear_error();
+    std::unique_ptr<STls, STlsDeleter> pTls(new STls);
+    pTls->pSsl = SSL_new(pContext);
+    if (pTls->pSsl == nullptr || SSL_set_fd(pTls->pSsl, m_nFd) != 1) {
+        m_strTlsError = TakeOpenSslErrors();
+        return Fail(EPROTO);
+    }
+    X509_VERIFY_PARAM* pParam = SSL_get0_param(pTls->pSsl);
+    if (SSocketAddress::FromNumeric(strHost, 0).has_value()) {
+        X509_VERIFY_PARAM_set1_ip_asc(pParam, strHost.c_str());
+    } else {
+        // Server Name Indication carries names only, never addresses (RFC 6066).
+        SSL_set_tlsext_host_name(pTls->pSsl, strHost.c_str());
+        X509_VERIFY_PARAM_set1_host(pParam, strHost.c_str(), strHost.size());
+    }
+    if (pReuse != nullptr)
+        SSL_set_session(pTls->pSsl, pReuse);
+    m_pTls = std::move(pTls);
+    for (;;) {
+        errno = 0;
+        int nResult = SSL_connect(m_pTls->pSsl);
+        if (nResult == 1)
+            return ESocketStatus::Ok;
+        ESocketStatus eStatus = TlsStep(nResult, deadline);
+        if (eStatus == ESocketStatus::Closed) {
+            m_strTlsError = "the server closed the connection during the handshake";
+            eStatus = Fail(EPROTO);
+        }
+        if (eStatus != ESocketStatus::Ok) {
+            m_pTls.reset();
+            return eStatus;
+        }
+    }
+}
+
+ssl_st* CTcpSocket::Tls() const {
+    return m_pTls ? m_pTls->pSsl : nullptr;
+}
+
+std::string CTcpSocket::TlsDescription() const {
+    if (!m_pTls)
+        return {};
+    std::string strVersion = SSL_get_version(m_pTls->pSsl); // "TLSv1.3"
+    if (strVersion.starts_with("TLSv"))
+        strVersion = "TLS " + strVersion.substr(4);
+    return strVersion + ", " + SSL_get_cipher_name(m_pTls->pSsl);
+}
+
+ESocketStatus CTcpSocket::ShutdownTls(Deadline deadline) {
+    if (!m_pTls || m_pTls->bFatal || m_nFd < 0)
+        return ESocketStatus::Ok;
+    for (;;) {
+        errno = 0;
+        int nResult = SSL_shutdown(m_pTls->pSsl);
+        if (nResult == 1)
+            return ESocketStatus::Ok; // both close_notify alerts went
+        if (nResult == 0)
+            break; // ours is sent
+        ESocketStatus eStatus = TlsStep(nResult, deadline);
+        if (eStatus != ESocketStatus::Ok)
+            return eStatus;
+    }
+    // Closing now with the peer's alert unread would reset the connection, and a reset can make the
+    // peer's system drop our last bytes before the server has read them.
+    shutdown(m_nFd, SHUT_WR);
+    char szBuffer[4096];
+    for (;;) {
+        std::size_t nReceived = 0;
+        errno = 0;
+        int nResult = SSL_read_ex(m_pTls->pSsl, szBuffer, sizeof szBuffer, &nReceived);
+        // A peer that goes on sending is not waited for beyond the deadline either.
+        if (nResult == 1 && SteadyClock::now() >= deadline)
+            return ESocketStatus::TimedOut;
+        if (nResult == 1)
+            continue;
+        ESocketStatus eStatus = TlsStep(nResult, deadline);
+        if (eStatus == ESocketStatus::Closed)
+            return ESocketStatus::Ok;
+        if (eStatus != ESocketStatus::Ok)
+            return eStatus;
+    }
+}
+
 void CTcpSocket::ShutdownSend() {
     if (m_nFd >= 0)
         shutdown(m_nFd, SHUT_WR);
 }
 
 void CTcpSocket::Close() {
+    m_pTls.reset();
     if (m_nFd >= 0) {
         close(m_nFd);
         m_nFd = -1;

@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 class CCancelEvent;
+struct ssl_st;
+struct ssl_ctx_st;
+struct ssl_session_st;
 
 using SteadyClock = std::chrono::steady_clock;
 using Deadline = SteadyClock::time_point;
@@ -43,7 +47,7 @@ struct SSocketAddress {
 
 // A non-blocking TCP socket whose every wait blocks in poll() until the socket is ready, the deadline
 // passes, or the cancel event is set. Used by one thread at a time; the cancel event may be set from
-// any thread.
+// any thread. After StartTls() every send, receive and wait goes through TLS.
 class CTcpSocket {
 public:
     CTcpSocket() = default;
@@ -74,6 +78,21 @@ public:
     // Waits until the socket can be read (events POLLIN) or written (POLLOUT).
     ESocketStatus Wait(short nEvents, Deadline deadline);
 
+    // Makes the connection a TLS client of `pContext`: the server's name (or address) for SNI and for
+    // the certificate's check, and a session to resume (may be null). The certificate's verdict is left
+    // for the caller (SSL_get_verify_result and the peer certificate of Tls()).
+    ESocketStatus StartTls(ssl_ctx_st* pContext, const std::string& strHost, ssl_session_st* pReuse,
+                           Deadline deadline);
+    bool IsTls() const { return m_pTls != nullptr; }
+    ssl_st* Tls() const;
+    // "TLS 1.3, TLS_AES_256_GCM_SHA384"; empty without TLS.
+    std::string TlsDescription() const;
+    // What OpenSSL said about the last TLS failure (LastError() is then EPROTO).
+    const std::string& TlsErrorText() const { return m_strTlsError; }
+    // Sends close_notify and ends the sending side, then waits for the peer's close_notify or its end
+    // until the deadline, so that the peer reads every byte before the socket closes. Nothing without TLS.
+    ESocketStatus ShutdownTls(Deadline deadline);
+
     void ShutdownSend();
     void Close();
     bool IsOpen() const { return m_nFd >= 0; }
@@ -85,8 +104,18 @@ public:
     std::optional<SSocketAddress> PeerAddress() const;
 
 private:
+    struct STls;
+    struct STlsDeleter {
+        void operator()(STls* pTls) const;
+    };
     ESocketStatus Fail(int nError);
+    // A failed TLS call: Closed, Failed with the system's error or with OpenSSL's text, or the status
+    // of the wait that SSL_ERROR_WANT_READ / _WRITE asks for (Ok: call again).
+    ESocketStatus TlsStep(int nResult, Deadline deadline);
+    ESocketStatus PollFd(short nEvents, Deadline deadline);
 
+    std::unique_ptr<STls, STlsDeleter> m_pTls; // on the heap: OpenSSL keeps no pointer into the moved socket
+    std::string m_strTlsError;
     int m_nFd = -1;
     int m_nError = 0;
     const CCancelEvent* m_pCancel = nullptr;

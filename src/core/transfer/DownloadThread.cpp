@@ -68,7 +68,7 @@ std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool 
 }
 
 void CDownloadThread::DoTransfer() {
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
         return;
     ChangeFolder(m_connection, m_strRemoteFolder);
     m_strCurrentFolder = m_strRemoteFolder;
@@ -175,7 +175,7 @@ void CDownloadThread::ReconnectIfLost() {
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     m_strCurrentFolder.clear();
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
         throw CJobFailure{Tx(T::DownloadCancelled)};
 }
 

@@ -32,9 +32,9 @@ void CDownloadUploadThread::DisconnectAll() {
 void CDownloadUploadThread::DoTransfer() {
     // The target first: a target that refuses the login ends the job before the source is bothered.
     if (!ConnectLoop(m_target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                     m_bTargetPassive) ||
+                     m_bTargetPassive, m_eTargetSecurity) ||
         !ConnectLoop(m_source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                     m_bSourcePassive))
+                     m_bSourcePassive, m_eSourceSecurity))
         return;
     ChangeFolder(m_source, m_strSourceFolder);
     ChangeFolder(m_target, m_strTargetFolder);
@@ -93,14 +93,14 @@ void CDownloadUploadThread::ReconnectIfLost() {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
         m_targetFolders.Forget();
         if (!ConnectLoop(m_target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                         m_bTargetPassive))
+                         m_bTargetPassive, m_eTargetSecurity))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
     if (!m_source.IsConnected()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
         m_strSourceCurrent.clear();
         if (!ConnectLoop(m_source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                         m_bSourcePassive))
+                         m_bSourcePassive, m_eSourceSecurity))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
 }

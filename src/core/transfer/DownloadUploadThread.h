@@ -15,12 +15,14 @@ public:
     std::string m_strSourcePassword;
     int m_nSourcePort = 21;
     bool m_bSourcePassive = false;
+    EFtpSecurity m_eSourceSecurity = EFtpSecurity::Plain;
     std::string m_strSourceFolder;
     std::string m_strTargetHost;
     std::string m_strTargetUser;
     std::string m_strTargetPassword;
     int m_nTargetPort = 21;
     bool m_bTargetPassive = false;
+    EFtpSecurity m_eTargetSecurity = EFtpSecurity::Plain;
     std::string m_strTargetFolder;
 
 protected:

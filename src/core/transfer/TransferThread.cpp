@@ -147,8 +147,9 @@ void CTransferThread::SetupConnection(CFtpConnectionEx& ftp) {
 
 bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost,
                                   const std::string& strUser, const std::string& strPassword, int nPort,
-                                  bool bPassive) {
+                                  bool bPassive, EFtpSecurity eSecurity) {
     SetupConnection(ftp);
+    ftp.SetSecurity(eSecurity, m_tls);
     Caption(Tx(T::Copying));
     ShowProgress(0);
     SecondLine(std::string());

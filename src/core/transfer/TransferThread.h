@@ -33,6 +33,7 @@ public:
     std::string m_strPassword;
     int m_nPort = 21;
     bool m_bPassive = false;
+    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     std::string m_strRemoteFolder;
     std::string m_strLocalFolder;
     CFileStatusArray m_entries;
@@ -41,6 +42,10 @@ public:
     int m_nRetryDelay = 10; // seconds
     ITransferObserver* m_pObserver = nullptr;
     SFtpTimeouts m_timeouts;
+    // What the job's TLS logins trust: the CA file, the stored fingerprints, and the judge, which is
+    // asked on the worker thread (and may block it until the user answers). Shared by both logins of
+    // a relay.
+    SFtpTlsOptions m_tls;
     // Added to the worker thread's nice value (its own on Linux): a window's workers run below it.
     int m_nNice = 0;
 
@@ -72,7 +77,7 @@ protected:
     // The attempts of one login. False when the job was cancelled meanwhile; throws the server's last
     // reply when the last attempt failed.
     bool ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost, const std::string& strUser,
-                     const std::string& strPassword, int nPort, bool bPassive);
+                     const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity);
     // Changes folder, or throws the server's reply.
     void ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder);
     // Adds every file and folder below a remote folder (a name in the current folder) to `files`, with

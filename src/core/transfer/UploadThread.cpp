@@ -101,7 +101,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
 }
 
 void CUploadThread::DoTransfer() {
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
         return;
     ChangeFolder(m_connection, m_strRemoteFolder);
 
@@ -150,7 +150,7 @@ void CUploadThread::ReconnectIfLost() {
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     m_folders.Forget();
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
         throw CJobFailure{Tx(T::UploadCancelled)};
 }
 

@@ -27,6 +27,7 @@ void ExpectSameUrl(const SFtpUrl& actual, const SFtpUrl& expected) {
     EXPECT_EQ(actual.strHost, expected.strHost);
     EXPECT_EQ(actual.nPort, expected.nPort);
     EXPECT_EQ(actual.strPath, expected.strPath);
+    EXPECT_EQ(actual.eSecurity, expected.eSecurity);
 }
 
 SFtpUrl Url(const char* pszUser, const char* pszPassword, const char* pszHost, int nPort,
@@ -87,6 +88,46 @@ TEST_F(CFtpUrlTest, ParsesTheParts) {
     }
 }
 
+SFtpUrl Secured(SFtpUrl url, EFtpSecurity eSecurity) {
+    url.eSecurity = eSecurity;
+    return url;
+}
+
+// The TLS schemes: their security, their default port, and the way back to the same text.
+TEST_F(CFtpUrlTest, TlsSchemes) {
+    struct SCase {
+        const char* pszName;
+        std::string strUrl;
+        SFtpUrl expected;
+        const char* pszFormatted;
+    };
+    const SCase arrCases[] = {
+        {"ftps is implicit on 990", "ftps://anna@host/pub",
+         Secured(Url("anna", nullptr, "host", 990, "/pub"), EFtpSecurity::Implicit), "ftps://anna@host/pub"},
+        {"ftps with port 21", "FTPS://host:21/",
+         Secured(Url(nullptr, nullptr, "host", 21, "/"), EFtpSecurity::Implicit), "ftps://host:21/"},
+        {"ftps empty port is 990", "ftps://host:/",
+         Secured(Url(nullptr, nullptr, "host", 990, "/"), EFtpSecurity::Implicit), "ftps://host/"},
+        {"ftpes requires explicit TLS on 21", "ftpes://[::1]/x",
+         Secured(Url(nullptr, nullptr, "::1", 21, "/x"), EFtpSecurity::ExplicitRequired), "ftpes://[::1]/x"},
+        {"ftpes with port 990", "FtpEs://h:990/",
+         Secured(Url(nullptr, nullptr, "h", 990, "/"), EFtpSecurity::ExplicitRequired), "ftpes://h:990/"},
+        {"ftp stays plain", "ftp://h:990/", Url(nullptr, nullptr, "h", 990, "/"), "ftp://h:990/"},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        SFtpUrl url;
+        std::string strError;
+        ASSERT_TRUE(ParseFtpUrl(c.strUrl, url, &strError)) << strError;
+        ExpectSameUrl(url, c.expected);
+        EXPECT_EQ(FormatFtpUrl(url, false), c.pszFormatted);
+    }
+    // Only "if offered" has no scheme of its own: it is written as plain FTP.
+    EXPECT_EQ(
+        FormatFtpUrl(Secured(Url(nullptr, nullptr, "h", 21, "/"), EFtpSecurity::ExplicitIfOffered), false),
+        "ftp://h/");
+}
+
 TEST_F(CFtpUrlTest, RefusesWithTheReason) {
     struct SCase {
         const char* pszName;
@@ -97,6 +138,9 @@ TEST_F(CFtpUrlTest, RefusesWithTheReason) {
         {"other scheme", "http://host/", FtpUrlTexts::NotFtpAddress},
         {"one slash", "ftp:/host/", FtpUrlTexts::NotFtpAddress},
         {"bare host", "host/pub", FtpUrlTexts::NotFtpAddress},
+        {"sftp is another protocol", "sftp://host/", FtpUrlTexts::NotFtpAddress},
+        {"ftpx", "ftpx://host/", FtpUrlTexts::NotFtpAddress},
+        {"ftps with one slash", "ftps:/host/", FtpUrlTexts::NotFtpAddress},
         {"empty", "", FtpUrlTexts::NotFtpAddress},
         {"nothing after the scheme", "ftp://", FtpUrlTexts::MissingHost},
         {"path without host", "ftp:///pub", FtpUrlTexts::MissingHost},

@@ -1,0 +1,167 @@
+// The transfer jobs over TLS: a relay between a vsftpd that refuses everything in clear and a plain
+// pyftpdlib server, both ways, and a download job whose server certificate is rejected. The judge of
+// the job record is asked on the job's thread.
+
+#include "TransferJobHarness.h"
+
+#include "PyftpdServer.h"
+#include "TempFolder.h"
+#include "TestCertificates.h"
+#include "VsftpdServer.h"
+
+#include "ftp/FtpTexts.h"
+#include "ftp/TrustedCertificates.h"
+#include "settings/SettingsStore.h"
+#include "transfer/DownloadThread.h"
+#include "transfer/DownloadUploadThread.h"
+#include "transfer/TransferTexts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using namespace transfer_test;
+namespace T = TransferTexts;
+
+namespace {
+
+const CTestCertificates& JobCertificates() {
+    static CTestCertificates* s_pCertificates = [] {
+        auto* pCertificates = new CTestCertificates;
+        pCertificates->Make();
+        return pCertificates;
+    }();
+    return *s_pCertificates;
+}
+
+// Answers every question the same way, from the job's thread; the test reads what it kept after Wait().
+class CThreadJudge : public ICertificateJudge {
+public:
+    explicit CThreadJudge(ECertificateDecision eDecision) : m_eDecision(eDecision) {}
+    ECertificateDecision Judge(const SCertificateCheck& check) override {
+        const std::lock_guard guard(m_mutex);
+        m_checks.push_back(check);
+        m_threads.push_back(std::this_thread::get_id());
+        return m_eDecision;
+    }
+    std::mutex m_mutex;
+    ECertificateDecision m_eDecision;
+    std::vector<SCertificateCheck> m_checks;
+    std::vector<std::thread::id> m_threads;
+};
+
+struct SRelayTlsCase {
+    const char* pszName;
+    bool bFromTls; // the source is the TLS server, else the target
+    bool bPassive;
+};
+
+[[maybe_unused]] void PrintTo(const SRelayTlsCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class FtpsRelay : public ::testing::TestWithParam<SRelayTlsCase> {
+protected:
+    void SetUp() override { SetTextLanguage(ELanguage::Chinese); }
+};
+
+} // namespace
+
+TEST_P(FtpsRelay, CopiesBetweenTlsAndPlainServers) {
+    const SRelayTlsCase& c = GetParam();
+    ASSERT_FALSE(JobCertificates().CaFile().empty()) << JobCertificates().Error();
+    CVsftpdServer tlsServer;
+    CPyftpdServer plainServer;
+    CRealFtpServer& source = c.bFromTls ? static_cast<CRealFtpServer&>(tlsServer) : plainServer;
+    CRealFtpServer& target = c.bFromTls ? static_cast<CRealFtpServer&>(plainServer) : tlsServer;
+    const std::string strBig = RandomBytes(1500000, 3);
+    source.MakeFile("src/tree/big.bin", strBig);
+    source.MakeFile("src/tree/deeper/small.txt", "small");
+    source.MakeFile("src/top.txt", "top level file");
+    target.MakeFolder("dst");
+    const STestCertificate& selfSigned = JobCertificates().SelfSigned();
+    tlsServer.EnableTls({.certFile = selfSigned.certFile, .keyFile = selfSigned.keyFile, .bForce = true});
+    BIVANE_START_VSFTPD_OR_SKIP(tlsServer);
+    ASSERT_TRUE(plainServer.Start()) << plainServer.Error();
+
+    CMemorySettingsStore store;
+    CTrustedCertificates trusted(store);
+    CThreadJudge judge(ECertificateDecision::TrustOnce);
+    CDownloadUploadThread job;
+    job.m_strSourceHost = source.Host();
+    job.m_strSourceUser = source.User();
+    job.m_strSourcePassword = source.Password();
+    job.m_nSourcePort = source.Port();
+    job.m_bSourcePassive = c.bPassive;
+    job.m_eSourceSecurity = c.bFromTls ? EFtpSecurity::ExplicitRequired : EFtpSecurity::Plain;
+    job.m_strSourceFolder = "/src";
+    job.m_strTargetHost = target.Host();
+    job.m_strTargetUser = target.User();
+    job.m_strTargetPassword = target.Password();
+    job.m_nTargetPort = target.Port();
+    job.m_bTargetPassive = c.bPassive;
+    job.m_eTargetSecurity = c.bFromTls ? EFtpSecurity::Plain : EFtpSecurity::ExplicitRequired;
+    job.m_strTargetFolder = "/dst";
+    job.m_tls.pTrusted = &trusted;
+    job.m_tls.pJudge = &judge;
+    job.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    CScriptedObserver observer;
+    ASSERT_TRUE(RunJob(job, observer));
+
+    EXPECT_EQ(observer.m_strResult, Tx(T::RelayComplete));
+    EXPECT_TRUE(observer.m_bSuccess);
+    EXPECT_THAT(observer.m_failed, IsEmpty());
+    ExpectSameTree(source.PathOf("src"), target.PathOf("dst"));
+    // One question, for the one TLS login, asked on the job's thread; nothing stored for TrustOnce.
+    ASSERT_EQ(judge.m_checks.size(), 1u);
+    EXPECT_EQ(judge.m_checks[0].nPort, tlsServer.Port());
+    EXPECT_NE(judge.m_threads[0], std::this_thread::get_id());
+    EXPECT_EQ(store.Size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, FtpsRelay,
+                         ::testing::Values(SRelayTlsCase{"tls_to_plain_passive", true, true},
+                                           SRelayTlsCase{"plain_to_tls_passive", false, true},
+                                           SRelayTlsCase{"tls_to_plain_active", true, false},
+                                           SRelayTlsCase{"plain_to_tls_active", false, false}),
+                         [](const ::testing::TestParamInfo<SRelayTlsCase>& param) {
+                             return param.param.pszName;
+                         });
+
+// A rejected certificate fails the job with the reason, before the user name goes out.
+TEST(FtpsJobs, RejectedCertificateFailsTheDownloadBeforeTheLogin) {
+    SetTextLanguage(ELanguage::Chinese);
+    ASSERT_FALSE(JobCertificates().CaFile().empty()) << JobCertificates().Error();
+    CVsftpdServer server;
+    server.MakeFile("a.txt", "abc");
+    const STestCertificate& wrongHost = JobCertificates().WrongHost();
+    server.EnableTls({.certFile = wrongHost.certFile, .keyFile = wrongHost.keyFile, .bForce = true});
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    CTempFolder local("bivane-ftps-job");
+    CThreadJudge judge(ECertificateDecision::Reject);
+    CDownloadThread job;
+    AimAt(job, server, true);
+    job.m_eSecurity = EFtpSecurity::ExplicitRequired;
+    job.m_tls.strCaFile = JobCertificates().CaFile().string();
+    job.m_tls.pJudge = &judge;
+    job.m_strRemoteFolder = "/";
+    job.m_strLocalFolder = local.Path().string();
+    job.m_entries = {FileEntry("a.txt", 3)};
+    CScriptedObserver observer;
+    ASSERT_TRUE(RunJob(job, observer));
+    EXPECT_FALSE(observer.m_bSuccess);
+    const std::string strRejected =
+        FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateHostMismatch));
+    EXPECT_THAT(observer.m_strResult, HasSubstr(strRejected));
+    ASSERT_EQ(judge.m_checks.size(), 1u);
+    EXPECT_EQ(judge.m_checks[0].problems, std::vector{ECertificateProblem::HostMismatch});
+    for (const auto& [eKind, strText] : observer.m_trace)
+        EXPECT_THAT(strText, Not(HasSubstr("USER"))) << "no login without a trusted certificate";
+    EXPECT_FALSE(fs::exists(local.Path() / "a.txt"));
+}
