@@ -126,34 +126,43 @@ void AppendEncoded(std::string& strOut, std::string_view str, bool (*pfnKeep)(ch
     }
 }
 
+struct SScheme {
+    std::string_view strPrefix;
+    EFtpSecurity eSecurity;
+};
+
+constexpr SScheme kSchemes[] = {
+    {"ftp://", EFtpSecurity::Plain},
+    {"ftps://", EFtpSecurity::Implicit},
+    {"ftpes://", EFtpSecurity::ExplicitRequired},
+};
+
+// The scheme the address begins with, in any case; null for none of ours.
+const SScheme* FindScheme(std::string_view strUrl) {
+    for (const SScheme& scheme : kSchemes)
+        if (strUrl.size() >= scheme.strPrefix.size() &&
+            EqualsNoCaseAscii(strUrl.substr(0, scheme.strPrefix.size()), scheme.strPrefix))
+            return &scheme;
+    return nullptr;
+}
+
 } // namespace
+
+bool IsFtpAddress(std::string_view strText) {
+    return FindScheme(strText) != nullptr;
+}
+
+std::string_view FtpScheme(EFtpSecurity eSecurity) {
+    for (const SScheme& scheme : kSchemes)
+        if (scheme.eSecurity == eSecurity)
+            return scheme.strPrefix;
+    return kSchemes[0].strPrefix;
+}
 
 bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) {
     if (HasControl(strUrl))
         return Fail(pstrError, FtpUrlTexts::ControlCharacter);
-    struct SScheme {
-        std::string_view strPrefix;
-        EFtpSecurity eSecurity;
-    };
-    static constexpr SScheme kSchemes[] = {
-        {"ftp://", EFtpSecurity::Plain},
-        {"ftps://", EFtpSecurity::Implicit},
-        {"ftpes://", EFtpSecurity::ExplicitRequired},
-    };
-    auto hasPrefix = [&](std::string_view strPrefix) {
-        if (strUrl.size() < strPrefix.size())
-            return false;
-        for (std::size_t i = 0; i < strPrefix.size(); ++i) {
-            const char ch = strUrl[i];
-            if ((ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + ('a' - 'A')) : ch) != strPrefix[i])
-                return false;
-        }
-        return true;
-    };
-    const SScheme* pScheme = nullptr;
-    for (const SScheme& scheme : kSchemes)
-        if (hasPrefix(scheme.strPrefix))
-            pScheme = &scheme;
+    const SScheme* pScheme = FindScheme(strUrl);
     if (pScheme == nullptr)
         return Fail(pstrError, FtpUrlTexts::NotFtpAddress);
     strUrl.remove_prefix(pScheme->strPrefix.size());
@@ -237,9 +246,7 @@ int DefaultFtpPort(EFtpSecurity eSecurity) {
 }
 
 std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
-    std::string strUrl = url.eSecurity == EFtpSecurity::Implicit           ? "ftps://"
-                         : url.eSecurity == EFtpSecurity::ExplicitRequired ? "ftpes://"
-                                                                           : "ftp://";
+    std::string strUrl(FtpScheme(url.eSecurity));
     const bool bPassword = bWithPassword && url.bHasPassword;
     if (url.bHasUser || bPassword) {
         AppendEncoded(strUrl, url.strUser, IsUnreserved);

@@ -40,6 +40,12 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError =
 // above are kept, so that names in Chinese stay readable in the address bar.
 std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword);
 
+// Whether the text begins with one of the schemes above, in any case.
+bool IsFtpAddress(std::string_view strText);
+// The scheme an address of that security is written with: "ftps://" for Implicit, "ftpes://" for
+// ExplicitRequired, else "ftp://".
+std::string_view FtpScheme(EFtpSecurity eSecurity);
+
 // The port an address of this kind names when it names none: 990 for Implicit, else 21.
 int DefaultFtpPort(EFtpSecurity eSecurity);
 

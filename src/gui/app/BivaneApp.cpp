@@ -3,6 +3,7 @@
 #include "app/QtSettingsStore.h"
 #include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
+#include "ftp/TrustedCertificates.h"
 #include "local/PrivateFolder.h"
 #include "net/SocketLayer.h"
 #include "panes/LocalOperationRunner.h"
@@ -60,10 +61,18 @@ ISitePasswords& CBivaneApp::SitePasswords() {
     return *m_pSitePasswords;
 }
 
+CTrustedCertificates* TrustedCertificates() {
+    CBivaneApp* pApp = GetApp();
+    return pApp != nullptr ? pApp->Trusted() : nullptr;
+}
+
 bool CBivaneApp::InitInstance(const QStringList& args) {
     if (!m_pSettings)
         m_pSettings = std::make_unique<QSettings>(QStringLiteral("Kestavo"), QStringLiteral("Volmar Bivane"));
     m_pStore = std::make_unique<CQtSettingsStore>(*m_pSettings);
+    m_pTrustSettings = std::make_unique<QSettings>(m_pSettings->fileName(), m_pSettings->format());
+    m_pTrustStore = std::make_unique<CQtSettingsStore>(*m_pTrustSettings);
+    m_pTrusted = std::make_unique<CTrustedCertificates>(*m_pTrustStore);
 
     // The language comes first so that every text shown from here on, the socket failure too, is in it.
     InstallTranslations(ReadSettingString(*m_pStore, SettingKeys::Language));

@@ -15,6 +15,7 @@ class CMemorySitePasswords;
 class CPrivateFolder;
 class ISitePasswords;
 class CQtSettingsStore;
+class CTrustedCertificates;
 class ISettingsStore;
 class QTranslator;
 
@@ -38,6 +39,8 @@ public:
     // The sites' passwords: the desktop keyring, and those typed for this run only where the keyring
     // keeps none.
     ISitePasswords& SitePasswords();
+    // Null before InitInstance().
+    CTrustedCertificates* Trusted() { return m_pTrusted.get(); }
     CMemorySitePasswords& SessionPasswords() { return *m_pSessionPasswords; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     ELanguage InterfaceLanguage() const { return m_eLanguage; }
@@ -48,6 +51,11 @@ private:
 
     std::unique_ptr<QSettings> m_pSettings;
     std::unique_ptr<CQtSettingsStore> m_pStore;
+    // The certificates the user trusts, in the same file through a settings object of their own: the
+    // connections' threads read and write them, never the window's settings object.
+    std::unique_ptr<QSettings> m_pTrustSettings;
+    std::unique_ptr<CQtSettingsStore> m_pTrustStore;
+    std::unique_ptr<CTrustedCertificates> m_pTrusted;
     std::unique_ptr<ISitePasswords> m_pSitePasswords;
     std::unique_ptr<CMemorySitePasswords> m_pSessionPasswords;
     std::unique_ptr<CMainFrame> m_pMainFrame;
@@ -56,6 +64,10 @@ private:
 };
 
 CBivaneApp* GetApp();
+
+// The certificates the user trusts, for every connection of the program; null without an application
+// (tests), which trusts none beyond the system's authorities.
+CTrustedCertificates* TrustedCertificates();
 
 // Whether progress dialogs are shown: the "HideProgressDlg" setting, shown when there is no application
 // (tests).

@@ -1,5 +1,7 @@
 #include "app/TransferJobs.h"
 
+#include "app/CertificateAsker.h"
+
 #include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
@@ -141,6 +143,8 @@ void CTransferJob::Cancel() {
         m_bCancelled = true;
     }
     m_cv.notify_all();
+    if (m_pCertificateAsker)
+        m_pCertificateAsker->Cancel();
     m_pThread->Cancel();
 }
 
@@ -264,7 +268,10 @@ CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransfe
                                    QObject* pOwner, bool bModal) {
     // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
     pThread->m_nNice = kWorkerNice;
+    CTransferThread* pWorker = pThread.get();
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
+    pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
+    pWorker->m_tls.pJudge = pJob->m_pCertificateAsker.get();
     if (!pJob->Start(ShowProgressDialogs(), bModal)) {
         QMessageBox::warning(QuestionOwner(pOwner),
                              QCoreApplication::translate("CMainFrame", "Volmar Bivane"),

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class CCertificateAsker;
 class CProgressDlg;
 class CTransferJob;
 class QTimer;
@@ -95,6 +96,8 @@ private:
     QPointer<QObject> m_pOwner;
     std::unique_ptr<CObserver> m_pObserver;
     std::unique_ptr<CProgressDlg> m_pProgress;
+    // Asks about the certificates of the job's connections; cancelled with the job.
+    std::unique_ptr<CCertificateAsker> m_pCertificateAsker;
     QTimer* m_pUpdateTimer = nullptr;
     bool m_bDone = false;
 

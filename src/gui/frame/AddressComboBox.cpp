@@ -1,5 +1,7 @@
 #include "frame/AddressComboBox.h"
 
+#include "ftp/FtpUrl.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -26,8 +28,8 @@ QString WithoutTrailingSlashes(const QString& strPath) {
     return strPath.left(nEnd);
 }
 
-bool IsFtpAddress(const QString& strLocation) {
-    return strLocation.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive);
+bool IsFtpLocation(const QString& strLocation) {
+    return IsFtpAddress(strLocation.toStdString());
 }
 
 QString ListTextOf(const QModelIndex& index) {
@@ -173,7 +175,7 @@ void CAddressComboBox::SetLocation(const QString& strLocation) {
         return;
     RemoveFtpEntry();
     int nIndex = -1;
-    if (IsFtpAddress(strLocation)) {
+    if (IsFtpLocation(strLocation)) {
         nIndex = count();
         AddEntry(nIndex, EEntryKind::Ftp, strLocation, strLocation, 0, m_iconFtp);
     } else {

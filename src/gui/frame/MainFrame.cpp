@@ -565,7 +565,7 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
 
 CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
                                   const QString& strPassword, int nPort, bool bPassive,
-                                  const QString& strFolder) {
+                                  const QString& strFolder, EFtpSecurity eSecurity) {
     const int iSide = bLeft ? 0 : 1;
     // At start-up the side has shown no folder of its own, and its setting names the site.
     if (m_bStartedUp)
@@ -574,7 +574,7 @@ CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QStr
     ReplacePane(iSide, true);
     auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
     m_sides[iSide].bLoggingIn = true;
-    if (!pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder))
+    if (!pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder, eSecurity))
         OnPaneDisconnected(pFtp, QString());
     return pFtp;
 }
@@ -640,7 +640,7 @@ bool CMainFrame::SelectSiteForPane(bool bLeft, const QString* pstrSiteName) {
     if (!strPassword)
         return false;
     ConnectPane(bLeft, Utf8(site->m_strHost), Utf8(site->m_strUser), *strPassword, site->m_nPort,
-                site->m_bPassive, Utf8(site->m_strFolder));
+                site->m_bPassive, Utf8(site->m_strFolder), site->m_eSecurity);
     return true;
 }
 
@@ -657,12 +657,16 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
     CBivaneApp* pApp = GetApp();
     QString strUser = Utf8(url.strUser);
     QString strPassword = Utf8(url.strPassword);
+    std::optional<CFtpSite> site;
+    if (pApp != nullptr)
+        site = CSiteManagerDlg::FindSiteByHost(pApp->SettingsStore(), pApp->SitePasswords(),
+                                               Utf8(url.strHost), Utf8(pApp->m_strEmail));
+    // A plain "ftp://" address of a site that wants TLS gets it: typing the address must not undo it.
+    EFtpSecurity eSecurity = url.eSecurity;
+    if (site && eSecurity == EFtpSecurity::Plain)
+        eSecurity = site->m_eSecurity;
     if (strUser.isEmpty() && strPassword.isEmpty()) {
         // A stored site of that host gives its login; else the anonymous one.
-        std::optional<CFtpSite> site;
-        if (pApp != nullptr)
-            site = CSiteManagerDlg::FindSiteByHost(pApp->SettingsStore(), pApp->SitePasswords(),
-                                                   Utf8(url.strHost), Utf8(pApp->m_strEmail));
         if (site) {
             strUser = Utf8(site->m_strUser);
             if (std::optional<QString> strKnown = PasswordForLogin(this, *site, pApp->SessionPasswords()))
@@ -681,7 +685,7 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
         return true;
     }
     ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort,
-                pApp != nullptr && pApp->m_bPassiveMode, QString());
+                pApp != nullptr && pApp->m_bPassiveMode, QString(), eSecurity);
     return true;
 }
 
@@ -690,7 +694,7 @@ void CMainFrame::OnAddressEnter() {
     if (strText.isEmpty())
         return;
     const int iSide = SideOf(m_pActive);
-    if (strText.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) {
+    if (IsFtpAddress(strText.toStdString())) {
         if (!ConnectToAddress(iSide, strText))
             QDesktopServices::openUrl(QUrl(strText));
         return;

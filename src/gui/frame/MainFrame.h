@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftp/FtpSecurity.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -47,7 +49,8 @@ public:
     // Makes the side an FTP pane (or keeps the one it is) and logs in. A side that was local is made
     // local again when the login fails or ends, if "CloseOnDisconnect" is on.
     CFtpView* ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
-                          const QString& strPassword, int nPort, bool bPassive, const QString& strFolder);
+                          const QString& strPassword, int nPort, bool bPassive, const QString& strFolder,
+                          EFtpSecurity eSecurity = EFtpSecurity::Plain);
     // The site manager for that side (or, with a name, the stored site of that name without it), then
     // ConnectPane. False when cancelled or when no site has that name.
     bool SelectSiteForPane(bool bLeft, const QString* pstrSiteName = nullptr);

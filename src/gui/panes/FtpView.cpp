@@ -1,9 +1,11 @@
 #include "panes/FtpView.h"
 
 #include "app/BivaneApp.h"
+#include "app/CertificateAsker.h"
 #include "app/FtpPropertyPage.h"
 #include "dialogs/CopyMoveDlg.h"
 #include "dialogs/ProgressDlg.h"
+#include "ftp/FtpUrl.h"
 #include "ftp/SafeName.h"
 #include "local/PrivateFolder.h"
 #include "panes/FtpDragData.h"
@@ -166,6 +168,7 @@ CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
       m_pSession(std::make_unique<CFtpBrowseSession>(*m_pObserver, timeouts)) {
     setObjectName(QStringLiteral("ftpView"));
     m_strPath = QStringLiteral("/");
+    m_pCertificateAsker = new CCertificateAsker(this, this);
     m_pSession->Start();
     SetConnectedLook(false);
     CreateActions();
@@ -213,17 +216,21 @@ void CFtpView::CreateActions() {
 }
 
 CFtpView::~CFtpView() {
-    // No report may reach the pane once its members are gone.
+    // No report may reach the pane once its members are gone; a certificate question its session
+    // waits on is answered first.
+    m_pCertificateAsker->Cancel();
     m_pSession->Stop();
 }
 
 bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, const QString& strPassword,
-                               int nPort, bool bPassive, const QString& strInitialFolder) {
+                               int nPort, bool bPassive, const QString& strInitialFolder,
+                               EFtpSecurity eSecurity) {
     m_strHost = strHost;
     m_strUser = strUser;
     m_strPassword = strPassword;
     m_nPort = nPort;
     m_bPassive = bPassive;
+    m_eSecurity = eSecurity;
     m_bConnected = false;
     m_strPath = QStringLiteral("/");
     Model()->SetItems({});
@@ -232,7 +239,8 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
 
     const std::uint64_t nId =
         m_pSession->Connect(strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort,
-                            bPassive, strInitialFolder.toStdString());
+                            bPassive, strInitialFolder.toStdString(), eSecurity,
+                            SFtpTlsOptions{{}, TrustedCertificates(), m_pCertificateAsker});
     if (nId == 0)
         return false;
     m_nConnectId = nId;
@@ -249,11 +257,11 @@ void CFtpView::DisconnectFromServer() {
 }
 
 QString CFtpView::GetLocation() const {
-    return QStringLiteral("ftp://") + m_strHost + CleanRemotePath(m_strPath);
+    return Utf8(std::string(FtpScheme(m_eSecurity))) + m_strHost + CleanRemotePath(m_strPath);
 }
 
 QString CFtpView::TitleText() const {
-    return QStringLiteral("FTP://") + m_strHost + CleanRemotePath(m_strPath);
+    return Utf8(std::string(FtpScheme(m_eSecurity))).toUpper() + m_strHost + CleanRemotePath(m_strPath);
 }
 
 bool CFtpView::Browse(const QString& strPath) {
@@ -545,7 +553,7 @@ QString LocalTargetFolder(const QString& strTarget) {
 }
 
 bool IsServerTarget(const QString& strTarget) {
-    return strTarget.startsWith(QLatin1String("ftp://")) || strTarget.endsWith(QLatin1String("~ftpupload"));
+    return IsFtpAddress(strTarget.toStdString()) || strTarget.endsWith(QLatin1String("~ftpupload"));
 }
 
 } // namespace
@@ -568,7 +576,7 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
         if (IsServerTarget(strTo)) {
             // Into the other pane's current folder, whatever else the text says.
             if (auto* pOther = qobject_cast<CFtpView*>(OtherPane()))
-                pOther->StartRelay(m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_strPath, jobs);
+                pOther->StartRelay(*this, m_strPath, jobs);
             return;
         }
         StartDownload(jobs, LocalTargetFolder(strTo));
@@ -699,6 +707,7 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     fetch.copy.strPassword = m_strPassword;
     fetch.copy.nPort = m_nPort;
     fetch.copy.bPassive = m_bPassive;
+    fetch.copy.eSecurity = m_eSecurity;
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
     if (nId == 0)
         return;
@@ -776,8 +785,8 @@ void CFtpView::CheckCopies() {
         QString strFolder = changed.strRemoteFolder;
         while (strFolder.endsWith(QLatin1Char('/')))
             strFolder.chop(1);
-        box.setInformativeText(
-            QStringLiteral("ftp://%1%2/%3").arg(changed.strHost, strFolder, changed.strName));
+        box.setInformativeText(Utf8(std::string(FtpScheme(changed.eSecurity))) +
+                               QStringLiteral("%1%2/%3").arg(changed.strHost, strFolder, changed.strName));
         const QPointer<CFtpView> pSelf(this);
         const int nAnswer = box.exec();
         if (!pSelf)
@@ -794,6 +803,8 @@ void CFtpView::CheckCopies() {
             pThread->m_strPassword = changed.strPassword.toStdString();
             pThread->m_nPort = changed.nPort;
             pThread->m_bPassive = changed.bPassive;
+            pThread->m_eSecurity = changed.eSecurity;
+            pThread->m_tls.pTrusted = TrustedCertificates();
             pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
             pThread->m_timeouts = m_timeouts;
             pThread->m_entries.push_back(LocalEntryOf(changed.strLocal));
@@ -811,6 +822,8 @@ void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) 
     thread.m_strPassword = m_strPassword.toStdString();
     thread.m_nPort = m_nPort;
     thread.m_bPassive = m_bPassive;
+    thread.m_eSecurity = m_eSecurity;
+    thread.m_tls.pTrusted = TrustedCertificates();
     thread.m_strRemoteFolder = strRemoteFolder.toStdString();
     thread.m_bConfirmReplace = m_bConfirmCopy;
     thread.m_timeouts = m_timeouts;
@@ -847,8 +860,7 @@ bool CFtpView::StartUpload(const QStringList& arrLocalPaths) {
     return !jobs.empty() && StartUpload(jobs);
 }
 
-bool CFtpView::StartRelay(const QString& strHost, const QString& strUser, const QString& strPassword,
-                          int nPort, bool bPassive, const QString& strSourceFolder,
+bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder,
                           const CFileStatusArray& jobs) {
     auto pThread = std::make_unique<CDownloadUploadThread>();
     FillJob(*pThread, m_strPath);
@@ -857,12 +869,14 @@ bool CFtpView::StartRelay(const QString& strHost, const QString& strUser, const 
     pThread->m_strTargetPassword = m_strPassword.toStdString();
     pThread->m_nTargetPort = m_nPort;
     pThread->m_bTargetPassive = m_bPassive;
+    pThread->m_eTargetSecurity = m_eSecurity;
     pThread->m_strTargetFolder = m_strPath.toStdString();
-    pThread->m_strSourceHost = strHost.toStdString();
-    pThread->m_strSourceUser = strUser.toStdString();
-    pThread->m_strSourcePassword = strPassword.toStdString();
-    pThread->m_nSourcePort = nPort;
-    pThread->m_bSourcePassive = bPassive;
+    pThread->m_strSourceHost = source.m_strHost.toStdString();
+    pThread->m_strSourceUser = source.m_strUser.toStdString();
+    pThread->m_strSourcePassword = source.m_strPassword.toStdString();
+    pThread->m_nSourcePort = source.m_nPort;
+    pThread->m_bSourcePassive = source.m_bPassive;
+    pThread->m_eSourceSecurity = source.m_eSecurity;
     pThread->m_strSourceFolder = strSourceFolder.toStdString();
     pThread->m_entries = jobs;
     return StartJob(ETransferKind::Relay, std::move(pThread)) != nullptr;
@@ -966,8 +980,7 @@ bool CFtpView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObj
 
 bool CFtpView::DropInto(CFileView& target, const CFtpDragData& data) {
     if (auto* pFtp = qobject_cast<CFtpView*>(&target))
-        return pFtp->StartRelay(m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, data.Folder(),
-                                data.Entries());
+        return pFtp->StartRelay(*this, data.Folder(), data.Entries());
     return StartDownloadFrom(data.Folder(), data.Entries(), target.GetLocation());
 }
 

@@ -41,6 +41,8 @@ inline constexpr int TRACELINE_ERROR = 3;   // "!! " + an error of the client
 // folder; a copy that changes afterwards is offered for upload back to where it came from. Copies
 // between the panes run as transfer jobs of the application (downloads, uploads, server-to-server
 // copies), whose results end up in the trace.
+class CCertificateAsker;
+
 class CFtpView : public CFileView, public ITransferJobClient {
     Q_OBJECT
 public:
@@ -54,15 +56,18 @@ public:
     // when it is empty or refused. Connected or Disconnected tells how it ended. The rows of an earlier
     // connection are removed at once. False only when the session no longer takes requests.
     bool ConnectToServer(const QString& strHost, const QString& strUser, const QString& strPassword,
-                         int nPort, bool bPassive, const QString& strInitialFolder);
+                         int nPort, bool bPassive, const QString& strInitialFolder,
+                         EFtpSecurity eSecurity = EFtpSecurity::Plain);
     // A polite logout; Disconnected follows.
     void DisconnectFromServer();
     bool IsConnected() const { return m_bConnected; }
     QString GetHostName() const { return m_strHost; }
 
-    // "ftp://host/path".
+    EFtpSecurity Security() const { return m_eSecurity; }
+
+    // "ftp://host/path" ("ftps://" or "ftpes://" for a login with TLS required).
     QString GetLocation() const override;
-    // "FTP://host/path", the text of the pane's title bar.
+    // "FTP://host/path" ("FTPS://", "FTPES://"), the text of the pane's title bar.
     QString TitleText() const;
     // Queues the change to strPath ("\" taken as "/", doubled and trailing "/" removed); true once
     // queued, false while not logged in (nor logging in).
@@ -94,8 +99,7 @@ public:
     bool StartUpload(const QStringList& arrLocalPaths);
     // Called on the destination pane: copies the entries of sourceFolder on the source server into
     // this pane's folder.
-    bool StartRelay(const QString& strHost, const QString& strUser, const QString& strPassword, int nPort,
-                    bool bPassive, const QString& strSourceFolder, const CFileStatusArray& jobs);
+    bool StartRelay(const CFtpView& source, const QString& strSourceFolder, const CFileStatusArray& jobs);
 
     // Rows by name: appended, changed (size -1 and a null time leave those as they are) or removed.
     // The name's part after the last "/" is looked for. The row, or -1.
@@ -162,6 +166,7 @@ private:
         QString strPassword;
         int nPort = 21;
         bool bPassive = false;
+        EFtpSecurity eSecurity = EFtpSecurity::Plain;
         std::int64_t nSize = -1;
         std::int64_t nModifiedNs = -1;
         bool bAsking = false;
@@ -212,7 +217,10 @@ private:
     QString m_strPassword; // kept for the logins of the jobs, never shown
     int m_nPort = 21;
     bool m_bPassive = false;
+    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     SFtpTimeouts m_timeouts;
+    // Asks about certificates for the browsing session; cancelled before the session stops.
+    CCertificateAsker* m_pCertificateAsker = nullptr;
 
     // Results of requests queued before the latest Connect belong to an earlier login and are dropped;
     // of the listings, only the latest one queued is shown.

@@ -1,6 +1,7 @@
 #include "panes/ShellView.h"
 
 #include "dialogs/CopyMoveDlg.h"
+#include "ftp/FtpUrl.h"
 #include "local/LocalListing.h"
 #include "panes/FtpDragData.h"
 #include "panes/FtpView.h"
@@ -335,7 +336,7 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
         CCopyDlg dlg(this);
         if (bConfirm && !AskTarget(dlg, strSourceText, strTo))
             return;
-        if (strTo.startsWith(QLatin1String("ftp://"))) {
+        if (IsFtpAddress(strTo.toStdString())) {
             // The FTP pane uploads into its own current folder; the rest of the text is not used.
             QStringList arrPaths;
             for (const std::string& strSource : arrSources)
