@@ -9,6 +9,7 @@
 // Run by hand as root through bench/transfer-vs-curl (vsftpd needs root); never run by the tests.
 
 #include "BenchCommon.h"
+#include "TestCertificates.h"
 
 #include <unistd.h>
 
@@ -30,16 +31,20 @@ struct SOptions {
     std::uint64_t nSmallMiB = 256; // 0: no second size
     int nRounds = 5;
     std::string strVolmar = BIVANE_VOLMAR_FTP;
+    // Both tools over explicit TLS (vsftpd with a certificate of a test authority both are given).
+    bool bTls = false;
+    std::string strCaFile; // set when bTls, once the certificates are made
 };
 
 [[noreturn]] void Usage(int nStatus) {
     std::fprintf(nStatus == 0 ? stdout : stderr,
-                 "Usage: transfer-vs-curl [--size MIB] [--small MIB] [--rounds N] [--volmar PATH]\n"
+                 "Usage: transfer-vs-curl [--size MIB] [--small MIB] [--rounds N] [--volmar PATH] [--tls]\n"
                  "  --size MIB     the large file (default 2048)\n"
                  "  --small MIB    the second file, to show that memory does not grow with the size\n"
                  "                 (default 256; 0 for none)\n"
                  "  --rounds N     interleaved rounds (default 5)\n"
                  "  --volmar PATH  the volmar-ftp to measure (default: the one of this build)\n"
+                 "  --tls          both over explicit TLS (volmar-ftp ftpes://, curl --ssl-reqd)\n"
                  "Runs as root (vsftpd needs it); needs cp and curl on PATH.\n");
     std::exit(nStatus);
 }
@@ -61,6 +66,10 @@ SOptions ParseOptions(int argc, char** argv) {
         const std::string strArg = argv[i];
         if (strArg == "--help" || strArg == "-h")
             Usage(0);
+        if (strArg == "--tls") {
+            options.bTls = true;
+            continue;
+        }
         if (i + 1 >= argc)
             Usage(2);
         const std::string strValue = argv[++i];
@@ -146,8 +155,16 @@ public:
 
     // One run of a tool on a file set; false when it failed or its result was wrong.
     bool RunOnce(SFileSet& set, EKind eKind) {
-        const std::string strUrlBase = "ftp://" + m_server.User() + ":" + m_server.Password() + "@" +
-                                       m_server.Host() + ":" + std::to_string(m_server.Port()) + "/";
+        const std::string strLogin = m_server.User() + ":" + m_server.Password() + "@" + m_server.Host() +
+                                     ":" + std::to_string(m_server.Port()) + "/";
+        const std::string strUrlBase = "ftp://" + strLogin;
+        const std::string strVolmarBase = (m_options.bTls ? "ftpes://" : "ftp://") + strLogin;
+        // The tools' own words for TLS and the test authority, after the program's name.
+        std::vector<std::string> arrVolmarTls, arrCurlTls;
+        if (m_options.bTls) {
+            arrVolmarTls = {"--ca-file", m_options.strCaFile};
+            arrCurlTls = {"--ssl-reqd", "--cacert", m_options.strCaFile};
+        }
         std::filesystem::path result;
         std::vector<std::string> arrArgs;
         const std::string strTag = std::to_string(set.nBytes / kMiB);
@@ -158,7 +175,7 @@ public:
             break;
         case EKind::GetVolmar:
             result = m_targets / ("volmar-" + strTag + ".bin");
-            arrArgs = {m_options.strVolmar, "get", strUrlBase + set.strName, result.string()};
+            arrArgs = {m_options.strVolmar, "get", strVolmarBase + set.strName, result.string()};
             break;
         case EKind::GetCurl:
             result = m_targets / ("curl-" + strTag + ".bin");
@@ -167,7 +184,7 @@ public:
         case EKind::PutVolmar:
             result = m_server.PathOf("up-volmar-" + strTag + ".bin");
             arrArgs = {m_options.strVolmar, "put", set.localCopy.string(),
-                       strUrlBase + result.filename().string()};
+                       strVolmarBase + result.filename().string()};
             break;
         case EKind::PutCurl:
             result = m_server.PathOf("up-curl-" + strTag + ".bin");
@@ -175,6 +192,10 @@ public:
                 m_strCurl, "-s", "-S", "-T", set.localCopy.string(), strUrlBase + result.filename().string()};
             break;
         }
+        if (eKind == EKind::GetVolmar || eKind == EKind::PutVolmar)
+            arrArgs.insert(arrArgs.begin() + 1, arrVolmarTls.begin(), arrVolmarTls.end());
+        if (eKind == EKind::GetCurl || eKind == EKind::PutCurl)
+            arrArgs.insert(arrArgs.begin() + 1, arrCurlTls.begin(), arrCurlTls.end());
         std::error_code error;
         std::filesystem::remove(result, error);
         const bool bServer = eKind != EKind::Copy;
@@ -254,7 +275,7 @@ void PrintRatio(const char* pszWhat, double dMin, double dMedian, const char* ps
                 dGoal, dMin <= dGoal ? "met" : "not met");
 }
 
-void PrintRatios(const SFileSet& set) {
+void PrintRatios(const SFileSet& set, bool bTls) {
     auto series = [&set](EKind eKind) -> const SSeries& {
         return set.arrSeries[static_cast<std::size_t>(eKind)];
     };
@@ -277,12 +298,16 @@ void PrintRatios(const SFileSet& set) {
         const SSeries& volmar = series(direction.eVolmar);
         const SSeries& curl = series(direction.eCurl);
         const std::string strName = direction.pszName;
-        PrintRatio((strName + " volmar/cp wall").c_str(),
-                   SSeries::Min(volmar.Walls()) / SSeries::Min(cp.Walls()),
-                   SSeries::Median(volmar.Walls()) / SSeries::Median(cp.Walls()), "<=", 1.15);
+        // cp encrypts nothing: over TLS it is no measure of the transfer.
+        if (!bTls)
+            PrintRatio((strName + " volmar/cp wall").c_str(),
+                       SSeries::Min(volmar.Walls()) / SSeries::Min(cp.Walls()),
+                       SSeries::Median(volmar.Walls()) / SSeries::Median(cp.Walls()), "<=", 1.15);
+        // Over TLS the goal is curl's throughput within 0.9: a wall time at most 1 / 0.9 of curl's.
         PrintRatio((strName + " volmar/curl wall").c_str(),
                    SSeries::Min(volmar.Walls()) / SSeries::Min(curl.Walls()),
-                   SSeries::Median(volmar.Walls()) / SSeries::Median(curl.Walls()), "<=", 0.6);
+                   SSeries::Median(volmar.Walls()) / SSeries::Median(curl.Walls()),
+                   "<=", bTls ? 1 / 0.9 : 0.6);
         PrintRatio((strName + " volmar/curl CPU").c_str(),
                    SSeries::Min(volmar.Cpus()) / SSeries::Min(curl.Cpus()),
                    SSeries::Median(volmar.Cpus()) / SSeries::Median(curl.Cpus()), "<=", 1.0);
@@ -353,6 +378,18 @@ int Run(const SOptions& options) {
         std::filesystem::copy_file(set.source, set.localCopy);
         arrSets.push_back(std::move(set));
     }
+    CTestCertificates certificates;
+    SOptions tlsOptions = options;
+    if (options.bTls) {
+        if (!certificates.Make()) {
+            std::fprintf(stderr, "transfer-vs-curl: no certificates: %s\n", certificates.Error().c_str());
+            return 1;
+        }
+        server.EnableTls({.certFile = certificates.Server().certFile,
+                          .keyFile = certificates.Server().keyFile,
+                          .bForce = true});
+        tlsOptions.strCaFile = certificates.CaFile().string();
+    }
     if (!server.Start()) {
         std::fprintf(stderr, "transfer-vs-curl: vsftpd did not start: %s\n", server.Error().c_str());
         return 1;
@@ -364,7 +401,7 @@ int Run(const SOptions& options) {
     std::string strFloorError;
     RunMeasured({"/bin/true"}, (targets / "child-stderr.txt").string(), floor, strFloorError);
 
-    CBenchmark bench(options, server, targets, *cp, *curl);
+    CBenchmark bench(tlsOptions, server, targets, *cp, *curl);
     int nFailures = 0;
     for (int nRound = 1; nRound <= options.nRounds && !g_bStop; ++nRound) {
         std::fprintf(stderr, "round %d of %d\n", nRound, options.nRounds);
@@ -382,11 +419,11 @@ int Run(const SOptions& options) {
     }
 
     std::printf("%s\n", MachineLine().c_str());
-    std::printf("server: vsftpd on %s, files on tmpfs; volmar-ftp %s\n", server.Host().c_str(),
-                options.strVolmar.c_str());
+    std::printf("server: vsftpd on %s%s, files on tmpfs; volmar-ftp %s\n", server.Host().c_str(),
+                options.bTls ? " over explicit TLS" : "", options.strVolmar.c_str());
     PrintTable(arrSets, options.nRounds);
     for (const SFileSet& set : arrSets)
-        PrintRatios(set);
+        PrintRatios(set, options.bTls);
     PrintMemory(arrSets, floor.nMaxRssKiB);
     if (nFailures > 0)
         std::printf("\n%d runs failed or gave a wrong result and are not counted (see above)\n", nFailures);
