@@ -224,7 +224,9 @@ inline CFakeFtpServer& FakeLogin(CFakeFtpServer& server) {
         .Expect("PASS secret")
         .Reply("230 logged in")
         .Expect("SYST")
-        .Reply("215 UNIX Type: L8");
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211 End");
 }
 
 inline CFileStatus FileEntry(std::string strName, std::uint64_t nSize) {

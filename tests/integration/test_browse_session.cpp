@@ -453,10 +453,12 @@ void ScriptLogin(CFakeFtpServer& server) {
         .Expect("PASS secret")
         .Reply("230 logged in")
         .Expect("SYST")
-        .Reply("215 UNIX Type: L8");
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211 End");
 }
 
-const std::vector<std::string> kLoginCommands = {"USER bob", "PASS secret", "SYST"};
+const std::vector<std::string> kLoginCommands = {"USER bob", "PASS secret", "SYST", "FEAT"};
 
 void ScriptBrowse(CFakeFtpServer& server, const std::string& strPath, const std::string& strListing = {},
                   std::chrono::milliseconds delay = 0ms) {

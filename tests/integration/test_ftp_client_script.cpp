@@ -45,6 +45,9 @@ public:
     void OnDisconnected() override { ++m_nDisconnected; }
 };
 
+// The FEAT reply of a server that lists nothing beyond RFC 959.
+constexpr const char* kNoFeatures = "211 End";
+
 // Short limits: the tests that wait for a time-out must not take ten seconds each.
 SFtpTimeouts ShortTimeouts() {
     return {1000ms, 3000ms, 1000ms};
@@ -57,9 +60,11 @@ struct SScriptedRun {
     CFtpConnectionEx ftp{ShortTimeouts()};
 
     SScriptedRun() { ftp.SetEventSink(&sink); }
-    // The greeting, and the user "u" let in without a password.
-    CFakeFtpServer& Login(const char* pszSyst = "215 UNIX") {
-        return server.Reply("220 hi").Expect("USER u").Reply("230 ok").Expect("SYST").Reply(pszSyst);
+    // The greeting, and the user "u" let in without a password; FEAT last unless bFeat is false (the
+    // caller scripts what comes between).
+    CFakeFtpServer& Login(const char* pszSyst = "215 UNIX", bool bFeat = true) {
+        server.Reply("220 hi").Expect("USER u").Reply("230 ok").Expect("SYST").Reply(pszSyst);
+        return bFeat ? server.Expect("FEAT").Reply(kNoFeatures) : server;
     }
     bool Connect(bool bPassive = true) {
         return server.Start() &&
@@ -98,7 +103,9 @@ protected:
             .ExpectPrefix("PASS ")
             .Reply("230 logged in")
             .Expect("SYST")
-            .Reply("215 UNIX Type: L8");
+            .Reply("215 UNIX Type: L8")
+            .Expect("FEAT")
+            .Reply(kNoFeatures);
     }
 
     bool Connect(bool bPassive = true) {
@@ -107,11 +114,11 @@ protected:
                              bPassive);
     }
 
-    // The commands after the login's USER, PASS and SYST.
+    // The commands after the login's USER, PASS, SYST and FEAT.
     std::vector<std::string> CommandsAfterLogin() {
         m_server.Stop();
         std::vector<std::string> commands = m_server.Commands();
-        return commands.size() >= 3 ? std::vector<std::string>(commands.begin() + 3, commands.end())
+        return commands.size() >= 4 ? std::vector<std::string>(commands.begin() + 4, commands.end())
                                     : commands;
     }
 
@@ -129,9 +136,9 @@ TEST_F(FtpClientScript, LoginSendsUserPassSystAndMasksThePassword) {
     EXPECT_TRUE(m_ftp.IsConnected());
     EXPECT_EQ(m_sink.m_nConnected, 1);
     EXPECT_EQ(m_ftp.SystemType(), "UNIX");
-    EXPECT_THAT(m_sink.m_commands, ElementsAre("USER bob", "PASS ****", "SYST"));
+    EXPECT_THAT(m_sink.m_commands, ElementsAre("USER bob", "PASS ****", "SYST", "FEAT"));
     m_server.Stop();
-    EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "PASS secret", "SYST"));
+    EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "PASS secret", "SYST", "FEAT"));
 }
 
 TEST_F(FtpClientScript, UserAcceptedWithoutPassword) {
@@ -139,11 +146,13 @@ TEST_F(FtpClientScript, UserAcceptedWithoutPassword) {
         .Expect("USER bob")
         .Reply("230 no password needed")
         .Expect("SYST")
+        .Reply("500 what")
+        .Expect("FEAT")
         .Reply("500 what");
     ASSERT_TRUE(Connect());
     EXPECT_EQ(m_ftp.SystemType(), "UNIX") << "a refused SYST means UNIX";
     m_server.Stop();
-    EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "SYST"));
+    EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "SYST", "FEAT"));
 }
 
 TEST_F(FtpClientScript, LoginFailures) {
@@ -378,14 +387,16 @@ TEST_F(FtpClientScript, WindowsServerIsAskedForUnixListings) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         SScriptedRun run;
-        run.Login("215 Windows_NT").Expect("SITE DIRSTYLE").Reply(c.pszFirstReply);
+        run.Login("215 Windows_NT", false).Expect("SITE DIRSTYLE").Reply(c.pszFirstReply);
         if (c.nDirstyles == 2)
             run.server.Expect("SITE DIRSTYLE").Reply("200 MSDOS-like directory output is off");
+        run.server.Expect("FEAT").Reply(kNoFeatures);
         ASSERT_TRUE(run.Connect());
         EXPECT_EQ(run.ftp.SystemType(), "Windows_NT");
         run.server.Stop();
         std::vector<std::string> expected = {"USER u", "SYST"};
         expected.insert(expected.end(), c.nDirstyles, "SITE DIRSTYLE");
+        expected.push_back("FEAT");
         EXPECT_THAT(run.server.Commands(), ElementsAreArray(expected));
     }
 }
@@ -702,6 +713,8 @@ TEST(FtpClientScriptIpv6, UsesEpsvAndEprt) {
             .Reply("230 ok")
             .Expect("SYST")
             .Reply("215 UNIX")
+            .Expect("FEAT")
+            .Reply(kNoFeatures)
             .Expect("TYPE I")
             .Reply("200 ok");
         if (c.bPassive)
@@ -782,4 +795,45 @@ TEST(FtpClientListingSize, AMillionEntriesStayWithinTheirBound) {
     EXPECT_LT(nPeak, kEntries * kPeakPerEntry) << nPeak / kEntries << " bytes per entry at the peak";
     std::printf("a million-entry listing: %zu bytes kept and %zu at the peak per entry\n", nKept / kEntries,
                 nPeak / kEntries);
+}
+
+// FEAT at login: UTF8 listed asks for it with OPTS UTF8 ON; EPSV listed is tried before PASV on IPv4
+// too, and a refusal of it falls back to PASV, for that transfer and every later one.
+TEST(FtpClientScriptFeatures, Utf8AndEpsvWhenTheServerListsThem) {
+    SScriptedRun run;
+    run.Login("215 UNIX", false)
+        .Expect("FEAT")
+        .Reply("211-Features:\r\n EPSV\r\n UTF8\r\n211 End")
+        .Expect("OPTS UTF8 ON")
+        .Reply("200 OK")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("EPSV")
+        .Passive()
+        .Expect("RETR a")
+        .SendData("first")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("EPSV")
+        .Reply("500 EPSV not understood")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR b")
+        .SendData("second")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR c")
+        .SendData("third");
+    ASSERT_TRUE(run.Connect());
+    EXPECT_TRUE(run.ftp.Features().Has("UTF8"));
+    CTempFolder local("bivane-ftp-features");
+    for (const char* pszName : {"a", "b", "c"})
+        EXPECT_TRUE(run.ftp.Retrieve(pszName, (local.Path() / pszName).string(), false, true)) << pszName;
+    EXPECT_EQ(ReadFile(local.Path() / "a"), "first");
+    EXPECT_EQ(ReadFile(local.Path() / "b"), "second");
+    EXPECT_EQ(ReadFile(local.Path() / "c"), "third");
+    run.server.Stop();
+    EXPECT_THAT(run.server.Errors(), IsEmpty());
 }

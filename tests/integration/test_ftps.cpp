@@ -375,6 +375,8 @@ TEST(FtpsScript, RefusedAuthTls) {
                 .Reply("230 ok")
                 .Expect("SYST")
                 .Reply("215 UNIX Type: L8")
+                .Expect("FEAT")
+                .Reply("211 End")
                 .Expect("QUIT")
                 .Reply("221 bye");
         ASSERT_TRUE(server.Start());
@@ -390,7 +392,8 @@ TEST(FtpsScript, RefusedAuthTls) {
         server.Stop();
         std::vector<std::string> arrCommands = server.Commands();
         if (c.bLoggedIn) {
-            EXPECT_THAT(arrCommands, ElementsAre("AUTH TLS", "USER bob", "PASS secret", "SYST", "QUIT"));
+            EXPECT_THAT(arrCommands,
+                        ElementsAre("AUTH TLS", "USER bob", "PASS secret", "SYST", "FEAT", "QUIT"));
             EXPECT_THAT(sink.m_infos, Contains(Tx(FtpTexts::TlsNotOfferedPlain))) << sink.Text();
         } else {
             EXPECT_THAT(arrCommands, ElementsAre("AUTH TLS"));
@@ -453,6 +456,8 @@ TEST(FtpsScript, PlainSendsNoAuth) {
         .Reply("230 ok")
         .Expect("SYST")
         .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211 End")
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(server.Start());
@@ -461,7 +466,7 @@ TEST(FtpsScript, PlainSendsNoAuth) {
     ASSERT_TRUE(ftp.Connect(server.Host(), std::string("bob"), std::nullopt, server.Port(), true));
     ftp.Disconnect();
     server.Stop();
-    EXPECT_THAT(server.Commands(), ElementsAre("USER bob", "SYST", "QUIT"));
+    EXPECT_THAT(server.Commands(), ElementsAre("USER bob", "SYST", "FEAT", "QUIT"));
 }
 
 } // namespace

@@ -877,6 +877,7 @@ std::vector<SConversationStep> Conversation(bool bDownload, const std::string& s
         {"USER bob", Answer("331 password please")},
         {"PASS secret", Answer("230 logged in")},
         {"SYST", Answer("215 UNIX Type: L8")},
+        {"FEAT", Answer("211 End")},
         {"CWD /", Answer("250 ok")},
         {"CWD /", Answer("250 ok")},
     };

@@ -406,7 +406,9 @@ CFakeFtpServer& ScriptLogin(CFakeFtpServer& server) {
         .ExpectPrefix("PASS ")
         .Reply("230 ok")
         .Expect("SYST")
-        .Reply("215 UNIX Type: L8");
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211 End");
 }
 
 // ---- ls -----------------------------------------------------------------------------------------------
@@ -527,7 +529,9 @@ protected:
         arrArgs.insert(arrArgs.begin(), {GetParam().bPassive ? "--passive" : "--active", "--trace"});
         SRunResult run = RunTool(arrArgs, options);
         const std::vector<std::string> arrLines = Lines(run.strErr);
-        const bool bPasv = std::find(arrLines.begin(), arrLines.end(), "<< PASV") != arrLines.end();
+        // Passive: EPSV where the server lists it in FEAT (both servers here do), else PASV.
+        const bool bPasv = std::find(arrLines.begin(), arrLines.end(), "<< PASV") != arrLines.end() ||
+                           std::find(arrLines.begin(), arrLines.end(), "<< EPSV") != arrLines.end();
         const bool bPort = std::any_of(arrLines.begin(), arrLines.end(), [](const std::string& strLine) {
             return strLine.starts_with("<< PORT ");
         });

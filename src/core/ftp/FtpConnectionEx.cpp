@@ -376,11 +376,25 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
 
     m_bConnected = true;
     DetectSystemType(true);
+    if (m_bConnected)
+        AskFeatures();
     if (!m_bConnected) // the server went away while it was asked
         return false;
     if (m_pSink != nullptr)
         m_pSink->OnConnected();
     return true;
+}
+
+void CFtpConnectionEx::AskFeatures() {
+    m_features = CFtpFeatures();
+    m_bEpsvRefused = false;
+    int nCode = 0;
+    // A server without FEAT (RFC 2389) refuses it; it then offers nothing beyond RFC 959.
+    if (!Command("FEAT", nCode) || nCode != 211)
+        return;
+    m_features = CFtpFeatures(m_strReply);
+    if (m_features.Has("UTF8"))
+        Command("OPTS UTF8 ON", nCode); // some servers speak UTF-8 only when asked (RFC 2640 3.2)
 }
 
 bool CFtpConnectionEx::Disconnect() {

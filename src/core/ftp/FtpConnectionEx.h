@@ -88,6 +88,8 @@ public:
     // Server type, asked at login.
     bool DetectSystemType(bool bUnixListing);
     const std::string& SystemType() const { return m_strSystem; }
+    // What the server's FEAT reply listed at login; nothing when it has no FEAT.
+    const CFtpFeatures& Features() const { return m_features; }
 
     // Data connections.
     bool OpenDataConnection();
@@ -133,6 +135,8 @@ private:
     bool CheckConnected(const SText& notConnectedText);
     bool Command(const std::string& strCommand, int& nCode);
     bool OpenPassive();
+    // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
+    void AskFeatures();
     bool OpenActive();
     // Reads the final reply after a transfer; true when it is positive (2xx).
     bool ReadFinalReply();
@@ -158,6 +162,8 @@ private:
     CFtpEventSink* m_pSink = nullptr;
     SFtpTimeouts m_timeouts;
     std::string m_strSystem;
+    CFtpFeatures m_features;
+    bool m_bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
     int m_nDataPort = -1;
     std::string m_strDataHost;
     bool m_bPassive = false;

@@ -177,6 +177,7 @@ bool CFtpConnectionEx::OpenPassive() {
     }
     int nCode = 0;
     int nPort = -1;
+    bool bEpsv = false;
     if (peer->Family() == AF_INET6) {
         // PASV can only name IPv4 addresses.
         if (!Command("EPSV", nCode) || nCode != 229)
@@ -186,7 +187,19 @@ bool CFtpConnectionEx::OpenPassive() {
             return false;
         }
         m_strDataHost = peer->Host();
-    } else {
+        bEpsv = true;
+    } else if (m_features.Has("EPSV") && !m_bEpsvRefused) {
+        // EPSV names no address that could be wrong behind NAT; PASV when the server will not.
+        if (Command("EPSV", nCode) && nCode == 229 && ParseEpsvReply(m_strReply, nPort)) {
+            m_strDataHost = peer->Host();
+            bEpsv = true;
+        } else if (!m_control.IsOpen()) {
+            return false;
+        } else {
+            m_bEpsvRefused = true;
+        }
+    }
+    if (!bEpsv) {
         if (!Command("PASV", nCode) || nCode != 227)
             return false;
         if (!ParsePasvReply(m_strReply, m_strDataHost, nPort)) {
