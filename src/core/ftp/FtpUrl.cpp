@@ -17,16 +17,6 @@ bool IsControl(char ch) {
     return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F;
 }
 
-int HexValue(char ch) {
-    if (IsAsciiDigit(ch))
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
-
 bool HasControl(std::string_view str) {
     for (char ch : str)
         if (IsControl(ch))
@@ -42,20 +32,8 @@ bool Fail(std::string* pstrError, const SText& text) {
 
 // Percent-decoding. The result is the text of what is wrong, or nullptr.
 const SText* Decode(std::string_view str, std::string& strDecoded) {
-    strDecoded.clear();
-    strDecoded.reserve(str.size());
-    for (std::size_t i = 0; i < str.size(); ++i) {
-        if (str[i] != '%') {
-            strDecoded.push_back(str[i]);
-            continue;
-        }
-        const int nHigh = i + 1 < str.size() ? HexValue(str[i + 1]) : -1;
-        const int nLow = i + 2 < str.size() ? HexValue(str[i + 2]) : -1;
-        if (nHigh < 0 || nLow < 0)
-            return &FtpUrlTexts::BadEscape;
-        strDecoded.push_back(static_cast<char>(nHigh * 16 + nLow));
-        i += 2;
-    }
+    if (!PercentDecode(str, strDecoded))
+        return &FtpUrlTexts::BadEscape;
     // Checked after decoding: "%0D%0A" is as dangerous as a typed line break.
     if (HasControl(strDecoded))
         return &FtpUrlTexts::ControlCharacter;
@@ -70,7 +48,7 @@ bool IsHostCharacter(char ch) {
 
 // Hexadecimal groups, with an embedded IPv4 address at the end ("::ffff:10.0.0.1"); no zone index.
 bool IsIPv6Character(char ch) {
-    return HexValue(ch) >= 0 || ch == ':' || ch == '.';
+    return HexDigitValue(ch) >= 0 || ch == ':' || ch == '.';
 }
 
 bool ParsePort(std::string_view str, int& nPort, int nDefault) {
@@ -113,17 +91,7 @@ bool IsPathCharacter(char ch) {
 }
 
 void AppendEncoded(std::string& strOut, std::string_view str, bool (*pfnKeep)(char)) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (char ch : str) {
-        if (IsHighByte(ch) || pfnKeep(ch)) {
-            strOut.push_back(ch);
-            continue;
-        }
-        const auto nByte = static_cast<unsigned char>(ch);
-        strOut.push_back('%');
-        strOut.push_back(kHex[nByte >> 4]);
-        strOut.push_back(kHex[nByte & 0x0F]);
-    }
+    AppendPercentEncoded(strOut, str, [pfnKeep](char ch) { return IsHighByte(ch) || pfnKeep(ch); });
 }
 
 struct SScheme {

@@ -192,7 +192,7 @@ bool TextAfterCode(std::string_view strReply, int nExpected, std::string_view& s
 }
 
 bool IsHexDigit(char ch) {
-    return IsAsciiDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    return HexDigitValue(ch) >= 0;
 }
 
 } // namespace

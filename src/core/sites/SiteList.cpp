@@ -114,45 +114,15 @@ bool NeedsEscape(char ch) {
 }
 
 std::string EncodeName(std::string_view strName) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string strOut;
-    for (char ch : strName) {
-        if (!NeedsEscape(ch)) {
-            strOut.push_back(ch);
-            continue;
-        }
-        const auto nByte = static_cast<unsigned char>(ch);
-        strOut.push_back('%');
-        strOut.push_back(kHex[nByte >> 4]);
-        strOut.push_back(kHex[nByte & 0x0F]);
-    }
+    AppendPercentEncoded(strOut, strName, [](char ch) { return !NeedsEscape(ch); });
     return strOut;
-}
-
-int HexDigit(char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return -1;
 }
 
 std::optional<std::string> DecodeName(std::string_view strEncoded) {
     std::string strName;
-    for (std::size_t i = 0; i < strEncoded.size(); ++i) {
-        if (strEncoded[i] != '%') {
-            strName.push_back(strEncoded[i]);
-            continue;
-        }
-        const int nHigh = i + 1 < strEncoded.size() ? HexDigit(strEncoded[i + 1]) : -1;
-        const int nLow = i + 2 < strEncoded.size() ? HexDigit(strEncoded[i + 2]) : -1;
-        if (nHigh < 0 || nLow < 0)
-            return std::nullopt;
-        strName.push_back(static_cast<char>(nHigh * 16 + nLow));
-        i += 2;
-    }
+    if (!PercentDecode(strEncoded, strName))
+        return std::nullopt;
     return strName;
 }
 

@@ -55,3 +55,31 @@ bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2) {
             return false;
     return true;
 }
+
+int HexDigitValue(char ch) {
+    if (IsAsciiDigit(ch))
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+bool PercentDecode(std::string_view str, std::string& strDecoded) {
+    strDecoded.clear();
+    strDecoded.reserve(str.size());
+    for (std::size_t i = 0; i < str.size(); ++i) {
+        if (str[i] != '%') {
+            strDecoded.push_back(str[i]);
+            continue;
+        }
+        const int nHigh = i + 1 < str.size() ? HexDigitValue(str[i + 1]) : -1;
+        const int nLow = i + 2 < str.size() ? HexDigitValue(str[i + 2]) : -1;
+        if (nHigh < 0 || nLow < 0)
+            return false;
+        strDecoded.push_back(static_cast<char>(nHigh * 16 + nLow));
+        i += 2;
+    }
+    return true;
+}

@@ -27,6 +27,29 @@ inline char LowerAscii(char ch) {
 // Equal texts with ASCII letters folded; other bytes must be equal.
 bool EqualsNoCaseAscii(std::string_view str1, std::string_view str2);
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char ch);
+
+// Percent-decoding: "%" and two hexadecimal digits become that byte, everything else stays. False when
+// a "%" is not followed by two hexadecimal digits (strDecoded then holds what came before it).
+bool PercentDecode(std::string_view str, std::string& strDecoded);
+
+// Appends str with every byte that keep() refuses written as "%XX" (upper-case digits).
+template <typename Keep>
+void AppendPercentEncoded(std::string& strOut, std::string_view str, Keep keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char ch : str) {
+        if (keep(ch)) {
+            strOut.push_back(ch);
+            continue;
+        }
+        const auto nByte = static_cast<unsigned char>(ch);
+        strOut.push_back('%');
+        strOut.push_back(kHex[nByte >> 4]);
+        strOut.push_back(kHex[nByte & 0x0F]);
+    }
+}
+
 // The value of a field of decimal digits only (no sign, no blanks), at most nMaxDigits of them (at
 // most 9, so that the value fits). False, leaving nValue as it was, for anything else.
 bool ParseSmallDecimal(std::string_view str, std::size_t nMaxDigits, int& nValue);
