@@ -29,6 +29,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::Contains;
@@ -749,3 +750,39 @@ TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
 }
 
 } // namespace
+
+// An idle login sends NOOP at the keep-alive interval and goes on serving requests; none is sent when
+// the interval is 0; a NOOP that finds the login gone reports it lost.
+TEST_F(BrowseSessionFake, AnIdleLoginIsKeptAliveWithNoop) {
+    ScriptLogin(m_server);
+    ScriptBrowse(m_server, "/");
+    m_server.Expect("NOOP").Reply("200 NOOP ok");
+    ScriptBrowse(m_server, "/after");
+    m_server.Expect("NOOP").Close();
+    ASSERT_TRUE(m_server.Start());
+    m_session.SetKeepAlive(1000ms);
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_recorder.Result(Connect()).Succeeded());
+    ASSERT_TRUE(m_recorder.WaitCommand("NOOP")) << "no NOOP while idle";
+    const SBrowseResult after = m_recorder.Result(m_session.Browse("/after"));
+    EXPECT_TRUE(after.Succeeded()) << after.strText;
+    // The next idle NOOP finds the server gone.
+    EXPECT_TRUE(m_recorder.WaitFor([&] { return !m_recorder.m_lost.empty(); }));
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), ElementsAre(Tx(FtpTexts::ConnectionClosed)));
+    m_session.Stop();
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+TEST_F(BrowseSessionFake, NoKeepAliveWhenItIsOff) {
+    ScriptLogin(m_server);
+    ScriptBrowse(m_server, "/");
+    ASSERT_TRUE(m_server.Start());
+    m_session.SetKeepAlive(0ms);
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_recorder.Result(Connect()).Succeeded());
+    std::this_thread::sleep_for(1500ms);
+    m_session.Stop();
+    m_server.Stop();
+    EXPECT_THAT(m_server.Commands(), Not(Contains("NOOP")));
+}

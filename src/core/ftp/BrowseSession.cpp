@@ -210,13 +210,56 @@ void CFtpBrowseSession::Stop() {
         m_thread.join();
 }
 
+void CFtpBrowseSession::SetKeepAlive(std::chrono::milliseconds interval) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_keepAlive = interval;
+    }
+    m_cvQueue.notify_all();
+}
+
+void CFtpBrowseSession::ReportIfLost() {
+    // A cancelled login is closed by the client itself and is taken up again by the next request;
+    // any other end of it while logged in is the server's doing.
+    if (m_eState == EState::Connected && m_pFtp && !m_pFtp->IsConnected() && !m_pFtp->IsCancelled()) {
+        m_eState = EState::Lost;
+        std::string strReason =
+            IsNegativeReply(m_pFtp->GetLastReply()) ? m_pFtp->GetLastReply() : Tx(FtpTexts::ConnectionClosed);
+        Report([&] { m_observer.OnConnectionLost(strReason); });
+    }
+}
+
+void CFtpBrowseSession::KeepAlive(std::stop_token token) {
+    m_pFtp->SetStopToken(token);
+    if (m_pFtp->SendCommand("NOOP"))
+        (void)m_pFtp->ReadReply();
+    {
+        std::lock_guard lock(m_mutex);
+        m_runningStop = std::stop_source(std::nostopstate);
+    }
+    ReportIfLost();
+}
+
 void CFtpBrowseSession::Run() {
     for (;;) {
         SRequest request;
         std::stop_token token;
         {
             std::unique_lock lock(m_mutex);
-            m_cvQueue.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
+            const auto ready = [this] { return m_bStopping || !m_queue.empty(); };
+            // Only this thread changes the state, so it may be read here.
+            const bool bLoggedIn = m_eState == EState::Connected && m_pFtp && m_pFtp->IsConnected();
+            if (bLoggedIn && m_keepAlive.count() > 0) {
+                if (!m_cvQueue.wait_for(lock, m_keepAlive, ready)) {
+                    m_runningStop = std::stop_source();
+                    const std::stop_token keepAliveToken = m_runningStop.get_token();
+                    lock.unlock();
+                    KeepAlive(keepAliveToken);
+                    continue;
+                }
+            } else {
+                m_cvQueue.wait(lock, ready);
+            }
             if (m_bStopping)
                 break;
             request = std::move(m_queue.front());
@@ -250,14 +293,7 @@ void CFtpBrowseSession::Run() {
             result.eOutcome = EBrowseOutcome::Cancelled;
             result.strText = Tx(FtpTexts::Cancelled);
         }
-        // A cancelled login is closed by the client itself and is taken up again by the next request;
-        // any other end of it while logged in is the server's doing.
-        if (m_eState == EState::Connected && m_pFtp && !m_pFtp->IsConnected() && !m_pFtp->IsCancelled()) {
-            m_eState = EState::Lost;
-            std::string strReason = IsNegativeReply(m_pFtp->GetLastReply()) ? m_pFtp->GetLastReply()
-                                                                            : Tx(FtpTexts::ConnectionClosed);
-            Report([&] { m_observer.OnConnectionLost(strReason); });
-        }
+        ReportIfLost();
         Report([&] { m_observer.OnRequestDone(result); });
     }
     // No QUIT: Stop must not wait for a server that does not answer.

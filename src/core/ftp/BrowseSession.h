@@ -4,6 +4,7 @@
 #include "ftp/FtpConnectionEx.h"
 #include "ftp/FtpEventSink.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -132,6 +133,11 @@ public:
     std::uint64_t Store(const std::string& strLocalPath, const std::string& strRemotePath);
     std::uint64_t Disconnect();
 
+    // A login idle for this long sends NOOP, so that the server and the routers on the way do not drop
+    // it; 0 sends none. A NOOP that finds the login gone reports it as lost. From any thread.
+    void SetKeepAlive(std::chrono::milliseconds interval);
+    static constexpr std::chrono::milliseconds kDefaultKeepAlive{60000};
+
     // Ends the running request, from any thread; queued requests stay queued. Nothing when idle.
     void Cancel();
     // Cancels everything and waits for the worker. Not from an observer call.
@@ -197,13 +203,20 @@ private:
     std::string m_strFolder; // the folder last reached, for the login after a cancel
     std::stop_token m_requestToken;
 
-    // m_mutex guards the queue, the id counter, the running request's stop source and the stopping flag.
+    // Reports a login the server ended while it was in use (a request or a keep-alive NOOP).
+    void ReportIfLost();
+    // The keep-alive NOOP of an idle login.
+    void KeepAlive(std::stop_token token);
+
+    // m_mutex guards the queue, the id counter, the running request's stop source, the stopping flag
+    // and the keep-alive interval.
     std::mutex m_mutex;
     std::condition_variable m_cvQueue;
     std::deque<SRequest> m_queue;
     std::uint64_t m_nNextId = 1;
     std::stop_source m_runningStop{std::nostopstate};
     bool m_bStopping = false;
+    std::chrono::milliseconds m_keepAlive = kDefaultKeepAlive;
 
     std::jthread m_thread;
 };
