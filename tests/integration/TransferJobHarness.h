@@ -6,6 +6,7 @@
 
 #include "FakeFtpServer.h"
 #include "RealFtpServer.h"
+#include "TestFiles.h"
 
 #include "transfer/TransferObserver.h"
 #include "transfer/TransferThread.h"
@@ -252,25 +253,6 @@ inline CFileStatus LocalEntry(const fs::path& path) {
                             : FileEntry(path.string(), static_cast<std::uint64_t>(info.st_size));
     entry.m_mtime = info.st_mtime;
     return entry;
-}
-
-inline std::string RandomBytes(std::size_t nSize, unsigned nSeed) {
-    std::mt19937 rng(nSeed);
-    std::string strData(nSize, '\0');
-    for (char& ch : strData)
-        ch = static_cast<char>(rng());
-    return strData;
-}
-
-inline std::string ReadLocal(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteLocal(const fs::path& path, const std::string& strData) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << strData;
 }
 
 // Everything below a folder: the relative path of each item ("/" between the parts, a folder's

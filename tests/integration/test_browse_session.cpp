@@ -7,6 +7,7 @@
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
 #include "VsftpdServer.h"
 
 #include "ftp/BrowseSession.h"
@@ -142,24 +143,6 @@ const CFileStatus* Find(const CFileStatusArray& entries, const std::string& strN
         if (entry.m_szFullName == strName)
             return &entry;
     return nullptr;
-}
-
-std::string RandomBytes(std::size_t nSize, unsigned nSeed) {
-    std::mt19937 rng(nSeed);
-    std::string strData(nSize, '\0');
-    for (char& ch : strData)
-        ch = static_cast<char>(rng());
-    return strData;
-}
-
-std::string ReadLocal(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteLocal(const fs::path& path, const std::string& strData) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << strData;
 }
 
 std::set<std::string> LocalNames(const fs::path& folder) {

@@ -3,6 +3,7 @@
 
 #include "PyftpdServer.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "VsftpdServer.h"
 
 #include "ftp/FtpConnectionEx.h"
@@ -51,24 +52,6 @@ std::unique_ptr<CRealFtpServer> MakeServer(EServer eServer) {
     if (eServer == EServer::Pyftpd)
         return std::make_unique<CPyftpdServer>();
     return std::make_unique<CVsftpdServer>();
-}
-
-std::string RandomBytes(std::size_t nSize, unsigned nSeed) {
-    std::mt19937 rng(nSeed);
-    std::string strData(nSize, '\0');
-    for (char& ch : strData)
-        ch = static_cast<char>(rng());
-    return strData;
-}
-
-std::string ReadLocal(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteLocal(const fs::path& path, const std::string& strData) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << strData;
 }
 
 // Writes bytes at an offset of an existing (possibly sparse) file.

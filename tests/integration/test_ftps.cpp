@@ -5,6 +5,7 @@
 #include "FakeFtpServer.h"
 #include "TempFolder.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
 #include "VsftpdServer.h"
 
 #include "ftp/FtpConnectionEx.h"
@@ -31,19 +32,6 @@ using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RandomBytes(std::size_t nSize, unsigned nSeed) {
-    std::mt19937 rng(nSeed);
-    std::string strData(nSize, '\0');
-    for (char& ch : strData)
-        ch = static_cast<char>(rng());
-    return strData;
-}
-
-std::string ReadLocal(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Everything a connection reports, in order, with the kind of each line in front.
 class CTraceSink : public CFtpEventSink {
