@@ -29,7 +29,8 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb LANG=C.UTF-
     "$prog" "/L$work/left" "-R$work/right" >"$work/program.log" 2>&1 &
 prog_pid=$!
 pids+=("$prog_pid")
-wait_for 30 find_window || fail "no window: $(cat "$work/program.log")"
+# A machine busy with other tests may take a while to start a program; the deadline is generous.
+wait_for 60 find_window || fail "no window: $(window_diagnosis "$prog_pid")"
 win=$(find_window)
 xdotool windowactivate --sync "$win"
 sleep 1

@@ -13,11 +13,12 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or the time is up.
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds or the time is up (wall
+# time: a slow COMMAND does not stretch the limit).
 wait_for() {
-    local tries=$(($1 * 10))
+    local deadline=$((SECONDS + $1))
     shift
-    for ((i = 0; i < tries; i++)); do
+    while ((SECONDS < deadline)); do
         if "$@" >/dev/null 2>&1; then return 0; fi
         sleep 0.1
     done
@@ -36,3 +37,13 @@ start_display() {
 }
 
 find_window() { xdotool search --onlyvisible --name '^Volmar Bivane$' | head -n 1 | grep .; }
+
+# What a failure to find the window should say: whether the program still runs, which windows the
+# display has, and what the program printed.
+window_diagnosis() {
+    local pid=$1 state=ended
+    kill -0 "$pid" 2>/dev/null && state="running ($(ps -o stat=,etime=,time= -p "$pid" | xargs))"
+    local names
+    names=$(xdotool search --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|')
+    echo "program $state; windows: ${names:-none}; output: $(tail -n 20 "$work/program.log")"
+}

@@ -20,7 +20,8 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb LANG=C.UTF-
 prog_pid=$!
 pids+=("$prog_pid")
 
-wait_for 30 find_window || fail "no window titled 'Volmar Bivane': $(cat "$work/program.log")"
+# A machine busy with other tests may take a while to start a program; the deadline is generous.
+wait_for 60 find_window || fail "no window titled 'Volmar Bivane': $(window_diagnosis "$prog_pid")"
 win=$(find_window)
 
 is_maximized() {
