@@ -472,6 +472,30 @@
         <source>下次啟動程式時生效</source>
         <translation>Takes effect at the next start</translation>
     </message>
+    <message>
+        <source>傳輸後核對檔案（總和檢查碼或大小）</source>
+        <translation>Verify each copied file (checksum or size)</translation>
+    </message>
+    <message>
+        <source>複製的檔案保留原檔的修改時間</source>
+        <translation>Copied files keep their source&apos;s modification time</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>不送出</source>
+        <translation>never</translation>
+    </message>
+    <message>
+        <source>閒置的連線每隔多久送出 NOOP：</source>
+        <translation>Send NOOP on an idle login every:</translation>
+    </message>
+    <message>
+        <source>傳輸</source>
+        <translation>Transfers</translation>
+    </message>
 </context>
 <context>
     <name>CFtpPropertiesDlg</name>

@@ -102,12 +102,23 @@ Options:
   --no-clobber           get: existing local files are left as they are
                          (without these, an existing file is a question on a terminal and is
                          not replaced otherwise)
+  --verify               get, put, copy: compare each copy with its source after its transfer,
+                         by the best checksum the server offers (HASH with SHA-256, SHA-1 or
+                         MD5, else XSHA256, XSHA1, XMD5, XCRC), else by the size (SIZE); a copy
+                         that differs is transferred once more, and fails the second time
+  --no-times             get, put, copy: leave each copy the time it was written at (by default
+                         a download gets the server's time, from a machine listing or MDTM, and
+                         an upload or copy sends its source's time by MFMT or SITE UTIME, where
+                         the server offers them)
   --email ADDRESS        the password of anonymous logins
   --tls=MODE             TLS for every address, whatever its scheme: explicit (AUTH TLS when the
                          server offers it, else plain FTP), require (AUTH TLS or no login),
                          implicit (TLS from the first byte, on the address's port), off
   --ca-file FILE         trust the certificate authorities in FILE (PEM) besides the system's
   --insecure             accept any server certificate (a warning on stderr each time)
+  --charset=SET          the character set of the servers' names: auto (the default: UTF-8, or
+                         Big5 once a name is not UTF-8), utf-8, big5, gbk, shift_jis, latin-1;
+                         names are shown and typed in the terminal's UTF-8
 
 A server certificate that does not verify (unknown issuer, another host name, expired, or not the
 one trusted before) is shown on a terminal with its subject, issuer, validity and SHA-256
@@ -163,6 +174,10 @@ int RunFtpTool(const std::vector<std::string>& args) {
             options.bTrace = true;
         } else if (arg == "--resume") {
             options.bResume = true;
+        } else if (arg == "--verify") {
+            options.bVerify = true;
+        } else if (arg == "--no-times") {
+            options.bKeepTimes = false;
         } else if (arg == "--overwrite") {
             bOverwrite = true;
         } else if (arg == "--no-clobber") {
@@ -181,6 +196,12 @@ int RunFtpTool(const std::vector<std::string>& args) {
                 options.tls = EFtpSecurity::Plain;
             else
                 UsageError("--tls takes explicit, require, implicit or off: " + strMode);
+        } else if (arg.starts_with("--charset=") || arg == "--charset") {
+            const std::string strName = arg == "--charset" ? value() : arg.substr(10);
+            const std::optional<ECharset> eCharset = CharsetNamed(strName);
+            if (!eCharset)
+                UsageError("--charset takes auto, utf-8, big5, gbk, shift_jis or latin-1: " + strName);
+            options.eCharset = *eCharset;
         } else if (arg == "--insecure") {
             options.bInsecure = true;
         } else if (arg == "--ca-file") {

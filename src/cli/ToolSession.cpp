@@ -102,6 +102,7 @@ CSession::CSession(const SOptions& options, const SFtpUrl& url, SLogin login)
     : m_options(options), m_url(url), m_login(std::move(login)), m_connection(TimeoutsOf(options)) {
     m_connection.SetEventSink(this);
     m_connection.SetSecurity(SecurityOf(options, m_url), ToolTlsOptions(options));
+    m_connection.SetCharset(options.eCharset);
 }
 
 void CSession::OnCommandSent(const std::string& strText) {

@@ -17,6 +17,8 @@ struct SOptions {
     bool bTrace = false;
     bool bRecursive = false;
     bool bResume = false;
+    bool bVerify = false;   // --verify: each copy is compared with its source after its transfer
+    bool bKeepTimes = true; // --no-times turns it off: copies keep the time they were written at
     EExisting eExisting = EExisting::Ask;
     int nRetries = 1;
     int nRetryDelay = 10;
@@ -25,6 +27,7 @@ struct SOptions {
     std::optional<EFtpSecurity> tls; // --tls; without it the address's scheme decides
     bool bInsecure = false;
     std::string strCaFile;
+    ECharset eCharset = ECharset::Auto; // --charset: of the servers' names
 };
 
 // Ends the program with a usage error (status 2).

@@ -4,6 +4,7 @@
 #include "ToolTls.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
+#include "transfer/TransferCheck.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
 #include "util/Format.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -177,10 +179,46 @@ private:
 
 void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& observer) {
     job.m_tls = ToolTlsOptions(options);
+    job.m_eCharset = options.eCharset;
     job.m_nRetries = options.nRetries;
     job.m_nRetryDelay = options.nRetryDelay;
     job.m_timeouts = TimeoutsOf(options);
+    job.m_bVerify = options.bVerify;
+    job.m_bKeepTimes = options.bKeepTimes;
     job.m_pObserver = &observer;
+}
+
+// One file copied outside a job (to a file address): stored by `transfer`, then checked and given
+// its time as a job would, with the same notes in the trace. A copy that differs goes once more; the
+// second difference fails it.
+bool TransferChecked(const SOptions& options, const std::string& strWhat,
+                     const std::function<bool()>& transfer, const std::function<SCheck()>& check,
+                     const std::function<STimeNote()>& keepTime) {
+    for (int nAttempt = 1;; ++nAttempt) {
+        if (!transfer())
+            return false;
+        if (options.bVerify) {
+            SCheck result = check();
+            if (result.eResult == ECheck::Differs && nAttempt == 1) {
+                std::fprintf(stderr, "volmar-ftp: %s\n",
+                             FormatTextArgs(TransferTexts::TransferringAgain, {result.strText}).c_str());
+                continue;
+            }
+            if (result.eResult == ECheck::Differs) {
+                std::fprintf(stderr, "volmar-ftp: %s\n",
+                             FormatTextArgs(TransferTexts::FileFailed, {strWhat, result.strText}).c_str());
+                return false;
+            }
+            if (options.bTrace)
+                PrintTraceLine("", result.strText);
+        }
+        if (options.bKeepTimes) {
+            STimeNote note = keepTime();
+            if (options.bTrace)
+                PrintTraceLine(note.eKind == ETraceKind::Error ? "!! " : "", note.strText);
+        }
+        return true;
+    }
 }
 
 int RunJob(CTransferThread& job, CToolObserver& observer) {
@@ -295,10 +333,21 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
             return FTPTOOL_FAILED;
         if (!session.ChangeTo(strFolder))
             return session.Refused(), FTPTOOL_FAILED;
-        session.ClearErrors();
-        bool bOk = session.Connection().Store(strLocal, strName, true);
+        CFtpConnectionEx& ftp = session.Connection();
+        bool bStored = false;
+        bool bOk = TransferChecked(
+            options, strLocal,
+            [&] {
+                session.ClearErrors();
+                bStored = ftp.Store(strLocal, strName, true);
+                return bStored;
+            },
+            [&] { return CheckCopy(ftp, strName, strLocal); },
+            [&] { return KeepUploadTime(ftp, strName, strLocal); });
         session.Close();
-        return bOk ? FTPTOOL_OK : (session.Fail(), FTPTOOL_FAILED);
+        if (!bStored)
+            session.Fail();
+        return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
     }
     session.Close();
 
@@ -347,13 +396,21 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
             return FTPTOOL_FAILED;
         if (!from.ChangeTo(strSourceFolder))
             return from.Refused(), FTPTOOL_FAILED;
-        to.ClearErrors();
-        from.ClearErrors();
-        bool bOk = to.Connection().Relay(&from.Connection(), strSourceName, strTargetName, true);
-        if (!bOk)
-            (from.Connection().IsConnected() && from.Connection().GetLastReply().starts_with("2"))
-                ? to.Fail()
-                : from.Fail();
+        CFtpConnectionEx& sourceFtp = from.Connection();
+        CFtpConnectionEx& targetFtp = to.Connection();
+        bool bCopied = false;
+        bool bOk = TransferChecked(
+            options, source.strPath,
+            [&] {
+                to.ClearErrors();
+                from.ClearErrors();
+                bCopied = targetFtp.Relay(&sourceFtp, strSourceName, strTargetName, true);
+                return bCopied;
+            },
+            [&] { return CheckRelayCopy(sourceFtp, strSourceName, targetFtp, strTargetName); },
+            [&] { return KeepRelayTime(sourceFtp, entry, strSourceName, targetFtp, strTargetName); });
+        if (!bCopied)
+            (sourceFtp.IsConnected() && sourceFtp.GetLastReply().starts_with("2")) ? to.Fail() : from.Fail();
         from.Close();
         to.Close();
         return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
@@ -368,6 +425,7 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     job.m_nSourcePort = source.nPort;
     job.m_bSourcePassive = options.bPassive;
     job.m_eSourceSecurity = SecurityOf(options, source);
+    job.m_eSourceCharset = options.eCharset;
     job.m_strSourceFolder = strSourceFolder.empty() ? std::string("/") : strSourceFolder;
     job.m_strTargetHost = target.strHost;
     job.m_strTargetUser = targetLogin.strUser;
@@ -375,6 +433,7 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     job.m_nTargetPort = target.nPort;
     job.m_bTargetPassive = options.bPassive;
     job.m_eTargetSecurity = SecurityOf(options, target);
+    job.m_eTargetCharset = options.eCharset;
     job.m_strTargetFolder = target.strPath;
     job.m_entries = {entry};
     FillServer(job, options, observer);

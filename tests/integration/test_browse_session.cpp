@@ -80,6 +80,9 @@ public:
     void OnError(const std::string& s) override {
         Add([&] { m_errors.push_back(s); });
     }
+    void OnInfo(const std::string& s) override {
+        Add([&] { m_infos.push_back(s); });
+    }
 
     // The result of a request, once it is done; a failure of the test when it does not come in time.
     SBrowseResult Result(std::uint64_t nId, std::chrono::milliseconds limit = kWait) {
@@ -117,6 +120,7 @@ public:
     std::vector<std::string> m_lost;
     std::vector<std::string> m_commands;
     std::vector<std::string> m_errors;
+    std::vector<std::string> m_infos;
 
 private:
     void Add(const std::function<void()>& fn) {
@@ -638,10 +642,19 @@ TEST_F(BrowseSessionFake, StopDuringAHangingCommandReturnsPromptlyAndDropsTheQue
     EXPECT_THAT(m_server.Commands(), Not(Contains("MKD never")));
 }
 
-TEST_F(BrowseSessionFake, AServerThatDropsTheConnectionFailsLaterRequestsUntilConnectedAgain) {
+// A login the server ends during a request fails that request; the next one logs in again and goes
+// back to the folder the pane shows first, with a line saying so. When that login fails too, the
+// connection is lost: later requests fail at once until the user connects again.
+TEST_F(BrowseSessionFake, ALoginTheServerEndsIsTakenUpAgainByTheNextRequest) {
     ScriptLogin(m_server);
     ScriptBrowse(m_server, "/");
     m_server.Expect("CWD /gone").Close();
+    m_server.NextConnection();
+    ScriptLogin(m_server);
+    m_server.Expect("CWD /").Reply("250 ok").Expect("MKD x").Reply("257 made");
+    m_server.Expect("MKD y").Close();
+    m_server.NextConnection();
+    m_server.Reply("220 fake ready").Expect("USER bob").Reply("530 no more logins");
     m_server.NextConnection();
     ScriptLogin(m_server);
     ScriptBrowse(m_server, "/back");
@@ -649,28 +662,60 @@ TEST_F(BrowseSessionFake, AServerThatDropsTheConnectionFailsLaterRequestsUntilCo
     ASSERT_TRUE(m_session.Start());
     ASSERT_TRUE(m_recorder.Result(Connect()).Succeeded());
 
-    std::uint64_t nGone = m_session.Browse("/gone");
-    SBrowseResult gone = m_recorder.Result(nGone);
+    SBrowseResult gone = m_recorder.Result(m_session.Browse("/gone"));
     EXPECT_EQ(gone.eOutcome, EBrowseOutcome::Failed);
     EXPECT_EQ(gone.strText, Tx(FtpTexts::ConnectionClosed));
-    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), ElementsAre(Tx(FtpTexts::ConnectionClosed)));
-    std::vector<std::string> events = m_recorder.Get(m_recorder.m_events);
-    EXPECT_THAT(events, ElementsAre("start 1", "done 1", "start 2", "lost", "done 2"));
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_infos),
+                Contains(FormatText(B::LoginEnded, Tx(FtpTexts::ConnectionClosed))));
 
-    SBrowseResult after = m_recorder.Result(m_session.MakeFolder("x"));
-    EXPECT_EQ(after.eOutcome, EBrowseOutcome::Failed);
+    SBrowseResult made = m_recorder.Result(m_session.MakeFolder("x"));
+    EXPECT_TRUE(made.Succeeded()) << made.strText;
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_infos),
+                Contains(FormatTextArgs(B::LoggingInAgainToFolder, {"127.0.0.1", "/"})));
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), IsEmpty());
+
+    EXPECT_EQ(m_recorder.Result(m_session.MakeFolder("y")).eOutcome, EBrowseOutcome::Failed);
+    SBrowseResult refused = m_recorder.Result(m_session.MakeFolder("z"));
+    EXPECT_EQ(refused.eOutcome, EBrowseOutcome::Failed);
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), ElementsAre(refused.strText));
+    SBrowseResult after = m_recorder.Result(m_session.MakeFolder("w"));
     EXPECT_EQ(after.strText, Tx(B::ConnectionLost));
-    EXPECT_THAT(m_recorder.Get(m_recorder.m_commands), Not(Contains("MKD x"))) << "failed at once";
 
     SBrowseResult again = m_recorder.Result(Connect("/back"));
     ASSERT_TRUE(again.Succeeded()) << again.strText;
     EXPECT_EQ(again.strFolder, "/back");
-    EXPECT_EQ(m_recorder.Get(m_recorder.m_lost).size(), 1u);
     m_server.Stop();
-    EXPECT_THAT(
-        m_server.Commands(),
-        ElementsAreArray(Join(
-            {kLoginCommands, BrowseCommands("/"), {"CWD /gone"}, kLoginCommands, BrowseCommands("/back")})));
+    EXPECT_THAT(m_server.Commands(), ElementsAreArray(Join({kLoginCommands,
+                                                            BrowseCommands("/"),
+                                                            {"CWD /gone"},
+                                                            kLoginCommands,
+                                                            {"CWD /", "MKD x", "MKD y", "USER bob"},
+                                                            kLoginCommands,
+                                                            BrowseCommands("/back")})));
+}
+
+// A server that ends an idle login ("421" and the close) is noticed before the next request is sent,
+// which then runs on a new login in the same folder instead of failing.
+TEST_F(BrowseSessionFake, AnIdleLoginTheServerEndedIsNoticedBeforeTheNextRequest) {
+    ScriptLogin(m_server);
+    ScriptBrowse(m_server, "/pub");
+    m_server.Reply("421 Timeout.").Close();
+    m_server.NextConnection();
+    ScriptLogin(m_server);
+    m_server.Expect("CWD /pub").Reply("250 ok").Expect("MKD x").Reply("257 made");
+    ASSERT_TRUE(m_server.Start());
+    m_session.SetKeepAlive(0ms);
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_recorder.Result(Connect("/pub")).Succeeded());
+    // The server's "421" and close come right after the listing's reply; the request comes later.
+    std::this_thread::sleep_for(300ms);
+
+    SBrowseResult made = m_recorder.Result(m_session.MakeFolder("x"));
+    EXPECT_TRUE(made.Succeeded()) << made.strText;
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_infos), Contains(FormatText(B::LoginEnded, "421 Timeout.")));
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), IsEmpty());
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
 }
 
 // ---- over TLS, against vsftpd
@@ -735,13 +780,17 @@ TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
 } // namespace
 
 // An idle login sends NOOP at the keep-alive interval and goes on serving requests; none is sent when
-// the interval is 0; a NOOP that finds the login gone reports it lost.
+// the interval is 0. A NOOP that finds the login gone says so, and the next request logs in again.
 TEST_F(BrowseSessionFake, AnIdleLoginIsKeptAliveWithNoop) {
     ScriptLogin(m_server);
     ScriptBrowse(m_server, "/");
     m_server.Expect("NOOP").Reply("200 NOOP ok");
     ScriptBrowse(m_server, "/after");
     m_server.Expect("NOOP").Close();
+    m_server.NextConnection();
+    ScriptLogin(m_server);
+    m_server.Expect("CWD /after").Reply("250 ok");
+    ScriptBrowse(m_server, "/next");
     ASSERT_TRUE(m_server.Start());
     m_session.SetKeepAlive(1000ms);
     ASSERT_TRUE(m_session.Start());
@@ -750,8 +799,14 @@ TEST_F(BrowseSessionFake, AnIdleLoginIsKeptAliveWithNoop) {
     const SBrowseResult after = m_recorder.Result(m_session.Browse("/after"));
     EXPECT_TRUE(after.Succeeded()) << after.strText;
     // The next idle NOOP finds the server gone.
-    EXPECT_TRUE(m_recorder.WaitFor([&] { return !m_recorder.m_lost.empty(); }));
-    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), ElementsAre(Tx(FtpTexts::ConnectionClosed)));
+    const std::string strEnded = FormatText(B::LoginEnded, Tx(FtpTexts::ConnectionClosed));
+    EXPECT_TRUE(m_recorder.WaitFor([&] {
+        return std::find(m_recorder.m_infos.begin(), m_recorder.m_infos.end(), strEnded) !=
+               m_recorder.m_infos.end();
+    }));
+    const SBrowseResult next = m_recorder.Result(m_session.Browse("/next"));
+    EXPECT_TRUE(next.Succeeded()) << next.strText;
+    EXPECT_THAT(m_recorder.Get(m_recorder.m_lost), IsEmpty());
     m_session.Stop();
     m_server.Stop();
     EXPECT_THAT(m_server.Errors(), IsEmpty());

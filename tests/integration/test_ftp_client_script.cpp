@@ -837,3 +837,107 @@ TEST(FtpClientScriptFeatures, Utf8AndEpsvWhenTheServerListsThem) {
     run.server.Stop();
     EXPECT_THAT(run.server.Errors(), IsEmpty());
 }
+
+// A server that lists MLST among its features is listed by MLSD: exact times in UTC, without the
+// folder's own entry. One that refuses MLSD after all is listed by LIST, then and from then on.
+TEST(FtpClientScriptFeatures, MlsdWhereListedAndListOnceRefused) {
+    SScriptedRun run;
+    const auto listStep = [&](const char* pszCommand) -> CFakeFtpServer& {
+        return run.server.Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect(pszCommand);
+    };
+    run.Login("215 UNIX", false)
+        .Expect("FEAT")
+        .Reply("211-Features:\r\n MLST type*;size*;modify*;\r\n211 End");
+    listStep("MLSD").SendData("type=cdir;modify=20240101000000; /pub\r\n"
+                              "type=file;size=5;modify=20240105103000.250; a b.txt\r\n"
+                              "type=dir;modify=20231231235959; sub\r\n");
+    listStep("MLSD").Reply("500 MLSD not understood");
+    listStep("LIST").SendData("-rw-r--r-- 1 u g 7 Jan 1 2000 b\r\n");
+    listStep("LIST").SendData("-rw-r--r-- 1 u g 9 Jan 1 2000 c\r\n");
+    ASSERT_TRUE(run.Connect());
+
+    ASSERT_TRUE(run.ftp.List());
+    ASSERT_EQ(run.ftp.Entries().size(), 2u);
+    const CFileStatus& file = run.ftp.Entries()[0];
+    EXPECT_EQ(file.m_szFullName, "a b.txt");
+    EXPECT_EQ(file.m_size, 5u);
+    EXPECT_EQ(file.m_mtime, 1704450600) << "2024-01-05 10:30:00 UTC";
+    EXPECT_TRUE(file.m_bExactTime);
+    EXPECT_EQ(run.ftp.Entries()[1].m_szFullName, "sub");
+    EXPECT_TRUE(run.ftp.Entries()[1].m_attribute & FILE_ATTRIBUTE_FOLDER);
+
+    for (const char* pszName : {"b", "c"}) {
+        ASSERT_TRUE(run.ftp.List()) << pszName;
+        ASSERT_EQ(run.ftp.Entries().size(), 1u);
+        EXPECT_EQ(run.ftp.Entries()[0].m_szFullName, pszName);
+        EXPECT_FALSE(run.ftp.Entries()[0].m_bExactTime) << "a listing for people tells no exact time";
+    }
+    run.server.Stop();
+    EXPECT_THAT(run.server.Errors(), IsEmpty());
+}
+
+// A Big5 server: its names arrive in Big5 and are held in UTF-8, and go back to it in Big5, also
+// those whose second byte is a backslash (許功蓋). Chosen, or found by the automatic setting once a
+// name is not UTF-8. A set the user chose is kept even when the server offers UTF-8.
+TEST(FtpClientScriptCharsets, Big5NamesBothWays) {
+    const std::string strFolder = "\xa5\xd8\xbf\xfd";                    // 目錄
+    const std::string strName = "\xa4\xa4\xa4\xe5 \xb8\xea\xae\xc6.txt"; // 中文 資料.txt
+    const std::string strBackslashes = "\xb3\\\xa5\\\xbb\\";             // 許功蓋
+    for (ECharset eCharset : {ECharset::Big5, ECharset::Auto}) {
+        SCOPED_TRACE(IconvName(eCharset));
+        SScriptedRun run;
+        run.ftp.SetCharset(eCharset);
+        run.Login("215 UNIX", false)
+            .Expect("FEAT")
+            .Reply(eCharset == ECharset::Big5 ? "211-Features:\r\n UTF8\r\n211 End" : kNoFeatures)
+            .Expect("PWD")
+            .Reply("257 \"/" + strFolder + "\" is the current folder")
+            .Expect("TYPE A")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("LIST")
+            .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 " + strName + "\r\n-rw-r--r-- 1 u g 3 Jan 1 2000 " +
+                      strBackslashes + "\r\n")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("RETR " + strBackslashes)
+            .SendData("abc")
+            .Expect("MKD " + strFolder)
+            .Reply("257 made");
+        ASSERT_TRUE(run.Connect());
+        std::string strCurrent;
+        ASSERT_TRUE(run.ftp.GetCurrentDirectory(strCurrent));
+        EXPECT_EQ(strCurrent, "/目錄");
+        ASSERT_TRUE(run.ftp.List());
+        ASSERT_EQ(run.ftp.Entries().size(), 2u);
+        EXPECT_EQ(run.ftp.Entries()[0].m_szFullName, "中文 資料.txt");
+        EXPECT_EQ(run.ftp.Entries()[1].m_szFullName, "許功蓋");
+        EXPECT_THAT(run.sink.m_listLines, Contains(HasSubstr("中文 資料.txt")))
+            << "the trace reads as the pane";
+        CTempFolder local("bivane-ftp-big5");
+        EXPECT_TRUE(run.ftp.Retrieve("許功蓋", (local.Path() / "x").string(), false, true));
+        EXPECT_EQ(ReadFile(local.Path() / "x"), "abc");
+        EXPECT_TRUE(run.ftp.CreateDirectory("目錄"));
+        run.server.Stop();
+        EXPECT_THAT(run.server.Errors(), IsEmpty());
+    }
+}
+
+// A name with a character the server's set has no form for is refused with a clear error, and
+// nothing half-converted reaches the server.
+TEST(FtpClientScriptCharsets, NameTheSetCannotHoldIsRefusedBeforeSending) {
+    SetTextLanguage(ELanguage::English);
+    SScriptedRun run;
+    run.ftp.SetCharset(ECharset::Latin1);
+    run.Login().Expect("MKD caf\xe9").Reply("257 made");
+    ASSERT_TRUE(run.Connect());
+    EXPECT_FALSE(run.ftp.CreateDirectory("中文"));
+    EXPECT_THAT(run.sink.m_errors, Contains(HasSubstr("character set lacks")));
+    EXPECT_TRUE(run.ftp.CreateDirectory("café")) << "what Latin-1 holds goes out in Latin-1";
+    run.server.Stop();
+    EXPECT_THAT(run.server.Errors(), IsEmpty());
+    EXPECT_THAT(run.server.Commands(), ::testing::Not(Contains(HasSubstr("MKD \xe4"))));
+}

@@ -77,7 +77,9 @@ std::string ReadAt(const fs::path& path, std::uint64_t nOffset, std::size_t nSiz
 class CErrorSink : public CFtpEventSink {
 public:
     std::vector<std::string> m_errors;
+    std::vector<std::string> m_commands;
     void OnError(const std::string& s) override { m_errors.push_back(s); }
+    void OnCommandSent(const std::string& s) override { m_commands.push_back(s); }
 };
 
 class FtpClientServers : public ::testing::TestWithParam<SServerCase> {
@@ -148,6 +150,40 @@ TEST_P(FtpClientServers, ListsDownloadsAndUploadsByteForByte) {
         ASSERT_TRUE(m_ftp.Store(local.string(), strUpName, true)) << m_ftp.GetLastReply();
         EXPECT_TRUE(m_pServer->ReadFile(strUpName) == f.strContent) << "upload differs";
     }
+    EXPECT_THAT(m_sink.m_errors, IsEmpty());
+}
+
+// pyftpdlib lists MLST among its features and is listed by MLSD, with each file's exact time;
+// vsftpd lists no MLST and is listed by LIST, whose times are those a listing for people shows.
+TEST_P(FtpClientServers, ListsByMlsdWhereOfferedElseByList) {
+    const std::time_t nTime = 1700000123; // 2023-11-14 22:15:23 UTC
+    const fs::path file = m_pServer->MakeFile("dated.txt", "dated");
+    const timespec times[2] = {{nTime, 0}, {nTime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    StartAndConnect();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const bool bMlsd = GetParam().eServer == EServer::Pyftpd;
+    EXPECT_EQ(m_ftp.Features().Has("MLST"), bMlsd);
+    ASSERT_TRUE(m_ftp.List());
+    ASSERT_EQ(m_ftp.Entries().size(), 1u);
+    const CFileStatus& entry = m_ftp.Entries()[0];
+    EXPECT_EQ(entry.m_szFullName, "dated.txt");
+    EXPECT_EQ(entry.m_size, 5u);
+    EXPECT_EQ(entry.m_bExactTime, bMlsd);
+    if (bMlsd) {
+        EXPECT_EQ(entry.m_mtime, nTime);
+    }
+    EXPECT_THAT(m_sink.m_commands, ::testing::Contains(bMlsd ? "MLSD" : "LIST"));
+    EXPECT_THAT(m_sink.m_commands, ::testing::Not(::testing::Contains(bMlsd ? "LIST" : "MLSD")));
+    // UTF-8 is asked for where it is offered (pyftpdlib offers it), and only there.
+    if (bMlsd) {
+        EXPECT_TRUE(m_ftp.Features().Has("UTF8"));
+    }
+    const bool bAskedUtf8 = std::find(m_sink.m_commands.begin(), m_sink.m_commands.end(), "OPTS UTF8 ON") !=
+                            m_sink.m_commands.end();
+    EXPECT_EQ(bAskedUtf8, m_ftp.Features().Has("UTF8"));
     EXPECT_THAT(m_sink.m_errors, IsEmpty());
 }
 

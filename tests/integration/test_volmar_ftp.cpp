@@ -468,10 +468,15 @@ TEST_P(VolmarFtpLs, PrintsTypeSizeTimeAndNameSeparatedByTabs) {
 
     const SRunResult run = RunTool({"ls", UrlOf(server, "/")});
     ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    // pyftpdlib lists by MLSD: the exact time in UTC, shown in the tool's zone (CST-8). vsftpd's LIST
+    // shows what a listing for people shows, read as it stands.
+    const bool bExactTimes = GetParam() == EServer::Pyftpd;
     std::vector<std::string> arrExpected;
     for (const SEntry& entry : arrEntries)
-        arrExpected.push_back(std::string(1, entry.chType) + "\t" + std::to_string(entry.nSize) + "\t" +
-                              entry.strTime + "\t" + entry.strName);
+        arrExpected.push_back(
+            std::string(1, entry.chType) + "\t" + std::to_string(entry.nSize) + "\t" +
+            (bExactTimes ? Utc(entry.nTime + 8 * 3600, "%Y-%m-%d %H:%M:%S") : entry.strTime) + "\t" +
+            entry.strName);
     EXPECT_THAT(Lines(run.strOut), UnorderedElementsAreArray(arrExpected)) << Describe(run);
     EXPECT_TRUE(run.strOut.ends_with("\n")) << "every line ends with a line end";
     EXPECT_EQ(run.strErr, "");
@@ -1087,7 +1092,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SUsageCase{"TimeoutNotANumber", {"--timeout", "soon", "ls", "ftp://{hp}/"}, "soon"},
                       SUsageCase{"TimeoutZero", {"--timeout", "0", "ls", "ftp://{hp}/"}, "--timeout"},
                       SUsageCase{"TimeoutWithoutValue", {"ls", "ftp://{hp}/", "--timeout"}, "--timeout"},
-                      SUsageCase{"EmailWithoutValue", {"ls", "ftp://{hp}/", "--email"}, "--email"}),
+                      SUsageCase{"EmailWithoutValue", {"ls", "ftp://{hp}/", "--email"}, "--email"},
+                      SUsageCase{"UnknownCharset", {"--charset=ebcdic", "ls", "ftp://{hp}/"}, "ebcdic"}),
     CaseName<SUsageCase>);
 
 TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {
@@ -1107,7 +1113,8 @@ TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {
     }
     for (const char* pszOption :
          {"--passive", "--active", "--trace", "--timeout", "--email", "--help", "VOLMAR_FTP_PASSWORD",
-          "ftp://", "ftps://", "ftpes://", "--tls=", "--ca-file", "--insecure", "trusted-certificates"})
+          "ftp://", "ftps://", "ftpes://", "--tls=", "--ca-file", "--insecure", "trusted-certificates",
+          "--verify", "--no-times", "--charset="})
         EXPECT_THAT(run.strOut, HasSubstr(pszOption));
 }
 
@@ -1165,6 +1172,41 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    "LIST"}),
     CaseName<STimeoutCase>);
+
+// --charset=big5: a Big5 server's names are printed in UTF-8, and a name typed in UTF-8 reaches the
+// server in Big5.
+TEST(VolmarFtpCharset, Big5NamesArePrintedAndSentConverted) {
+    const std::string strBig5 = "\xa4\xa4\xa4\xe5.txt"; // 中文.txt
+    CFakeFtpServer server;
+    ScriptLogin(server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 " + strBig5 + "\r\n")
+        .Expect("QUIT")
+        .Reply("221 bye")
+        .NextConnection();
+    ScriptLogin(server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("DELE " + strBig5)
+        .Reply("250 gone")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+
+    const SRunResult listed = RunTool({"--charset=big5", "ls", UrlOf(server, "/")});
+    EXPECT_EQ(listed.nStatus, 0) << Describe(listed);
+    EXPECT_THAT(listed.strOut, HasSubstr("\t中文.txt\n")) << Describe(listed);
+    const SRunResult removed = RunTool({"--charset", "big5", "rm", UrlOf(server, "/中文.txt")});
+    EXPECT_EQ(removed.nStatus, 0) << Describe(removed);
+    server.Stop();
+    EXPECT_THAT(server.Errors(), IsEmpty());
+}
 
 } // namespace
 
@@ -1422,3 +1464,115 @@ TEST(VolmarFtpTlsCertificate, TerminalQuestionTrustsAlwaysOrRejects) {
     EXPECT_EQ(run.nStatus, 0) << Describe(run);
     EXPECT_EQ(run.strErr, "") << "a certificate trusted always is not asked about again";
 }
+
+// ---- --verify and --no-times ---------------------------------------------------------------------------
+
+namespace {
+
+bool HasLine(const std::string& strText, const std::string& strLine) {
+    const std::vector<std::string> arrLines = Lines(strText);
+    return std::find(arrLines.begin(), arrLines.end(), strLine) != arrLines.end();
+}
+
+std::time_t ModifiedTime(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mtime;
+}
+
+struct SCheckOptionsCase {
+    const char* pszName;
+    std::vector<std::string> arrOptions;
+    bool bVerify;
+    bool bTimes;
+};
+
+} // namespace
+
+class VolmarFtpChecks : public ::testing::TestWithParam<EServer> {};
+
+// --verify compares each copy with its source, here by SIZE, which both servers offer; without it no
+// SIZE is sent. Unless --no-times, a download gets the server's time, and an upload (to a folder or
+// to a file address) sends the local file's by MFMT to pyftpdlib and nothing to vsftpd, which cannot
+// take one.
+TEST_P(VolmarFtpChecks, VerifyAndTimesFollowTheOptions) {
+    constexpr std::time_t kPast = 981173106; // 2001-02-03 04:05:06 UTC
+    const bool bPyftpd = GetParam() == EServer::Pyftpd;
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(GetParam());
+    pServer->MakeFile("down.bin", "down data");
+    SetModified(pServer->PathOf("down.bin"), kPast);
+    pServer->MakeFolder("in");
+    StartOrSkip(*pServer, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CTempFolder local("bivane-volmar-checks");
+    WriteLocal(local.Path() / "up.bin", "up data");
+    SetModified(local.Path() / "up.bin", kPast);
+
+    const SCheckOptionsCase cases[] = {
+        {"Defaults", {}, false, true},
+        {"Verify", {"--verify"}, true, true},
+        {"NoTimes", {"--no-times"}, false, false},
+        {"VerifyNoTimes", {"--verify", "--no-times"}, true, false},
+    };
+    for (const SCheckOptionsCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        auto args = [&](std::vector<std::string> arrCommand) {
+            std::vector<std::string> arrArgs = {"--trace"};
+            arrArgs.insert(arrArgs.end(), c.arrOptions.begin(), c.arrOptions.end());
+            arrArgs.insert(arrArgs.end(), arrCommand.begin(), arrCommand.end());
+            return arrArgs;
+        };
+        const fs::path into = local.Path() / c.pszName;
+        fs::create_directories(into);
+        SRunResult run = RunTool(args({"get", UrlOf(*pServer, "/down.bin"), into.string()}));
+        ASSERT_EQ(run.nStatus, 0) << Describe(run);
+        EXPECT_EQ(HasLine(run.strErr, "<< SIZE down.bin"), c.bVerify) << Describe(run);
+        EXPECT_EQ(run.strErr.find("verified: size 9 matches") != std::string::npos, c.bVerify)
+            << Describe(run);
+        EXPECT_EQ(ModifiedTime(into / "down.bin") == kPast, c.bTimes);
+
+        const std::string strFolderCopy = std::string("in/") + "up.bin";
+        const std::string strFileCopy = std::string("file-") + c.pszName + ".bin";
+        for (const std::string& strUrlPath : {std::string("/in/"), "/" + strFileCopy}) {
+            SCOPED_TRACE(strUrlPath);
+            const std::string strRemote = strUrlPath == "/in/" ? strFolderCopy : strFileCopy;
+            const std::string strName = strUrlPath == "/in/" ? "up.bin" : strFileCopy;
+            fs::remove(pServer->PathOf(strRemote));
+            run = RunTool(args({"put", (local.Path() / "up.bin").string(), UrlOf(*pServer, strUrlPath)}));
+            ASSERT_EQ(run.nStatus, 0) << Describe(run);
+            EXPECT_TRUE(pServer->ReadFile(strRemote) == "up data");
+            EXPECT_EQ(HasLine(run.strErr, "<< SIZE " + strName), c.bVerify) << Describe(run);
+            EXPECT_EQ(HasLine(run.strErr, "<< MFMT 20010203040506 " + strName), c.bTimes && bPyftpd)
+                << Describe(run);
+            EXPECT_EQ(ModifiedTime(pServer->PathOf(strRemote)) == kPast, c.bTimes && bPyftpd);
+        }
+    }
+}
+
+// A copy to a file address, outside a transfer job, is checked and timed the same way: the sizes on
+// both servers, and the source's time (its machine listing's, from pyftpdlib) sent to a target that
+// takes MFMT.
+TEST_P(VolmarFtpChecks, CopyToAFileUrlIsVerifiedAndTimed) {
+    constexpr std::time_t kPast = 981173106;
+    CPyftpdServer source;
+    source.MakeFile("src.bin", "copied data");
+    SetModified(source.PathOf("src.bin"), kPast);
+    std::unique_ptr<CRealFtpServer> pTarget = MakeServer(GetParam());
+    ASSERT_TRUE(source.Start()) << source.Error();
+    StartOrSkip(*pTarget, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const SRunResult run =
+        RunTool({"--verify", "--trace", "copy", UrlOf(source, "/src.bin"), UrlOf(*pTarget, "/dst.bin")});
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_TRUE(pTarget->ReadFile("dst.bin") == "copied data");
+    EXPECT_TRUE(HasLine(run.strErr, "<< SIZE src.bin")) << Describe(run);
+    EXPECT_TRUE(HasLine(run.strErr, "<< SIZE dst.bin")) << Describe(run);
+    EXPECT_TRUE(HasLine(run.strErr, "verified: size 11 matches")) << Describe(run);
+    const bool bTakesTime = GetParam() == EServer::Pyftpd;
+    EXPECT_EQ(HasLine(run.strErr, "<< MFMT 20010203040506 dst.bin"), bTakesTime) << Describe(run);
+    EXPECT_EQ(ModifiedTime(pTarget->PathOf("dst.bin")) == kPast, bTakesTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpChecks, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);

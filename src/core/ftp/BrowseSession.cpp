@@ -123,7 +123,7 @@ std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
 std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::string& strUser,
                                          const std::string& strPassword, int nPort, bool bPassive,
                                          const std::string& strInitialFolder, EFtpSecurity eSecurity,
-                                         const SFtpTlsOptions& tls) {
+                                         const SFtpTlsOptions& tls, ECharset eCharset) {
     SRequest request;
     request.eKind = EBrowseRequest::Connect;
     request.strA = strHost;
@@ -134,6 +134,7 @@ std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::
     request.bPassive = bPassive;
     request.eSecurity = eSecurity;
     request.tls = tls;
+    request.eCharset = eCharset;
     return Queue(std::move(request));
 }
 
@@ -218,14 +219,14 @@ void CFtpBrowseSession::SetKeepAlive(std::chrono::milliseconds interval) {
     m_cvQueue.notify_all();
 }
 
-void CFtpBrowseSession::ReportIfLost() {
+void CFtpBrowseSession::NoteIfEnded() {
     // A cancelled login is closed by the client itself and is taken up again by the next request;
     // any other end of it while logged in is the server's doing.
     if (m_eState == EState::Connected && m_pFtp && !m_pFtp->IsConnected() && !m_pFtp->IsCancelled()) {
-        m_eState = EState::Lost;
-        std::string strReason =
+        m_eState = EState::Ended;
+        const std::string strReason =
             IsNegativeReply(m_pFtp->GetLastReply()) ? m_pFtp->GetLastReply() : Tx(FtpTexts::ConnectionClosed);
-        Report([&] { m_observer.OnConnectionLost(strReason); });
+        Report([&] { m_observer.OnInfo(FormatText(B::LoginEnded, strReason)); });
     }
 }
 
@@ -237,7 +238,7 @@ void CFtpBrowseSession::KeepAlive(std::stop_token token) {
         std::lock_guard lock(m_mutex);
         m_runningStop = std::stop_source(std::nostopstate);
     }
-    ReportIfLost();
+    NoteIfEnded();
 }
 
 void CFtpBrowseSession::Run() {
@@ -293,7 +294,7 @@ void CFtpBrowseSession::Run() {
             result.eOutcome = EBrowseOutcome::Cancelled;
             result.strText = Tx(FtpTexts::Cancelled);
         }
-        ReportIfLost();
+        NoteIfEnded();
         Report([&] { m_observer.OnRequestDone(result); });
     }
     // No QUIT: Stop must not wait for a server that does not answer.
@@ -354,6 +355,7 @@ void CFtpBrowseSession::NewConnection() {
     m_pFtp->SetEventSink(m_pSink.get());
     m_pFtp->SetStopToken(m_requestToken);
     m_pFtp->SetSecurity(m_eSecurity, m_tls);
+    m_pFtp->SetCharset(m_eCharset);
 }
 
 bool CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
@@ -375,15 +377,24 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
         result.strText = Tx(FtpTexts::NotConnected);
         return false;
     }
-    if (!m_pFtp->IsCancelled())
+    if (m_eState == EState::Connected && m_pFtp->EndedWhileIdle())
+        NoteIfEnded();
+    if (m_eState == EState::Connected && !m_pFtp->IsCancelled())
         return true;
     if (m_requestToken.stop_requested())
         return false;
-    Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_strHost)); });
+    if (m_eState == EState::Ended)
+        Report([&] {
+            m_observer.OnInfo(FormatTextArgs(B::LoggingInAgainToFolder, {m_strHost, m_strFolder}));
+        });
+    else
+        Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_strHost)); });
     NewConnection();
     ResetFailure();
-    if (Login(*m_pFtp) && (m_strFolder.empty() || m_pFtp->SetCurrentDirectory(m_strFolder)))
+    if (Login(*m_pFtp) && (m_strFolder.empty() || m_pFtp->SetCurrentDirectory(m_strFolder))) {
+        m_eState = EState::Connected;
         return true;
+    }
     if (m_requestToken.stop_requested())
         return false; // cancelled again: the next request tries once more
     // Relative names of later requests would land in another folder than the pane shows: the user
@@ -407,6 +418,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     m_bPassive = request.bPassive;
     m_eSecurity = request.eSecurity;
     m_tls = request.tls;
+    m_eCharset = request.eCharset;
 
     NewConnection();
     Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });

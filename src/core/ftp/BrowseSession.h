@@ -120,7 +120,7 @@ public:
     std::uint64_t Connect(const std::string& strHost, const std::string& strUser,
                           const std::string& strPassword, int nPort, bool bPassive,
                           const std::string& strInitialFolder, EFtpSecurity eSecurity = EFtpSecurity::Plain,
-                          const SFtpTlsOptions& tls = {});
+                          const SFtpTlsOptions& tls = {}, ECharset eCharset = ECharset::Auto);
     std::uint64_t Browse(const std::string& strPath);
     std::uint64_t MakeFolder(const std::string& strName);
     std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
@@ -156,13 +156,15 @@ private:
         bool bPassive = false;
         EFtpSecurity eSecurity = EFtpSecurity::Plain;
         SFtpTlsOptions tls{};
+        ECharset eCharset = ECharset::Auto;
         std::uint64_t nSize = 0;
         CFileStatusArray arrEntries;
     };
     enum class EState {
         Disconnected, // never connected, or Disconnect or a failed Connect
         Connected,
-        Lost, // the server went away: requests fail until Connect
+        Ended, // the server ended the login: the next request logs in again
+        Lost,  // logging in again failed: requests fail until Connect
     };
     class CSink;
 
@@ -200,11 +202,13 @@ private:
     bool m_bPassive = false;
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     SFtpTlsOptions m_tls;
+    ECharset m_eCharset = ECharset::Auto;
     std::string m_strFolder; // the folder last reached, for the login after a cancel
     std::stop_token m_requestToken;
 
-    // Reports a login the server ended while it was in use (a request or a keep-alive NOOP).
-    void ReportIfLost();
+    // Notes a login the server ended (during a request, a keep-alive NOOP, or while idle); the next
+    // request logs in again.
+    void NoteIfEnded();
     // The keep-alive NOOP of an idle login.
     void KeepAlive(std::stop_token token);
 

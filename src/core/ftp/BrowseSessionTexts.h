@@ -7,6 +7,10 @@ namespace BrowseSessionTexts {
 
 inline constexpr SText ConnectingTo{"連線到： %s...", "Connecting to %s..."};
 inline constexpr SText LoggingInAgain{"取消後重新登入 %s", "Logging in to %s again after the cancel"};
+inline constexpr SText LoginEnded{"伺服器結束了連線（%s），下一個動作時將重新登入",
+                                  "The server ended the login (%s); the next request logs in again"};
+inline constexpr SText LoggingInAgainToFolder{"重新登入 %s 並回到 %s",
+                                              "Logging in to %s again and returning to %s"};
 inline constexpr SText ConnectionLost{"與伺服器間之連線已中斷，請重新連線",
                                       "The connection with the server was lost; connect again"};
 inline constexpr SText Superseded{"已由較新的資料夾變更取代", "Replaced by a newer change of folder"};

@@ -17,6 +17,9 @@ struct CFileStatus {
     std::uint8_t _m_padding = 0;  // carried along by copies, never interpreted
     std::string m_szFullName;     // the bytes the server sent; no length limit
     std::string m_strLinkTarget;  // for symbolic links: the text after " -> "
+    // The times are the server's own to the second, in UTC (a machine listing's modify fact), not
+    // read off a listing line meant for people.
+    bool m_bExactTime = false;
 };
 
 using CFileStatusArray = std::vector<CFileStatus>;

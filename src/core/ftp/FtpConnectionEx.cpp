@@ -8,7 +8,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <sys/socket.h>
+
 #include <cctype>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -93,6 +96,7 @@ void CFtpConnectionEx::CloseControl() {
     m_control.Close();
     m_received.Clear();
     m_bDataTls = false;
+    m_strHashChosen.clear(); // a new login starts with the server's default algorithm
 }
 
 bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
@@ -232,7 +236,16 @@ bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
         NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotSend));
         return false;
     }
-    std::string strLine = strCommand + "\r\n";
+    std::string strLine;
+    if (m_coding.IsUtf8()) {
+        strLine = strCommand;
+    } else if (std::optional<std::string> bytes = m_coding.ToServer(strCommand)) {
+        strLine = std::move(*bytes);
+    } else {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::NameNotInCharset, TracedCommand(strCommand)));
+        return false;
+    }
+    strLine += "\r\n";
     ESocketStatus eStatus =
         m_control.SendAll(strLine.data(), strLine.size(), DeadlineAfter(m_timeouts.dataIdle));
     if (eStatus != ESocketStatus::Ok) {
@@ -251,6 +264,7 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
     Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
     for (;;) {
         if (m_received.Take(strLine)) {
+            strLine = m_coding.FromServer(strLine);
             NotifyEventSink(FTPEVT_REPLY, strLine);
             return true;
         }
@@ -385,16 +399,23 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
     return true;
 }
 
+void CFtpConnectionEx::SetCharset(ECharset eCharset) {
+    m_coding = CNameCoding(eCharset);
+}
+
 void CFtpConnectionEx::AskFeatures() {
     m_features = CFtpFeatures();
     m_bEpsvRefused = false;
+    m_bMlsdRefused = false;
     int nCode = 0;
     // A server without FEAT (RFC 2389) refuses it; it then offers nothing beyond RFC 959.
     if (!Command("FEAT", nCode) || nCode != 211)
         return;
     m_features = CFtpFeatures(m_strReply);
-    if (m_features.Has("UTF8"))
-        Command("OPTS UTF8 ON", nCode); // some servers speak UTF-8 only when asked (RFC 2640 3.2)
+    // Some servers speak UTF-8 only when asked (RFC 2640 3.2); a set the user chose stands.
+    const ECharset eCharset = m_coding.Charset();
+    if (m_features.Has("UTF8") && (eCharset == ECharset::Auto || eCharset == ECharset::Utf8))
+        Command("OPTS UTF8 ON", nCode);
 }
 
 bool CFtpConnectionEx::Disconnect() {
@@ -409,6 +430,26 @@ bool CFtpConnectionEx::Disconnect() {
         if (m_pSink != nullptr)
             m_pSink->OnDisconnected();
     }
+    return true;
+}
+
+bool CFtpConnectionEx::EndedWhileIdle() {
+    if (!m_bConnected || !m_control.IsOpen())
+        return !m_bConnected;
+    // What came with the last reply's bytes is read first: a server that ends the login at once
+    // sends its "421" right behind them.
+    const bool bBuffered = m_received.HasPending();
+    char ch = 0;
+    const ssize_t nPeeked = bBuffered ? 1 : recv(m_control.Fd(), &ch, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (nPeeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return false; // nothing came: the login is as it was
+    if (nPeeked > 0 && !bBuffered && m_control.IsTls())
+        return false; // a TLS record need not be a reply (a late session ticket is none)
+    if (nPeeked > 0 && ReadReply() != 421)
+        return !m_bConnected;
+    // The close itself, or "421 Service not available, closing control connection" (RFC 959).
+    if (m_bConnected)
+        OnClose();
     return true;
 }
 

@@ -3,9 +3,11 @@
 #include "ftp/FileStatus.h"
 #include "ftp/FtpEventSink.h"
 #include "ftp/FtpSecurity.h"
+#include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
 #include "net/CancelEvent.h"
 #include "net/TcpSocket.h"
+#include "util/NameCoding.h"
 #include "util/Texts.h"
 
 #include <chrono>
@@ -69,11 +71,20 @@ public:
     // The certificate the server presented at login; empty without TLS.
     const SCertificateInfo& ServerCertificate() const { return m_certificate; }
 
+    // Before Connect: the character set the server's names are in (see CNameCoding). Names are held
+    // in UTF-8 here; commands, replies and listings are converted on the way. Auto by default.
+    void SetCharset(ECharset eCharset);
+    ECharset Charset() const { return m_coding.Charset(); }
+
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
     bool Connect(const std::string& strHost, const std::optional<std::string>& user,
                  const std::optional<std::string>& password, int nPort, bool bPassive);
     bool Disconnect();
     bool IsConnected() const { return m_bConnected; }
+    // Between operations: whether the server ended the login while it was idle (closed it, or said
+    // "421" before closing it). What it said is read, so that the trace shows it, and the login is
+    // then closed here too. Waits for nothing; a login over TLS is only found closed by its close.
+    bool EndedWhileIdle();
     bool IsPassive() const { return m_bPassive; }
 
     // Simple commands.
@@ -97,9 +108,11 @@ public:
     void CloseDataConnection();
 
     // Listings: true when the listing held at least one entry, the data connection completed and the
-    // server's final reply was positive.
+    // server's final reply was positive. Without an argument the folder is listed by MLSD when the
+    // server lists MLST in its features (exact times in UTC, no guessing at columns), else, or once
+    // the server refused MLSD, by LIST.
     bool List(const std::optional<std::string>& arg = std::nullopt);
-    bool ReadListing();
+    bool ReadListing(EListingFormat eFormat = EListingFormat::List);
     // Whether the last List's data connection completed and its final reply was positive: an empty
     // folder lists that way, although List() is false for it.
     bool LastListCompleted() const { return m_bLastListCompleted; }
@@ -119,6 +132,28 @@ public:
     // bytes passing through this process.
     bool Relay(CFtpConnectionEx* pSource, const std::string& strSourceName, const std::string& strTargetName,
                bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {});
+
+    // Facts of one file on the server (a name in the current folder), for the checks and the file
+    // times after a transfer. Each command is sent only when the FEAT reply listed it; a server that
+    // lists none of them is never asked. False when it is not listed, refused or not understood.
+    //
+    // The best checksum the server computes: HASH (RFC draft-bryan-ftpext-hash) with SHA-256, SHA-1 or
+    // MD5 in that preference, else XSHA256, XSHA1, XMD5, XCRC. The algorithms both servers of a relay
+    // offer are found with OffersChecksum().
+    std::optional<EChecksum> OfferedChecksum() const;
+    bool OffersChecksum(EChecksum eAlgorithm) const;
+    // The server's checksum of the whole file, lower-case hexadecimal.
+    bool GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
+    bool OffersSize() const { return m_features.Has("SIZE"); }
+    // SIZE in binary type (RFC 3659 4), which counts the bytes as stored.
+    bool GetSize(const std::string& strName, std::uint64_t& nSize);
+    bool OffersModificationTime() const { return m_features.Has("MDTM"); }
+    // MDTM: seconds since 1970 UTC.
+    bool GetModificationTime(const std::string& strName, std::int64_t& nTime);
+    // The command SetModificationTime() sends: "MFMT" or "SITE UTIME"; empty when the server offers
+    // neither.
+    std::string TimeSettingCommand() const;
+    bool SetModificationTime(const std::string& strName, std::int64_t nTime);
 
     // The built-in password of anonymous logins when none is given.
     static constexpr const char* kAnonymousPassword = "bivane@example.com";
@@ -163,7 +198,11 @@ private:
     SFtpTimeouts m_timeouts;
     std::string m_strSystem;
     CFtpFeatures m_features;
+    bool m_bMlsdRefused = false; // MLST listed but MLSD refused once: LIST from then on
+    CNameCoding m_coding{ECharset::Auto};
     bool m_bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
+    // The algorithm OPTS HASH chose on this login; empty while it is the server's starred default.
+    std::string m_strHashChosen;
     int m_nDataPort = -1;
     std::string m_strDataHost;
     bool m_bPassive = false;

@@ -295,14 +295,23 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     m_nNextEntry = 0;
     if (!SetTransferType('A') || !OpenDataConnection())
         return false;
+    const bool bMlsd = !arg && m_features.Has("MLST") && !m_bMlsdRefused;
     int nCode = 0;
-    if (!Command(arg ? "LIST " + *arg : std::string("LIST"), nCode) || !IsPositivePreliminary(nCode))
+    if (!Command(bMlsd ? std::string("MLSD") : arg ? "LIST " + *arg : std::string("LIST"), nCode))
+        return false;
+    if (bMlsd && (nCode == 500 || nCode == 502 || nCode == 504)) {
+        // Listed but not understood after all: LIST, now and for the rest of the login.
+        m_bMlsdRefused = true;
+        CloseDataConnection();
+        return List(arg);
+    }
+    if (!IsPositivePreliminary(nCode))
         return false;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
     }
-    bool bEntries = ReadListing();
+    bool bEntries = ReadListing(bMlsd ? EListingFormat::Mlsd : EListingFormat::List);
     if (!bEntries && m_bListingComplete)
         NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::FileNotFound));
     CloseDataConnection();
@@ -312,15 +321,18 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     return bEntries && m_bListingComplete && bFinal;
 }
 
-bool CFtpConnectionEx::ReadListing() {
+bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     m_bListingComplete = false;
     m_arrEntries.clear();
     m_nNextEntry = 0;
     if (!m_pDataSocket)
         return false;
-    CListingParser parser(static_cast<std::int64_t>(std::time(nullptr)), [this](std::string_view line) {
-        NotifyEventSink(FTPEVT_LISTLINE, std::string(line));
-    });
+    // Lines are parsed in the server's bytes: the multi-byte sets it may speak never use a blank or
+    // "/" inside a character, so the fields split the same way; names become UTF-8 afterwards.
+    CListingParser parser(
+        static_cast<std::int64_t>(std::time(nullptr)),
+        [this](std::string_view line) { NotifyEventSink(FTPEVT_LISTLINE, m_coding.FromServer(line)); },
+        eFormat);
     std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
     for (;;) {
         std::size_t nReceived = 0;
@@ -344,6 +356,11 @@ bool CFtpConnectionEx::ReadListing() {
     }
     parser.Finish();
     m_arrEntries = parser.TakeEntries();
+    for (CFileStatus& entry : m_arrEntries) {
+        entry.m_szFullName = m_coding.FromServer(entry.m_szFullName);
+        if (!entry.m_strLinkTarget.empty())
+            entry.m_strLinkTarget = m_coding.FromServer(entry.m_strLinkTarget);
+    }
     CloseDataSocket();
     return !m_arrEntries.empty();
 }

@@ -35,6 +35,8 @@ inline constexpr SText CannotWriteFile{"無法寫入檔案 %s", "Cannot write fi
 inline constexpr SText CannotReadFile{"無法讀取檔案 %s", "Cannot read file %s"};
 inline constexpr SText BadCharacterInCommand{"指令含有無效字元：%s",
                                              "The command holds an invalid character: %s"};
+inline constexpr SText NameNotInCharset{"名稱含有伺服器字元集所沒有的字元：%s",
+                                        "The name holds a character the server's character set lacks: %s"};
 inline constexpr SText UnsafeRemoteName{"略過不安全的名稱：%s", "Skipped an unsafe name: %s"};
 inline constexpr SText FolderTooDeep{"資料夾層次過深：%s", "Folders nested too deeply: %s"};
 inline constexpr SText PasvAddressIgnored{

@@ -348,6 +348,7 @@ bool ParseDosLine(std::string_view line, CFileStatus& entry, SListingTimeCache* 
 }
 
 void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SListingTimeCache* pCache) {
+    entry.m_bExactTime = false;
     if (ParseDosLine(line, entry, pCache))
         return;
     // Fields 0 to 7 as views into the line; the name is whatever follows the eighth run of blanks.
@@ -446,6 +447,7 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
     std::uint64_t nSize = 0;
     std::int64_t nTime = 0;
     std::string_view strLinkTarget;
+    bool bExactTime = false;
     while (!strFacts.empty()) {
         const std::size_t nSemicolon = strFacts.find(';');
         const std::string_view strFact = strFacts.substr(0, nSemicolon);
@@ -466,12 +468,13 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
         } else if (EqualsNoCaseAscii(strName, "size") || EqualsNoCaseAscii(strName, "sizd")) {
             nSize = ParseSize(strValue);
         } else if (EqualsNoCaseAscii(strName, "modify")) {
-            (void)ParseFtpTimestamp(strValue, nTime);
+            bExactTime = ParseFtpTimestamp(strValue, nTime);
         }
     }
     entry.m_attribute = bFolder ? FILE_ATTRIBUTE_FOLDER : 0;
     entry.m_size = nSize;
     entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
+    entry.m_bExactTime = bExactTime;
     entry.m_strLinkTarget.assign(strLinkTarget);
     entry.m_szFullName.assign(line.substr(nBlank + 1));
     return true;

@@ -80,6 +80,8 @@ public:
     bool Take(std::string& strLine);
     // The bytes after the last line end are longer than a line may be.
     bool LineTooLong() const { return m_strPending.size() > kMaxLine; }
+    // Whether bytes have come that no Take() has returned yet.
+    bool HasPending() const { return !m_strPending.empty(); }
     void Clear();
 
 private:

@@ -55,6 +55,9 @@ void CBivaneSettings::LoadSettings(ISettingsStore& store, const SSettingsDefault
     m_strEmail = ReadSettingString(store, K::Email, strEmailDefault);
     m_bPassiveMode = ReadSettingFlag(store, K::PassiveMode);
     m_bCloseOnDisconnect = ReadSettingFlag(store, K::CloseOnDisconnect);
+    m_nKeepAlive = ReadSettingInt(store, K::KeepAlive);
+    m_bVerifyTransfers = ReadSettingFlag(store, K::VerifyTransfers);
+    m_bKeepFileTimes = ReadSettingFlag(store, K::KeepFileTimes);
 }
 
 void CBivaneSettings::ApplyCommandLine(const CBivaneCommandLineInfo& cmdInfo) {
@@ -79,6 +82,9 @@ void CBivaneSettings::SaveSettingsAtExit(ISettingsStore& store) const {
     WriteSetting(store, K::Email, m_strEmail);
     WriteSetting(store, K::PassiveMode, m_bPassiveMode);
     WriteSetting(store, K::CloseOnDisconnect, m_bCloseOnDisconnect);
+    WriteSetting(store, K::KeepAlive, m_nKeepAlive);
+    WriteSetting(store, K::VerifyTransfers, m_bVerifyTransfers);
+    WriteSetting(store, K::KeepFileTimes, m_bKeepFileTimes);
 }
 
 bool CBivaneSettings::SaveOptions(ISettingsStore& store) const {

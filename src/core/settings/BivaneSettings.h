@@ -41,6 +41,9 @@ public:
     std::string m_strEmail;
     bool m_bPassiveMode = false;
     bool m_bCloseOnDisconnect = true;
+    int m_nKeepAlive = 60; // seconds, 0 = none
+    bool m_bVerifyTransfers = true;
+    bool m_bKeepFileTimes = true;
 
     // Reads every member, in the order of start-up, with the table's defaults.
     void LoadSettings(ISettingsStore& store, const SSettingsDefaults& defaults);

@@ -11,7 +11,8 @@ std::span<const SSettingKey* const> All() {
         &LeftTraceVisible,      &LeftCurrentFolder,  &RightViewStyle, &RightSort,   &RightSortAscending,
         &RightTraceVisible,     &RightCurrentFolder, &Email,          &PassiveMode, &CloseOnDisconnect,
         &ShowDriveBar,          &HideProgressDlg,    &LastFtpVisit,   &FtpSites,    &Language,
-        &ToolbarShowTextLabels, &ToolbarLargeIcons,  &ToolbarLayout,  &BarState,
+        &ToolbarShowTextLabels, &ToolbarLargeIcons,  &ToolbarLayout,  &BarState,    &KeepAlive,
+        &VerifyTransfers,       &KeepFileTimes,
     };
     return kAll;
 }

@@ -86,6 +86,12 @@ inline constexpr SSettingKey RightCurrentFolder =
 inline constexpr SSettingKey Email = Text("Email", EDefaultSource::EmailAddress, EWrittenBy::Exit);
 inline constexpr SSettingKey PassiveMode = Flag("PassiveMode", 0, EWrittenBy::Exit);
 inline constexpr SSettingKey CloseOnDisconnect = Flag("CloseOnDisconnect", 1, EWrittenBy::Exit);
+// Seconds an idle FTP pane's login waits before it sends NOOP, so that it is not dropped; 0 sends none.
+inline constexpr SSettingKey KeepAlive = Choice("KeepAlive", 60, 3600);
+// Each copied file is compared with its source where the server can tell (a checksum, else the size).
+inline constexpr SSettingKey VerifyTransfers = Flag("VerifyTransfers", 1, EWrittenBy::Exit);
+// Copied files get their source's modification time.
+inline constexpr SSettingKey KeepFileTimes = Flag("KeepFileTimes", 1, EWrittenBy::Exit);
 inline constexpr SSettingKey ShowDriveBar = Flag("ShowDriveBar", 1, EWrittenBy::Owner);
 inline constexpr SSettingKey HideProgressDlg = Flag("HideProgressDlg", 0, EWrittenBy::Never);
 inline constexpr SSettingKey LastFtpVisit = Text("LastFtpVisit", EDefaultSource::Fixed, EWrittenBy::Owner);

@@ -87,11 +87,6 @@ constexpr SNamed<EFtpSecurity> kSecurityNames[] = {
     {EFtpSecurity::Implicit, "implicit"},
 };
 
-constexpr SNamed<ECharset> kCharsetNames[] = {
-    {ECharset::Auto, "auto"}, {ECharset::Utf8, "utf-8"},         {ECharset::Big5, "big5"},
-    {ECharset::Gbk, "gbk"},   {ECharset::ShiftJis, "shift_jis"}, {ECharset::Latin1, "latin-1"},
-};
-
 template <typename Value, std::size_t N>
 const char* NameOf(Value eValue, const SNamed<Value> (&arrNames)[N]) {
     for (const SNamed<Value>& named : arrNames)
@@ -136,7 +131,7 @@ void ApplyOption(std::string_view strOption, CFtpSite& site) {
     if (strKey == "security")
         ReadNamed(strValue, kSecurityNames, site.m_eSecurity);
     else if (strKey == "charset")
-        ReadNamed(strValue, kCharsetNames, site.m_eCharset);
+        site.m_eCharset = CharsetNamed(strValue).value_or(site.m_eCharset);
 }
 
 } // namespace
@@ -151,7 +146,7 @@ std::string SerializeSiteOptions(const std::vector<CFtpSite>& arrSites) {
         if (site.m_eSecurity != EFtpSecurity::Plain)
             add("security", NameOf(site.m_eSecurity, kSecurityNames));
         if (site.m_eCharset != ECharset::Auto)
-            add("charset", NameOf(site.m_eCharset, kCharsetNames));
+            add("charset", CharsetName(site.m_eCharset));
         if (!strOptions.empty())
             strValue += EncodeName(site.m_strName) + "\t" + strOptions + "\n";
     }

@@ -68,7 +68,8 @@ std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool 
 }
 
 void CDownloadThread::DoTransfer() {
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset))
         return;
     ChangeFolder(m_connection, m_strRemoteFolder);
     m_strCurrentFolder = m_strRemoteFolder;
@@ -175,7 +176,8 @@ void CDownloadThread::ReconnectIfLost() {
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     m_strCurrentFolder.clear();
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset))
         throw CJobFailure{Tx(T::DownloadCancelled)};
 }
 
@@ -187,33 +189,52 @@ void CDownloadThread::EnterFolder(const std::string& strFolder) {
 }
 
 void CDownloadThread::DownloadFile(const CFileStatus& file, const std::string& strLocal, bool bResume) {
-    ReconnectIfLost();
-    auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
-    EnterFolder(strFolder.empty() ? m_strRemoteFolder : strFolder);
-    FirstLine(FormatTextArgs(T::CopyingFile, {strName}));
-    SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
-    ClearFailure();
+    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+        ReconnectIfLost();
+        auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
+        EnterFolder(strFolder.empty() ? m_strRemoteFolder : strFolder);
+        FirstLine(FormatTextArgs(T::CopyingFile, {strName}));
+        SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
+        ClearFailure();
 
-    bool bOk = false;
-    if (bResume) {
-        // The bytes already there stay; the rest is appended after them.
-        struct stat info {};
-        std::uint64_t nLocalSize =
-            stat(strLocal.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-        bOk = m_connection.Retrieve(strName, strLocal, false, true, nLocalSize, ProgressFn());
-    } else {
-        // Written beside the target and put in its place only when complete: a failed or cancelled
-        // download leaves what was there before as it was.
-        std::string strPartial = PartialPathOf(strLocal);
-        bOk = m_connection.Retrieve(strName, strPartial, false, true, 0, ProgressFn());
-        if (bOk && std::rename(strPartial.c_str(), strLocal.c_str()) != 0) {
-            ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
-            unlink(strPartial.c_str());
+        // A copy found different goes again from the start, resumed or not.
+        const bool bAppend = bResume && nAttempt == 1;
+        // Unless resumed, written beside the target and put in its place only when complete and found
+        // the same as the server's: a failed, cancelled or bad download leaves what was there before.
+        const std::string strWritten = bAppend ? strLocal : PartialPathOf(strLocal);
+        std::uint64_t nRestartAt = 0;
+        if (bAppend) {
+            // The bytes already there stay; the rest is appended after them.
+            struct stat info {};
+            nRestartAt = stat(strLocal.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        }
+        auto discard = [&] {
+            if (!bAppend)
+                unlink(strWritten.c_str());
+        };
+        if (!m_connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn())) {
+            discard();
+            if (!IsCancelled())
+                ReportFailure(file.m_szFullName, LastFailure(m_connection));
             return;
         }
-        if (!bOk)
-            unlink(strPartial.c_str());
+        if (m_bVerify) {
+            // The whole file is compared, also when only its end came now.
+            const EAfterCheck eCheck = TakeCheck(CheckCopy(m_connection, strName, strWritten),
+                                                 file.m_szFullName, nAttempt == kFileAttempts);
+            if (IsCancelled() || eCheck != EAfterCheck::Keep) {
+                discard();
+                if (eCheck == EAfterCheck::Again && !IsCancelled())
+                    continue;
+                return;
+            }
+        }
+        if (m_bKeepTimes)
+            TraceTimeNote(KeepDownloadTime(m_connection, file, strName, strWritten));
+        if (!bAppend && std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {
+            ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
+            unlink(strWritten.c_str());
+        }
+        return;
     }
-    if (!bOk && !IsCancelled())
-        ReportFailure(file.m_szFullName, LastFailure(m_connection));
 }

@@ -32,9 +32,9 @@ void CDownloadUploadThread::DisconnectAll() {
 void CDownloadUploadThread::DoTransfer() {
     // The target first: a target that refuses the login ends the job before the source is bothered.
     if (!ConnectLoop(m_target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                     m_bTargetPassive, m_eTargetSecurity) ||
+                     m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset) ||
         !ConnectLoop(m_source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                     m_bSourcePassive, m_eSourceSecurity))
+                     m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset))
         return;
     ChangeFolder(m_source, m_strSourceFolder);
     ChangeFolder(m_target, m_strTargetFolder);
@@ -75,7 +75,7 @@ void CDownloadUploadThread::DoTransfer() {
                 m_pObserver->OnNewEntry(file);
             continue;
         }
-        bool bCopied = RelayFile(file.m_szFullName, strTarget);
+        bool bCopied = RelayFile(file, strTarget);
         FileDone(file.m_size);
         if (bCopied) {
             file.m_szFullName = strTarget;
@@ -93,39 +93,55 @@ void CDownloadUploadThread::ReconnectIfLost() {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
         m_targetFolders.Forget();
         if (!ConnectLoop(m_target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                         m_bTargetPassive, m_eTargetSecurity))
+                         m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
     if (!m_source.IsConnected()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
         m_strSourceCurrent.clear();
         if (!ConnectLoop(m_source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                         m_bSourcePassive, m_eSourceSecurity))
+                         m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
 }
 
-bool CDownloadUploadThread::RelayFile(const std::string& strSource, const std::string& strTarget) {
-    ReconnectIfLost();
-    auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
-    std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
-    if (strFolder != m_strSourceCurrent) {
-        ChangeFolder(m_source, strFolder);
-        m_strSourceCurrent = strFolder;
-    }
-    auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
-    if (!strTargetFolder.empty() && !m_targetFolders.MakeAndEnter(m_target, strTargetFolder))
-        throw CJobFailure{FatalReason(m_target)};
-    FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
-    SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
-    ClearFailure();
-    if (m_target.Relay(&m_source, strSourceName, strTargetName, true, 0, ProgressFn()))
+bool CDownloadUploadThread::RelayFile(const CFileStatus& file, const std::string& strTarget) {
+    const std::string& strSource = file.m_szFullName;
+    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+        ReconnectIfLost();
+        auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
+        std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
+        if (strFolder != m_strSourceCurrent) {
+            ChangeFolder(m_source, strFolder);
+            m_strSourceCurrent = strFolder;
+        }
+        auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
+        if (!strTargetFolder.empty() && !m_targetFolders.MakeAndEnter(m_target, strTargetFolder))
+            throw CJobFailure{FatalReason(m_target)};
+        FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
+        SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
+        ClearFailure();
+        if (!m_target.Relay(&m_source, strSourceName, strTargetName, true, 0, ProgressFn())) {
+            if (!IsCancelled()) {
+                // Whichever side refused names the reason: a missing source file, or a target that
+                // cannot store it.
+                bool bSourceRefused = ReplyCode(m_source.GetLastReply()) >= 400 || !m_source.IsConnected();
+                ReportFailure(strSource, bSourceRefused ? FatalReason(m_source) : LastFailure(m_target));
+            }
+            return false;
+        }
+        if (m_bVerify) {
+            const EAfterCheck eCheck =
+                TakeCheck(CheckRelayCopy(m_source, strSourceName, m_target, strTargetName), strSource,
+                          nAttempt == kFileAttempts);
+            if (eCheck == EAfterCheck::Again && !IsCancelled())
+                continue;
+            if (eCheck != EAfterCheck::Keep)
+                return false;
+        }
+        if (m_bKeepTimes && !IsCancelled())
+            TraceTimeNote(KeepRelayTime(m_source, file, strSourceName, m_target, strTargetName));
         return true;
-    if (!IsCancelled()) {
-        // Whichever side refused names the reason: a missing source file, or a target that cannot
-        // store it.
-        bool bSourceRefused = ReplyCode(m_source.GetLastReply()) >= 400 || !m_source.IsConnected();
-        ReportFailure(strSource, bSourceRefused ? FatalReason(m_source) : LastFailure(m_target));
     }
     return false;
 }

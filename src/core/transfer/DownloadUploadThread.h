@@ -16,6 +16,7 @@ public:
     int m_nSourcePort = 21;
     bool m_bSourcePassive = false;
     EFtpSecurity m_eSourceSecurity = EFtpSecurity::Plain;
+    ECharset m_eSourceCharset = ECharset::Auto;
     std::string m_strSourceFolder;
     std::string m_strTargetHost;
     std::string m_strTargetUser;
@@ -23,6 +24,7 @@ public:
     int m_nTargetPort = 21;
     bool m_bTargetPassive = false;
     EFtpSecurity m_eTargetSecurity = EFtpSecurity::Plain;
+    ECharset m_eTargetCharset = ECharset::Auto;
     std::string m_strTargetFolder;
 
 protected:
@@ -33,7 +35,7 @@ protected:
     void DisconnectAll() override;
 
 private:
-    bool RelayFile(const std::string& strSource, const std::string& strTarget);
+    bool RelayFile(const CFileStatus& file, const std::string& strTarget);
     void ReconnectIfLost();
 
     CFtpConnectionEx m_source;

@@ -39,4 +39,37 @@ inline constexpr SText Reconnecting{"連線中斷，重新連線到 %s",
                                     "The connection was lost; connecting to %s again"};
 inline constexpr SText CannotCreateFolder{"無法建立資料夾 %s", "Cannot create the folder %s"};
 
+// The check of a copy after its transfer, and its file time.
+inline constexpr SText VerifiedChecksum{"驗證：%s 相符", "verified: %s matches"};
+inline constexpr SText VerifiedSize{"驗證：大小 %s 相符", "verified: size %s matches"};
+inline constexpr SText NotVerifiedNothingOffered{"未驗證：伺服器不提供檢查碼或大小",
+                                                 "not verified: the server offers no checksum or size"};
+inline constexpr SText NotVerifiedRelayNothingOffered{
+    "未驗證：兩台伺服器沒有共同的檢查碼，也不都提供大小",
+    "not verified: the servers offer no common checksum, nor both the size"};
+inline constexpr SText NotVerifiedNoAnswer{"未驗證：伺服器未提供 %s（%s）",
+                                           "not verified: the server gave no %s (%s)"};
+inline constexpr SText NotVerifiedLocal{"未驗證：無法讀取 %s：%s", "not verified: cannot read %s: %s"};
+inline constexpr SText SizeWord{"大小", "size"};
+inline constexpr SText ChecksumDiffers{"伺服器上副本的 %s 與本機檔案不同",
+                                       "%s of the server's copy differs from the local file"};
+inline constexpr SText SizeDiffers{
+    "伺服器上副本的大小（%s 位元組）與本機檔案（%s 位元組）不同",
+    "The size of the server's copy (%s bytes) differs from the local file's (%s bytes)"};
+inline constexpr SText RelayChecksumDiffers{"兩台伺服器上的 %s 不同", "%s differs between the two servers"};
+inline constexpr SText RelaySizeDiffers{"兩台伺服器上的大小不同（%s 與 %s 位元組）",
+                                        "The sizes on the two servers differ (%s and %s bytes)"};
+inline constexpr SText TransferringAgain{"%s；重新傳輸此檔案", "%s; transferring the file again"};
+inline constexpr SText TimeFromListing{"檔案時間設為 %s UTC（取自目錄列表）",
+                                       "file time set to %s UTC (from the listing)"};
+inline constexpr SText TimeFromMdtm{"檔案時間設為 %s UTC（取自 MDTM）",
+                                    "file time set to %s UTC (from MDTM)"};
+inline constexpr SText TimeSentWith{"伺服器上的檔案時間設為 %s UTC（%s）",
+                                    "the server's file time set to %s UTC (%s)"};
+inline constexpr SText TimeNotKnown{"未設定檔案時間：伺服器不提供確切時間",
+                                    "file time not set: the server tells no exact time"};
+inline constexpr SText TimeNoCommand{"未設定檔案時間：伺服器無法設定檔案時間",
+                                     "file time not set: the server offers no command to set it"};
+inline constexpr SText TimeNotSet{"未設定檔案時間：%s", "file time not set: %s"};
+
 } // namespace TransferTexts

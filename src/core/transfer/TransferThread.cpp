@@ -147,9 +147,10 @@ void CTransferThread::SetupConnection(CFtpConnectionEx& ftp) {
 
 bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost,
                                   const std::string& strUser, const std::string& strPassword, int nPort,
-                                  bool bPassive, EFtpSecurity eSecurity) {
+                                  bool bPassive, EFtpSecurity eSecurity, ECharset eCharset) {
     SetupConnection(ftp);
     ftp.SetSecurity(eSecurity, m_tls);
+    ftp.SetCharset(eCharset);
     Caption(Tx(T::Copying));
     ShowProgress(0);
     SecondLine(std::string());
@@ -312,6 +313,20 @@ std::string CTransferThread::FatalReason(CFtpConnectionEx& ftp) const {
     if (m_pSink && !m_pSink->m_strLastError.empty())
         return m_pSink->m_strLastError;
     return Tx(ftp.IsConnected() ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
+}
+
+CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, const std::string& strName,
+                                                        bool bLastAttempt) {
+    if (check.eResult != ECheck::Differs) {
+        Trace(ETraceKind::Info, check.strText);
+        return EAfterCheck::Keep;
+    }
+    if (!bLastAttempt) {
+        Trace(ETraceKind::Error, FormatTextArgs(T::TransferringAgain, {check.strText}));
+        return EAfterCheck::Again;
+    }
+    ReportFailure(strName, check.strText);
+    return EAfterCheck::Failed;
 }
 
 void CTransferThread::ClearFailure() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpConnectionEx.h"
+#include "transfer/TransferCheck.h"
 #include "transfer/TransferObserver.h"
 #include "util/Texts.h"
 
@@ -34,6 +35,7 @@ public:
     int m_nPort = 21;
     bool m_bPassive = false;
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
+    ECharset m_eCharset = ECharset::Auto; // of the server's names
     std::string m_strRemoteFolder;
     std::string m_strLocalFolder;
     CFileStatusArray m_entries;
@@ -48,6 +50,12 @@ public:
     SFtpTlsOptions m_tls;
     // Added to the worker thread's nice value (its own on Linux): a window's workers run below it.
     int m_nNice = 0;
+    // After each file: its copy is compared with the source by what the server can tell (a checksum,
+    // else the size); a copy that differs is transferred once more, and fails the second time.
+    bool m_bVerify = true;
+    // After each file: the copy gets the source's modification time where the servers tell and take
+    // it.
+    bool m_bKeepTimes = true;
 
     // Starts the worker. False when no thread could be made.
     bool Start();
@@ -77,7 +85,8 @@ protected:
     // The attempts of one login. False when the job was cancelled meanwhile; throws the server's last
     // reply when the last attempt failed.
     bool ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost, const std::string& strUser,
-                     const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity);
+                     const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
+                     ECharset eCharset);
     // Changes folder, or throws the server's reply.
     void ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder);
     // Adds every file and folder below a remote folder (a name in the current folder) to `files`, with
@@ -102,6 +111,14 @@ protected:
     // client's error, else that the connection is gone.
     std::string FatalReason(CFtpConnectionEx& ftp) const;
     std::stop_token StopToken() const { return m_stop.get_token(); }
+
+    // A file goes at most this often: once, and once more when the check finds the copy different.
+    static constexpr int kFileAttempts = 2;
+    enum class EAfterCheck { Keep, Again, Failed };
+    // Tells the check of a copy in the trace. A copy that differs goes Again, or on the last attempt
+    // is a failed file named with the difference.
+    EAfterCheck TakeCheck(const SCheck& check, const std::string& strName, bool bLastAttempt);
+    void TraceTimeNote(const STimeNote& note) { Trace(note.eKind, note.strText); }
 
     std::uint64_t m_nTotalBytes = 0;
     std::uint64_t m_nDoneBytes = 0;

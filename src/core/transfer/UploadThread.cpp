@@ -101,7 +101,8 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
 }
 
 void CUploadThread::DoTransfer() {
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset))
         return;
     ChangeFolder(m_connection, m_strRemoteFolder);
 
@@ -150,21 +151,36 @@ void CUploadThread::ReconnectIfLost() {
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     m_folders.Forget();
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity))
+    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset))
         throw CJobFailure{Tx(T::UploadCancelled)};
 }
 
 bool CUploadThread::UploadFile(const std::string& strLocal, const std::string& strRemote) {
-    ReconnectIfLost();
-    auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
-    if (!strFolder.empty() && !m_folders.MakeAndEnter(m_connection, strFolder))
-        throw CJobFailure{FatalReason(m_connection)};
-    FirstLine(FormatTextArgs(T::CopyingFile, {strLocal}));
-    SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
-    ClearFailure();
-    if (m_connection.Store(strLocal, strName, true, 0, ProgressFn()))
+    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+        ReconnectIfLost();
+        auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
+        if (!strFolder.empty() && !m_folders.MakeAndEnter(m_connection, strFolder))
+            throw CJobFailure{FatalReason(m_connection)};
+        FirstLine(FormatTextArgs(T::CopyingFile, {strLocal}));
+        SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
+        ClearFailure();
+        if (!m_connection.Store(strLocal, strName, true, 0, ProgressFn())) {
+            if (!IsCancelled())
+                ReportFailure(strLocal, LastFailure(m_connection));
+            return false;
+        }
+        if (m_bVerify) {
+            const EAfterCheck eCheck =
+                TakeCheck(CheckCopy(m_connection, strName, strLocal), strLocal, nAttempt == kFileAttempts);
+            if (eCheck == EAfterCheck::Again && !IsCancelled())
+                continue;
+            if (eCheck != EAfterCheck::Keep)
+                return false;
+        }
+        if (m_bKeepTimes && !IsCancelled())
+            TraceTimeNote(KeepUploadTime(m_connection, strName, strLocal));
         return true;
-    if (!IsCancelled())
-        ReportFailure(strLocal, LastFailure(m_connection));
+    }
     return false;
 }

@@ -56,7 +56,30 @@ std::optional<std::string> Convert(const char* pszFrom, const char* pszTo, std::
     return result;
 }
 
+struct SCharsetName {
+    ECharset eCharset;
+    const char* pszName;
+};
+constexpr SCharsetName kCharsetNames[] = {
+    {ECharset::Auto, "auto"}, {ECharset::Utf8, "utf-8"},         {ECharset::Big5, "big5"},
+    {ECharset::Gbk, "gbk"},   {ECharset::ShiftJis, "shift_jis"}, {ECharset::Latin1, "latin-1"},
+};
+
 } // namespace
+
+const char* CharsetName(ECharset eCharset) {
+    for (const SCharsetName& named : kCharsetNames)
+        if (named.eCharset == eCharset)
+            return named.pszName;
+    return kCharsetNames[0].pszName;
+}
+
+std::optional<ECharset> CharsetNamed(std::string_view strName) {
+    for (const SCharsetName& named : kCharsetNames)
+        if (strName == named.pszName)
+            return named.eCharset;
+    return std::nullopt;
+}
 
 const char* IconvName(ECharset eCharset) {
     switch (eCharset) {
@@ -75,41 +98,67 @@ const char* IconvName(ECharset eCharset) {
     return "UTF-8";
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto nLead = static_cast<unsigned char>(bytes[i]);
-        std::size_t nMore = 0;
-        std::uint32_t nCode = 0;
-        if (nLead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (nLead >= 0xC2 && nLead <= 0xDF) {
-            nMore = 1;
-            nCode = nLead & 0x1F;
-        } else if (nLead >= 0xE0 && nLead <= 0xEF) {
-            nMore = 2;
-            nCode = nLead & 0x0F;
-        } else if (nLead >= 0xF0 && nLead <= 0xF4) {
-            nMore = 3;
-            nCode = nLead & 0x07;
+namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[i], or 0 when none begins there.
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t i) {
+    const auto nLead = static_cast<unsigned char>(bytes[i]);
+    std::size_t nMore = 0;
+    std::uint32_t nCode = 0;
+    if (nLead < 0x80)
+        return 1;
+    if (nLead >= 0xC2 && nLead <= 0xDF) {
+        nMore = 1;
+        nCode = nLead & 0x1F;
+    } else if (nLead >= 0xE0 && nLead <= 0xEF) {
+        nMore = 2;
+        nCode = nLead & 0x0F;
+    } else if (nLead >= 0xF0 && nLead <= 0xF4) {
+        nMore = 3;
+        nCode = nLead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + nMore >= bytes.size())
+        return 0;
+    for (std::size_t k = 1; k <= nMore; ++k) {
+        const auto nNext = static_cast<unsigned char>(bytes[i + k]);
+        if ((nNext & 0xC0) != 0x80)
+            return 0;
+        nCode = (nCode << 6) | (nNext & 0x3F);
+    }
+    // Overlong forms, surrogates and codes past U+10FFFF.
+    if ((nMore == 2 && nCode < 0x800) || (nMore == 3 && nCode < 0x10000) ||
+        (nCode >= 0xD800 && nCode <= 0xDFFF) || nCode > 0x10FFFF)
+        return 0;
+    return nMore + 1;
+}
+
+// UTF-8 with every byte that begins no well-formed sequence replaced. Not left to iconv: glibc's
+// reader takes the old five- and six-byte forms, which no UTF-8 text may hold.
+std::string ReplaceInvalidUtf8(std::string_view bytes) {
+    std::string strOut;
+    strOut.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (const std::size_t nLength = Utf8SequenceAt(bytes, i); nLength > 0) {
+            strOut.append(bytes.substr(i, nLength));
+            i += nLength;
         } else {
-            return false;
+            strOut.append(kReplacement);
+            ++i;
         }
-        if (i + nMore >= bytes.size())
+    }
+    return strOut;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t nLength = Utf8SequenceAt(bytes, i);
+        if (nLength == 0)
             return false;
-        for (std::size_t k = 1; k <= nMore; ++k) {
-            const auto nNext = static_cast<unsigned char>(bytes[i + k]);
-            if ((nNext & 0xC0) != 0x80)
-                return false;
-            nCode = (nCode << 6) | (nNext & 0x3F);
-        }
-        // Overlong forms, surrogates and codes past U+10FFFF.
-        if ((nMore == 2 && nCode < 0x800) || (nMore == 3 && nCode < 0x10000) ||
-            (nCode >= 0xD800 && nCode <= 0xDFFF) || nCode > 0x10FFFF)
-            return false;
-        i += nMore + 1;
+        i += nLength;
     }
     return true;
 }
@@ -131,8 +180,8 @@ std::string CNameCoding::FromServer(std::string_view bytes) {
         m_bFallbackSeen = true;
         eSet = m_eFallback;
     }
-    if (eSet == ECharset::Utf8 && IsValidUtf8(bytes))
-        return std::string(bytes);
+    if (eSet == ECharset::Utf8)
+        return ReplaceInvalidUtf8(bytes);
     return Convert(IconvName(eSet), "UTF-8", bytes, true).value_or(std::string());
 }
 

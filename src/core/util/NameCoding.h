@@ -11,6 +11,11 @@ enum class ECharset { Auto, Utf8, Big5, Gbk, ShiftJis, Latin1 };
 // The iconv name of a character set ("BIG5"); Auto has none and gives "UTF-8".
 const char* IconvName(ECharset eCharset);
 
+// The name a character set is stored and typed under ("auto", "utf-8", "big5", "gbk", "shift_jis",
+// "latin-1"), and the set of such a name; nothing for a name that is none of them.
+const char* CharsetName(ECharset eCharset);
+std::optional<ECharset> CharsetNamed(std::string_view strName);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 

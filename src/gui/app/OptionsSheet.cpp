@@ -1,6 +1,7 @@
 #include "app/OptionsSheet.h"
 
 #include "panes/FileView.h"
+#include "panes/FtpView.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -85,7 +87,14 @@ CFtpPage::CFtpPage(QWidget* pParent)
     : QWidget(pParent), m_pEmail(new QLineEdit(this)),
       m_pPassive(MakeCheck(tr("使用被動模式(PASV)"), "passive", this)),
       m_pCloseOnDisconnect(MakeCheck(tr("離線後關閉 FTP 檔案檢視"), "closeOnDisconnect", this)),
+      m_pKeepAlive(new QSpinBox(this)),
+      m_pVerifyTransfers(MakeCheck(tr("傳輸後核對檔案（總和檢查碼或大小）"), "verifyTransfers", this)),
+      m_pKeepFileTimes(MakeCheck(tr("複製的檔案保留原檔的修改時間"), "keepFileTimes", this)),
       m_pLanguage(new QComboBox(this)) {
+    m_pKeepAlive->setObjectName(QStringLiteral("keepAlive"));
+    m_pKeepAlive->setRange(0, 3600);
+    m_pKeepAlive->setSuffix(tr(" 秒"));
+    m_pKeepAlive->setSpecialValueText(tr("不送出"));
     m_pEmail->setObjectName(QStringLiteral("email"));
     // Room for a whole ordinary address, even where the page's other texts are short (Chinese).
     m_pEmail->setMinimumWidth(m_pEmail->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 32);
@@ -105,6 +114,18 @@ CFtpPage::CFtpPage(QWidget* pParent)
     auto* pGeneralLayout = new QVBoxLayout(pGeneral);
     pGeneralLayout->addWidget(m_pPassive);
     pGeneralLayout->addWidget(m_pCloseOnDisconnect);
+    auto* pKeepAliveLabel = new QLabel(tr("閒置的連線每隔多久送出 NOOP："), pGeneral);
+    pKeepAliveLabel->setBuddy(m_pKeepAlive);
+    auto* pKeepAliveRow = new QHBoxLayout;
+    pKeepAliveRow->addWidget(pKeepAliveLabel);
+    pKeepAliveRow->addWidget(m_pKeepAlive);
+    pKeepAliveRow->addStretch(1);
+    pGeneralLayout->addLayout(pKeepAliveRow);
+
+    auto* pTransfers = MakeGroup(tr("傳輸"), "transferGroup", this);
+    auto* pTransfersLayout = new QVBoxLayout(pTransfers);
+    pTransfersLayout->addWidget(m_pVerifyTransfers);
+    pTransfersLayout->addWidget(m_pKeepFileTimes);
 
     auto* pLanguageLabel = new QLabel(tr("介面語言："), this);
     pLanguageLabel->setBuddy(m_pLanguage);
@@ -119,6 +140,7 @@ CFtpPage::CFtpPage(QWidget* pParent)
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pAnonymous);
     pLayout->addWidget(pGeneral);
+    pLayout->addWidget(pTransfers);
     pLayout->addLayout(pLanguageRow);
     pLayout->addWidget(pLanguageNote);
     pLayout->addStretch(1);
@@ -128,6 +150,9 @@ void CFtpPage::UpdateControls() {
     m_pEmail->setText(m_strEmail);
     m_pPassive->setChecked(m_bPassive);
     m_pCloseOnDisconnect->setChecked(m_bCloseOnDisconnect);
+    m_pKeepAlive->setValue(m_nKeepAlive);
+    m_pVerifyTransfers->setChecked(m_bVerifyTransfers);
+    m_pKeepFileTimes->setChecked(m_bKeepFileTimes);
     const int nIndex = m_pLanguage->findData(m_strLanguage);
     m_nShownLanguage = nIndex >= 0 ? nIndex : 0;
     m_pLanguage->setCurrentIndex(m_nShownLanguage);
@@ -137,6 +162,9 @@ void CFtpPage::UpdateMembers() {
     m_strEmail = m_pEmail->text();
     m_bPassive = m_pPassive->isChecked();
     m_bCloseOnDisconnect = m_pCloseOnDisconnect->isChecked();
+    m_nKeepAlive = m_pKeepAlive->value();
+    m_bVerifyTransfers = m_pVerifyTransfers->isChecked();
+    m_bKeepFileTimes = m_pKeepFileTimes->isChecked();
     if (m_pLanguage->currentIndex() != m_nShownLanguage)
         m_strLanguage = m_pLanguage->currentData().toString();
 }
@@ -191,6 +219,9 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     ftp.m_strEmail = QString::fromStdString(settings.m_strEmail);
     ftp.m_bPassive = settings.m_bPassiveMode;
     ftp.m_bCloseOnDisconnect = settings.m_bCloseOnDisconnect;
+    ftp.m_nKeepAlive = settings.m_nKeepAlive;
+    ftp.m_bVerifyTransfers = settings.m_bVerifyTransfers;
+    ftp.m_bKeepFileTimes = settings.m_bKeepFileTimes;
     const std::string strLanguage = ReadSettingString(store, SettingKeys::Language);
     ftp.m_strLanguage = QString::fromStdString(strLanguage);
 
@@ -206,6 +237,9 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     settings.m_strEmail = ftp.m_strEmail.toStdString();
     settings.m_bPassiveMode = ftp.m_bPassive;
     settings.m_bCloseOnDisconnect = ftp.m_bCloseOnDisconnect;
+    settings.m_nKeepAlive = ftp.m_nKeepAlive;
+    settings.m_bVerifyTransfers = ftp.m_bVerifyTransfers;
+    settings.m_bKeepFileTimes = ftp.m_bKeepFileTimes;
 
     bool bSaved = settings.SaveOptions(store);
     // Start-up is the only reader of the language; an untouched choice adds no key.
@@ -223,6 +257,8 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
         pPane->m_bConfirmMove = settings.m_bConfirmMove;
         pPane->m_bConfirmDelete = settings.m_bConfirmDelete;
         pPane->m_bSelectFolders = settings.m_bSelectFolders;
+        if (auto* pFtp = qobject_cast<CFtpView*>(pPane))
+            pFtp->SetKeepAlive(settings.m_nKeepAlive);
     }
     for (CFileView* pPane : arrPanes) {
         if (pPane == nullptr)

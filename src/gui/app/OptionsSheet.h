@@ -12,6 +12,7 @@ class ISettingsStore;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QSpinBox;
 class QTabWidget;
 
 // The confirmation and selection page. The members are the page's data: the sheet fills them,
@@ -52,6 +53,9 @@ public:
     QString m_strEmail;
     bool m_bPassive = false;
     bool m_bCloseOnDisconnect = false;
+    int m_nKeepAlive = 60; // seconds, 0 = none
+    bool m_bVerifyTransfers = true;
+    bool m_bKeepFileTimes = true;
     // The "Language" setting: "zh_TW", "en", or empty to follow the user's locale. A value the
     // choice does not know is shown as following the locale, which is what start-up makes of it,
     // and is kept unless the user picks another entry.
@@ -61,6 +65,9 @@ private:
     QLineEdit* m_pEmail;
     QCheckBox* m_pPassive;
     QCheckBox* m_pCloseOnDisconnect;
+    QSpinBox* m_pKeepAlive;
+    QCheckBox* m_pVerifyTransfers;
+    QCheckBox* m_pKeepFileTimes;
     QComboBox* m_pLanguage;
     int m_nShownLanguage = 0;
 };

@@ -268,6 +268,10 @@ CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransfe
                                    QObject* pOwner, bool bModal) {
     // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
     pThread->m_nNice = kWorkerNice;
+    if (const CBivaneApp* pApp = GetApp()) {
+        pThread->m_bVerify = pApp->m_bVerifyTransfers;
+        pThread->m_bKeepTimes = pApp->m_bKeepFileTimes;
+    }
     CTransferThread* pWorker = pThread.get();
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
     pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));

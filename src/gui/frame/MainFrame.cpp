@@ -565,7 +565,7 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
 
 CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
                                   const QString& strPassword, int nPort, bool bPassive,
-                                  const QString& strFolder, EFtpSecurity eSecurity) {
+                                  const QString& strFolder, EFtpSecurity eSecurity, ECharset eCharset) {
     const int iSide = bLeft ? 0 : 1;
     // At start-up the side has shown no folder of its own, and its setting names the site.
     if (m_bStartedUp)
@@ -574,7 +574,8 @@ CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QStr
     ReplacePane(iSide, true);
     auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
     m_sides[iSide].bLoggingIn = true;
-    if (!pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder, eSecurity))
+    if (!pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder, eSecurity,
+                               eCharset))
         OnPaneDisconnected(pFtp, QString());
     return pFtp;
 }
@@ -640,7 +641,7 @@ bool CMainFrame::SelectSiteForPane(bool bLeft, const QString* pstrSiteName) {
     if (!strPassword)
         return false;
     ConnectPane(bLeft, Utf8(site->m_strHost), Utf8(site->m_strUser), *strPassword, site->m_nPort,
-                site->m_bPassive, Utf8(site->m_strFolder), site->m_eSecurity);
+                site->m_bPassive, Utf8(site->m_strFolder), site->m_eSecurity, site->m_eCharset);
     return true;
 }
 
@@ -685,7 +686,8 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
         return true;
     }
     ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort,
-                pApp != nullptr && pApp->m_bPassiveMode, QString(), eSecurity);
+                pApp != nullptr && pApp->m_bPassiveMode, QString(), eSecurity,
+                site ? site->m_eCharset : ECharset::Auto);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpSecurity.h"
+#include "util/NameCoding.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -50,7 +51,7 @@ public:
     // local again when the login fails or ends, if "CloseOnDisconnect" is on.
     CFtpView* ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,
                           const QString& strPassword, int nPort, bool bPassive, const QString& strFolder,
-                          EFtpSecurity eSecurity = EFtpSecurity::Plain);
+                          EFtpSecurity eSecurity = EFtpSecurity::Plain, ECharset eCharset = ECharset::Auto);
     // The site manager for that side (or, with a name, the stored site of that name without it), then
     // ConnectPane. False when cancelled or when no site has that name.
     bool SelectSiteForPane(bool bLeft, const QString* pstrSiteName = nullptr);

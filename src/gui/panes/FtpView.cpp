@@ -169,6 +169,8 @@ CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
     setObjectName(QStringLiteral("ftpView"));
     m_strPath = QStringLiteral("/");
     m_pCertificateAsker = new CCertificateAsker(this, this);
+    if (const CBivaneApp* pApp = GetApp())
+        SetKeepAlive(pApp->m_nKeepAlive);
     m_pSession->Start();
     SetConnectedLook(false);
     CreateActions();
@@ -222,15 +224,20 @@ CFtpView::~CFtpView() {
     m_pSession->Stop();
 }
 
+void CFtpView::SetKeepAlive(int nSeconds) {
+    m_pSession->SetKeepAlive(std::chrono::seconds(nSeconds));
+}
+
 bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, const QString& strPassword,
                                int nPort, bool bPassive, const QString& strInitialFolder,
-                               EFtpSecurity eSecurity) {
+                               EFtpSecurity eSecurity, ECharset eCharset) {
     m_strHost = strHost;
     m_strUser = strUser;
     m_strPassword = strPassword;
     m_nPort = nPort;
     m_bPassive = bPassive;
     m_eSecurity = eSecurity;
+    m_eCharset = eCharset;
     m_bConnected = false;
     m_strPath = QStringLiteral("/");
     Model()->SetItems({});
@@ -240,7 +247,7 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
     const std::uint64_t nId =
         m_pSession->Connect(strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort,
                             bPassive, strInitialFolder.toStdString(), eSecurity,
-                            SFtpTlsOptions{{}, TrustedCertificates(), m_pCertificateAsker});
+                            SFtpTlsOptions{{}, TrustedCertificates(), m_pCertificateAsker}, eCharset);
     if (nId == 0)
         return false;
     m_nConnectId = nId;
@@ -708,6 +715,7 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     fetch.copy.nPort = m_nPort;
     fetch.copy.bPassive = m_bPassive;
     fetch.copy.eSecurity = m_eSecurity;
+    fetch.copy.eCharset = m_eCharset;
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
     if (nId == 0)
         return;
@@ -804,6 +812,7 @@ void CFtpView::CheckCopies() {
             pThread->m_nPort = changed.nPort;
             pThread->m_bPassive = changed.bPassive;
             pThread->m_eSecurity = changed.eSecurity;
+            pThread->m_eCharset = changed.eCharset;
             pThread->m_tls.pTrusted = TrustedCertificates();
             pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
             pThread->m_timeouts = m_timeouts;
@@ -823,6 +832,7 @@ void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) 
     thread.m_nPort = m_nPort;
     thread.m_bPassive = m_bPassive;
     thread.m_eSecurity = m_eSecurity;
+    thread.m_eCharset = m_eCharset;
     thread.m_tls.pTrusted = TrustedCertificates();
     thread.m_strRemoteFolder = strRemoteFolder.toStdString();
     thread.m_bConfirmReplace = m_bConfirmCopy;
@@ -870,6 +880,7 @@ bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder
     pThread->m_nTargetPort = m_nPort;
     pThread->m_bTargetPassive = m_bPassive;
     pThread->m_eTargetSecurity = m_eSecurity;
+    pThread->m_eTargetCharset = m_eCharset;
     pThread->m_strTargetFolder = m_strPath.toStdString();
     pThread->m_strSourceHost = source.m_strHost.toStdString();
     pThread->m_strSourceUser = source.m_strUser.toStdString();
@@ -877,6 +888,7 @@ bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder
     pThread->m_nSourcePort = source.m_nPort;
     pThread->m_bSourcePassive = source.m_bPassive;
     pThread->m_eSourceSecurity = source.m_eSecurity;
+    pThread->m_eSourceCharset = source.m_eCharset;
     pThread->m_strSourceFolder = strSourceFolder.toStdString();
     pThread->m_entries = jobs;
     return StartJob(ETransferKind::Relay, std::move(pThread)) != nullptr;

@@ -57,13 +57,15 @@ public:
     // connection are removed at once. False only when the session no longer takes requests.
     bool ConnectToServer(const QString& strHost, const QString& strUser, const QString& strPassword,
                          int nPort, bool bPassive, const QString& strInitialFolder,
-                         EFtpSecurity eSecurity = EFtpSecurity::Plain);
+                         EFtpSecurity eSecurity = EFtpSecurity::Plain, ECharset eCharset = ECharset::Auto);
     // A polite logout; Disconnected follows.
     void DisconnectFromServer();
     bool IsConnected() const { return m_bConnected; }
     QString GetHostName() const { return m_strHost; }
 
     EFtpSecurity Security() const { return m_eSecurity; }
+    // Seconds the idle login waits before it sends NOOP; 0 sends none.
+    void SetKeepAlive(int nSeconds);
 
     // "ftp://host/path" ("ftps://" or "ftpes://" for a login with TLS required).
     QString GetLocation() const override;
@@ -167,6 +169,7 @@ private:
         int nPort = 21;
         bool bPassive = false;
         EFtpSecurity eSecurity = EFtpSecurity::Plain;
+        ECharset eCharset = ECharset::Auto;
         std::int64_t nSize = -1;
         std::int64_t nModifiedNs = -1;
         bool bAsking = false;
@@ -218,6 +221,7 @@ private:
     int m_nPort = 21;
     bool m_bPassive = false;
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
+    ECharset m_eCharset = ECharset::Auto;
     SFtpTimeouts m_timeouts;
     // Asks about certificates for the browsing session; cancelled before the session stops.
     CCertificateAsker* m_pCertificateAsker = nullptr;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -378,4 +379,40 @@ TEST_F(OptionsSheetTest, AFailedWriteIsReportedAndTheValuesStillHold) {
     EXPECT_FALSE(m_settings.m_bConfirmExit);
     EXPECT_FALSE(m_left.m_bSelectFolders);
     EXPECT_FALSE(m_right.m_bSelectFolders);
+}
+
+// The keep-alive interval and the two transfer switches: shown as the settings hold them, taken back
+// on OK, and written with the other FTP values at exit.
+TEST_F(OptionsSheetTest, KeepAliveAndTransferSwitchesGoBackIntoTheSettings) {
+    m_settings.m_nKeepAlive = 45;
+    m_settings.m_bVerifyTransfers = true;
+    m_settings.m_bKeepFileTimes = false;
+    int nShownKeepAlive = -1;
+    bool bShownVerify = false;
+    bool bShownTimes = true;
+    const bool bOk = Run([&](QWidget* pSheet) {
+        auto* pKeepAlive = Child<QSpinBox>(pSheet, "keepAlive");
+        nShownKeepAlive = pKeepAlive->value();
+        bShownVerify = Child<QCheckBox>(pSheet, "verifyTransfers")->isChecked();
+        bShownTimes = Child<QCheckBox>(pSheet, "keepFileTimes")->isChecked();
+        pKeepAlive->setValue(0);
+        Toggle(pSheet, "verifyTransfers");
+        Toggle(pSheet, "keepFileTimes");
+        ClickOk(pSheet);
+    });
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(nShownKeepAlive, 45);
+    EXPECT_TRUE(bShownVerify);
+    EXPECT_FALSE(bShownTimes);
+    EXPECT_EQ(m_settings.m_nKeepAlive, 0);
+    EXPECT_FALSE(m_settings.m_bVerifyTransfers);
+    EXPECT_TRUE(m_settings.m_bKeepFileTimes);
+    for (const SSettingKey* pKey :
+         {&SettingKeys::KeepAlive, &SettingKeys::VerifyTransfers, &SettingKeys::KeepFileTimes})
+        EXPECT_FALSE(m_store.Contains(pKey->pszSection, pKey->pszKey))
+            << pKey->pszKey << " waits for the exit";
+    m_settings.SaveSettingsAtExit(m_store);
+    EXPECT_EQ(ReadSettingInt(m_store, SettingKeys::KeepAlive), 0);
+    EXPECT_FALSE(ReadSettingFlag(m_store, SettingKeys::VerifyTransfers));
+    EXPECT_TRUE(ReadSettingFlag(m_store, SettingKeys::KeepFileTimes));
 }

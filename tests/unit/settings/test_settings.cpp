@@ -95,14 +95,14 @@ TEST(SettingsLoad, ReadsInStartUpOrder) {
     CRecordingStore store;
     CBivaneSettings settings;
     settings.LoadSettings(store, TestDefaults());
-    EXPECT_THAT(store.m_reads,
-                ElementsAreArray(InSettings({"ConfirmCopy",       "ConfirmDelete",      "ConfirmExit",
-                                             "ConfirmMove",       "ShowSelAlways",      "SelectFolders",
-                                             "ShowTitleBar",      "LeftViewStyle",      "LeftSort",
-                                             "LeftSortAscending", "LeftTraceVisible",   "LeftCurrentFolder",
-                                             "RightViewStyle",    "RightSort",          "RightSortAscending",
-                                             "RightTraceVisible", "RightCurrentFolder", "Email",
-                                             "PassiveMode",       "CloseOnDisconnect"})));
+    EXPECT_THAT(
+        store.m_reads,
+        ElementsAreArray(InSettings(
+            {"ConfirmCopy",       "ConfirmDelete",      "ConfirmExit",    "ConfirmMove", "ShowSelAlways",
+             "SelectFolders",     "ShowTitleBar",       "LeftViewStyle",  "LeftSort",    "LeftSortAscending",
+             "LeftTraceVisible",  "LeftCurrentFolder",  "RightViewStyle", "RightSort",   "RightSortAscending",
+             "RightTraceVisible", "RightCurrentFolder", "Email",          "PassiveMode", "CloseOnDisconnect",
+             "KeepAlive",         "VerifyTransfers",    "KeepFileTimes"})));
 }
 
 TEST(SettingsLoad, StoredValuesWinAndBadOnesFallBack) {
@@ -193,11 +193,12 @@ TEST(SettingsSave, ExitWritesItsKeysInOrderAndNoOptions) {
     CBivaneSettings settings;
     settings.LoadSettings(store, TestDefaults());
     settings.SaveSettingsAtExit(store);
-    EXPECT_THAT(store.m_writes, ElementsAreArray(InSettings(
-                                    {"LeftViewStyle", "LeftSort", "LeftSortAscending", "LeftTraceVisible",
-                                     "LeftCurrentFolder", "ShowTitleBar", "RightViewStyle", "RightSort",
-                                     "RightSortAscending", "RightTraceVisible", "RightCurrentFolder", "Email",
-                                     "PassiveMode", "CloseOnDisconnect"})));
+    EXPECT_THAT(store.m_writes,
+                ElementsAreArray(InSettings(
+                    {"LeftViewStyle", "LeftSort", "LeftSortAscending", "LeftTraceVisible",
+                     "LeftCurrentFolder", "ShowTitleBar", "RightViewStyle", "RightSort", "RightSortAscending",
+                     "RightTraceVisible", "RightCurrentFolder", "Email", "PassiveMode", "CloseOnDisconnect",
+                     "KeepAlive", "VerifyTransfers", "KeepFileTimes"})));
 }
 
 TEST(SettingsSave, OptionsAreWrittenAtOnceInOrderAndFlushed) {

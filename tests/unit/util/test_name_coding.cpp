@@ -72,6 +72,9 @@ TEST(CNameCoding, WhatASetCannotHoldIsReplacedComingAndRefusedGoing) {
               "a\xEF\xBF\xBD"
               "b")
         << "invalid UTF-8 is not passed on";
+    EXPECT_EQ(utf8.FromServer("\xF9\xB8\x90\xAD\x8D."),
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.")
+        << "nor the old five-byte form, which no UTF-8 text holds";
 }
 
 TEST(CNameCoding, AutomaticTakesUtf8UntilTheServerSendsSomethingElse) {
