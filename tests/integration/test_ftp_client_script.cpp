@@ -941,3 +941,33 @@ TEST(FtpClientScriptCharsets, NameTheSetCannotHoldIsRefusedBeforeSending) {
     EXPECT_THAT(run.server.Errors(), IsEmpty());
     EXPECT_THAT(run.server.Commands(), ::testing::Not(Contains(HasSubstr("MKD \xe4"))));
 }
+
+// SIZE counts the bytes of binary type: after a listing (ASCII) the type is set first, and not again
+// while it stays binary; a new login knows no type.
+TEST(FtpClientScriptFeatures, SizeIsAskedInBinaryTypeSetOnlyWhenNeeded) {
+    SScriptedRun run;
+    run.Login("215 UNIX", false)
+        .Expect("FEAT")
+        .Reply("211-Features:\r\n SIZE\r\n211 End")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("SIZE a")
+        .Reply("213 5")
+        .Expect("SIZE b")
+        .Reply("213 7");
+    ASSERT_TRUE(run.Connect());
+    ASSERT_TRUE(run.ftp.List());
+    std::uint64_t nSize = 0;
+    ASSERT_TRUE(run.ftp.GetSize("a", nSize));
+    EXPECT_EQ(nSize, 5u);
+    ASSERT_TRUE(run.ftp.GetSize("b", nSize));
+    EXPECT_EQ(nSize, 7u);
+    run.server.Stop();
+    EXPECT_THAT(run.server.Errors(), IsEmpty());
+}

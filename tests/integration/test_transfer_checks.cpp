@@ -327,7 +327,8 @@ TEST_F(TransferChecks, HashAlgorithmIsChosenOncePerLogin) {
 }
 
 // A checksum the server does not give is no verdict: the size decides where the server lists SIZE,
-// asked in binary type; without SIZE the file stays, not verified, and the trace says why.
+// in the binary type the transfer left; without SIZE the file stays, not verified, and the trace
+// says why.
 TEST_F(TransferChecks, ChecksumRefusedFallsBackToTheSize) {
     struct SCase {
         const char* pszName;
@@ -338,7 +339,7 @@ TEST_F(TransferChecks, ChecksumRefusedFallsBackToTheSize) {
     const SCase cases[] = {
         {"SIZE listed",
          " XCRC\r\n SIZE\r\n",
-         {{"XCRC a.bin", "502 not here"}, {"TYPE I", "200 ok"}, {"SIZE a.bin", "213 9"}},
+         {{"XCRC a.bin", "502 not here"}, {"SIZE a.bin", "213 9"}},
          FormatTextArgs(T::VerifiedSize, {"9"})},
         {"no SIZE",
          " XCRC\r\n",
@@ -523,8 +524,8 @@ TEST_F(TransferChecks, UploadThatDiffersIsStoredAgain) {
          FormatTextArgs(T::VerifiedChecksum, {"SHA-256"})},
         {"the size differs once",
          " SIZE\r\n",
-         {{"TYPE I", "200 ok"}, {"SIZE a.bin", "213 8"}},
-         {{"TYPE I", "200 ok"}, {"SIZE a.bin", "213 9"}},
+         {{"SIZE a.bin", "213 8"}},
+         {{"SIZE a.bin", "213 9"}},
          true,
          FormatTextArgs(T::VerifiedSize, {"9"})},
         {"the checksum differs twice",
@@ -751,8 +752,8 @@ TEST_F(TransferChecks, RelayComparesTheSameChecksumOnBothServers) {
         {"no common checksum: the sizes",
          " XCRC\r\n SIZE\r\n",
          " XMD5\r\n SIZE\r\n",
-         {{"TYPE I", "200 ok"}, {"SIZE a.bin", "213 9"}},
-         {{"TYPE I", "200 ok"}, {"SIZE a.bin", "213 9"}},
+         {{"SIZE a.bin", "213 9"}},
+         {{"SIZE a.bin", "213 9"}},
          FormatTextArgs(T::VerifiedSize, {"9"})},
         {"a size on one side only", " SIZE\r\n", "", {}, {}, Tx(T::NotVerifiedRelayNothingOffered)},
     };

@@ -97,6 +97,7 @@ void CFtpConnectionEx::CloseControl() {
     m_received.Clear();
     m_bDataTls = false;
     m_strHashChosen.clear(); // a new login starts with the server's default algorithm
+    m_chType = 0;
 }
 
 bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
@@ -517,7 +518,9 @@ bool CFtpConnectionEx::SetTransferType(char chType) {
         return false;
     }
     int nCode = 0;
-    return Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
+    const bool bSet = Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
+    m_chType = bSet ? chType : 0;
+    return bSet;
 }
 
 bool CFtpConnectionEx::DetectSystemType(bool bUnixListing) {

@@ -203,6 +203,7 @@ private:
     bool m_bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
     // The algorithm OPTS HASH chose on this login; empty while it is the server's starred default.
     std::string m_strHashChosen;
+    char m_chType = 0; // the transfer type the server last accepted on this login; 0 before any
     int m_nDataPort = -1;
     std::string m_strDataHost;
     bool m_bPassive = false;

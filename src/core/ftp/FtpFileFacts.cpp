@@ -116,7 +116,9 @@ bool CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgori
 }
 
 bool CFtpConnectionEx::GetSize(const std::string& strName, std::uint64_t& nSize) {
-    if (!OffersSize() || !SetTransferType('I'))
+    // The size of a file in binary type is its bytes (RFC 3659 4); after a binary transfer, as nearly
+    // always, the type is binary already and is not asked for again.
+    if (!OffersSize() || (m_chType != 'I' && !SetTransferType('I')))
         return false;
     int nCode = 0;
     return Command("SIZE " + strName, nCode) && ParseSizeReply(m_strReply, nSize);
