@@ -5,7 +5,9 @@
 // `lftp mirror -R` uploading a tmpfs copy of it into a fresh folder on the server. Each run is one child
 // process: wall time around it, CPU time and peak memory from the rusage wait4() returns for it, and the
 // server's CPU time from the vsftpd listener's reaped children. Every result tree is compared with its
-// source byte for byte, empty folders included; a wrong result is reported and never counted.
+// source byte for byte, empty folders included; a wrong result is reported and never counted. The
+// small files' tree is also copied N files at a time (`volmar-ftp --parallel N` against
+// `lftp mirror --parallel=N`, N = 2 and 4 unless --parallel says otherwise).
 //
 // Run by hand as root through bench/trees-vs-lftp (vsftpd needs root); never run by the tests.
 
@@ -41,16 +43,21 @@ struct SOptions {
     std::uint64_t nLargeMiB = 50;
     int nRounds = 5;
     std::string strVolmar = BIVANE_VOLMAR_FTP;
+    // The numbers of files at once the small tree is copied with, both tools alike.
+    std::vector<int> arrParallel = {1, 2, 4};
 };
 
 [[noreturn]] void Usage(int nStatus) {
     std::fprintf(
         nStatus == 0 ? stdout : stderr,
-        "Usage: trees-vs-lftp [--files N] [--large N] [--large-size MIB] [--rounds N] [--volmar PATH]\n"
+        "Usage: trees-vs-lftp [--files N] [--large N] [--large-size MIB] [--rounds N] [--parallel LIST]\n"
+        "                     [--volmar PATH]\n"
         "  --files N         small files (1-16 KiB) of the first tree (default 2000; 0 for none)\n"
         "  --large N         large files of the second tree (default 20; 0 for none)\n"
         "  --large-size MIB  the size of each large file (default 50)\n"
         "  --rounds N        interleaved rounds (default 5)\n"
+        "  --parallel LIST   the small tree N files at a time for each N of the comma-separated list\n"
+        "                    (1-16 each; default 1,2,4): volmar-ftp --parallel N, lftp mirror --parallel=N\n"
         "  --volmar PATH     the volmar-ftp to measure (default: the one of this build)\n"
         "Runs as root (vsftpd needs it); needs lftp on PATH.\n");
     std::exit(nStatus);
@@ -87,7 +94,19 @@ SOptions ParseOptions(int argc, char** argv) {
                 static_cast<int>(std::max<std::uint64_t>(1, ParseNumber(strValue, kMaxRounds, "--rounds")));
         else if (strArg == "--volmar")
             options.strVolmar = strValue;
-        else
+        else if (strArg == "--parallel") {
+            options.arrParallel.clear();
+            std::size_t nStart = 0;
+            while (nStart <= strValue.size()) {
+                const std::size_t nComma = std::min(strValue.find(',', nStart), strValue.size());
+                const std::uint64_t nValue =
+                    ParseNumber(strValue.substr(nStart, nComma - nStart), 16, "--parallel");
+                if (nValue == 0)
+                    Usage(2);
+                options.arrParallel.push_back(static_cast<int>(nValue));
+                nStart = nComma + 1;
+            }
+        } else
             Usage(2);
     }
     if (options.nSmallFiles == 0 && options.nLargeFiles == 0) {
@@ -148,7 +167,8 @@ struct SSeries {
     }
 };
 
-// One tree: its top folder in the server's root, the tmpfs copy that uploads read, and what it holds.
+// One tree: its top folder in the server's root, the tmpfs copy that uploads read, what it holds, and
+// the numbers of files at a time it is copied with (a series of each tool and direction for each).
 struct STree {
     std::string strName;
     fs::path source;
@@ -157,10 +177,20 @@ struct STree {
     std::uint64_t nFolders = 0; // below the top folder
     std::uint64_t nEmptyFolders = 0;
     std::uint64_t nBytes = 0;
-    std::array<SSeries, kKinds.size()> arrSeries;
+    std::vector<int> arrParallel = {1};
+    std::vector<std::array<SSeries, kKinds.size()>> arrSeries =
+        std::vector<std::array<SSeries, kKinds.size()>>(1);
 
-    SSeries& Series(EKind eKind) { return arrSeries[static_cast<std::size_t>(eKind)]; }
-    const SSeries& Series(EKind eKind) const { return arrSeries[static_cast<std::size_t>(eKind)]; }
+    SSeries& Series(EKind eKind, std::size_t nParallel = 0) {
+        return arrSeries[nParallel][static_cast<std::size_t>(eKind)];
+    }
+    const SSeries& Series(EKind eKind, std::size_t nParallel = 0) const {
+        return arrSeries[nParallel][static_cast<std::size_t>(eKind)];
+    }
+    // "small", or "small/4" when copied 4 files at a time.
+    std::string Label(std::size_t nParallel) const {
+        return arrParallel[nParallel] == 1 ? strName : strName + "/" + std::to_string(arrParallel[nParallel]);
+    }
     double MiB() const { return static_cast<double>(nBytes) / static_cast<double>(kMiB); }
 };
 
@@ -227,15 +257,22 @@ public:
         : m_options(options), m_server(server), m_targets(targets), m_strLftp(std::move(strLftp)) {}
 
     // One run of a tool on a tree into fresh folders; false when it failed or its result was wrong.
-    bool RunOnce(STree& tree, EKind eKind, int nRound) {
+    bool RunOnce(STree& tree, EKind eKind, int nRound, std::size_t nParallelIndex) {
+        const int nParallel = tree.arrParallel[nParallelIndex];
+        // One file at a time is each tool's own default, and its command stays as it always was.
+        const std::vector<std::string> arrVolmarParallel =
+            nParallel > 1 ? std::vector<std::string>{"--parallel", std::to_string(nParallel)}
+                          : std::vector<std::string>{};
+        const std::string strMirror =
+            nParallel > 1 ? "mirror --parallel=" + std::to_string(nParallel) + " " : std::string("mirror ");
         const std::string strLogin = "ftp://" + m_server.User() + ":" + m_server.Password() + "@" +
                                      m_server.Host() + ":" + std::to_string(m_server.Port());
         // lftp: passive data connections, no second attempt, and otherwise as it comes (mirror moves
         // one file at a time).
         const std::string strLftpSettings = "set ftp:passive-mode on; set net:max-retries 1; ";
-        const std::string strParent = "r" + std::to_string(nRound) + "-" +
-                                      (IsDownload(eKind) ? "get" : "put") + "-" +
-                                      (IsVolmar(eKind) ? "volmar" : "lftp") + "-" + tree.strName;
+        const std::string strParent =
+            "r" + std::to_string(nRound) + "-" + (IsDownload(eKind) ? "get" : "put") + "-" +
+            (IsVolmar(eKind) ? "volmar" : "lftp") + "-" + tree.strName + "-p" + std::to_string(nParallel);
         // Both tools get an empty folder that exists and make the tree's own folder in it.
         fs::path parent;
         if (IsDownload(eKind)) {
@@ -248,22 +285,26 @@ public:
         std::vector<std::string> arrArgs;
         switch (eKind) {
         case EKind::GetVolmar:
-            arrArgs = {m_options.strVolmar,           "--overwrite",  "get", "-r",
-                       strLogin + "/" + tree.strName, parent.string()};
+            arrArgs = {m_options.strVolmar};
+            arrArgs.insert(arrArgs.end(), arrVolmarParallel.begin(), arrVolmarParallel.end());
+            arrArgs.insert(arrArgs.end(),
+                           {"--overwrite", "get", "-r", strLogin + "/" + tree.strName, parent.string()});
             break;
         case EKind::GetLftp:
             arrArgs = {m_strLftp, "-e",
-                       strLftpSettings + "mirror " + Quoted("/" + tree.strName) + " " +
+                       strLftpSettings + strMirror + Quoted("/" + tree.strName) + " " +
                            Quoted(result.string()) + "; quit",
                        strLogin};
             break;
         case EKind::PutVolmar:
-            arrArgs = {m_options.strVolmar, "put", "-r", tree.localCopy.string(),
-                       strLogin + "/" + strParent + "/"};
+            arrArgs = {m_options.strVolmar};
+            arrArgs.insert(arrArgs.end(), arrVolmarParallel.begin(), arrVolmarParallel.end());
+            arrArgs.insert(arrArgs.end(),
+                           {"put", "-r", tree.localCopy.string(), strLogin + "/" + strParent + "/"});
             break;
         case EKind::PutLftp:
             arrArgs = {m_strLftp, "-e",
-                       strLftpSettings + "mirror -R " + Quoted(tree.localCopy.string()) + " " +
+                       strLftpSettings + strMirror + "-R " + Quoted(tree.localCopy.string()) + " " +
                            Quoted("/" + strParent + "/" + tree.strName) + "; quit",
                        strLogin};
             break;
@@ -278,16 +319,17 @@ public:
             strError = CompareTrees(result, tree.source);
         std::error_code error;
         fs::remove_all(parent, error);
-        SSeries& series = tree.Series(eKind);
+        SSeries& series = tree.Series(eKind, nParallelIndex);
+        const std::string strLabel = tree.Label(nParallelIndex);
         if (!bOk || !strError.empty()) {
             ++series.nFailed;
             std::fprintf(stderr, "  %s %s of the %s tree FAILED, not counted: %s\n", Tool(eKind),
-                         Direction(eKind), tree.strName.c_str(), strError.c_str());
+                         Direction(eKind), strLabel.c_str(), strError.c_str());
             return false;
         }
         series.arrRuns.push_back(measure);
-        std::fprintf(stderr, "  %-10s %-8s %-5s  %7.3f s wall  %7.3f s CPU  %6.3f s srv CPU  %6.1f MiB\n",
-                     Tool(eKind), Direction(eKind), tree.strName.c_str(), measure.dWall, measure.dCpu,
+        std::fprintf(stderr, "  %-10s %-8s %-7s  %7.3f s wall  %7.3f s CPU  %6.3f s srv CPU  %6.1f MiB\n",
+                     Tool(eKind), Direction(eKind), strLabel.c_str(), measure.dWall, measure.dCpu,
                      measure.dServerCpu, static_cast<double>(measure.nMaxRssKiB) / 1024.0);
         return true;
     }
@@ -309,59 +351,64 @@ void PrintTrees(const std::vector<STree>& arrTrees) {
 
 void PrintTable(const std::vector<STree>& arrTrees, int nRounds) {
     std::printf("\nEach row: %d interleaved rounds; the median is the headline, the minimum beside it;\n"
-                "files/s and MiB/s at the median wall time.\n",
+                "files/s and MiB/s at the median wall time. A tree named small/N was copied N files at a\n"
+                "time (volmar-ftp --parallel N, lftp mirror --parallel=N).\n",
                 nRounds);
-    std::printf("%-5s %-9s %-10s %9s %9s %9s %8s %8s %8s %8s %10s %6s\n", "tree", "direction", "tool",
+    std::printf("%-7s %-9s %-10s %9s %9s %9s %8s %8s %8s %8s %10s %6s\n", "tree", "direction", "tool",
                 "wall med", "wall min", "files/s", "MiB/s", "CPU med", "CPU min", "srv CPU", "max RSS",
                 "failed");
     for (const STree& tree : arrTrees)
-        for (EKind eKind : kKinds) {
-            const SSeries& series = tree.Series(eKind);
-            if (series.arrRuns.empty()) {
-                std::printf("%-5s %-9s %-10s %9s %73d\n", tree.strName.c_str(), Direction(eKind), Tool(eKind),
-                            "-", series.nFailed);
-                continue;
+        for (std::size_t p = 0; p < tree.arrParallel.size(); ++p)
+            for (EKind eKind : kKinds) {
+                const SSeries& series = tree.Series(eKind, p);
+                const std::string strLabel = tree.Label(p);
+                if (series.arrRuns.empty()) {
+                    std::printf("%-7s %-9s %-10s %9s %73d\n", strLabel.c_str(), Direction(eKind), Tool(eKind),
+                                "-", series.nFailed);
+                    continue;
+                }
+                const double dMedian = MedianOf(series.Walls());
+                std::printf("%-7s %-9s %-10s %9.3f %9.3f %9.0f %8.1f %8.3f %8.3f %8.3f %10s %6d\n",
+                            strLabel.c_str(), Direction(eKind), Tool(eKind), dMedian, MinOf(series.Walls()),
+                            static_cast<double>(tree.nFiles) / dMedian, tree.MiB() / dMedian,
+                            MedianOf(series.Cpus()), MinOf(series.Cpus()), MedianOf(series.ServerCpus()),
+                            FormatRss(static_cast<long>(MedianOf(series.Rss()))).c_str(), series.nFailed);
             }
-            const double dMedian = MedianOf(series.Walls());
-            std::printf("%-5s %-9s %-10s %9.3f %9.3f %9.0f %8.1f %8.3f %8.3f %8.3f %10s %6d\n",
-                        tree.strName.c_str(), Direction(eKind), Tool(eKind), dMedian, MinOf(series.Walls()),
-                        static_cast<double>(tree.nFiles) / dMedian, tree.MiB() / dMedian,
-                        MedianOf(series.Cpus()), MinOf(series.Cpus()), MedianOf(series.ServerCpus()),
-                        FormatRss(static_cast<long>(MedianOf(series.Rss()))).c_str(), series.nFailed);
-        }
     std::printf(
         "(srv CPU: the median CPU time of the vsftpd sessions serving the run; max RSS: the median)\n");
     std::printf("\nwall seconds of every round, in order:\n");
     for (const STree& tree : arrTrees)
-        for (EKind eKind : kKinds) {
-            std::printf("  %-5s %-8s %-10s", tree.strName.c_str(), Direction(eKind), Tool(eKind));
-            for (const SMeasure& run : tree.Series(eKind).arrRuns)
-                std::printf(" %7.3f", run.dWall);
-            std::printf("\n");
-        }
+        for (std::size_t p = 0; p < tree.arrParallel.size(); ++p)
+            for (EKind eKind : kKinds) {
+                std::printf("  %-7s %-8s %-10s", tree.Label(p).c_str(), Direction(eKind), Tool(eKind));
+                for (const SMeasure& run : tree.Series(eKind, p).arrRuns)
+                    std::printf(" %7.3f", run.dWall);
+                std::printf("\n");
+            }
 }
 
 // The goal: volmar-ftp takes no longer than lftp, on each tree in each direction.
 void PrintRatios(const std::vector<STree>& arrTrees) {
     std::printf("\nratios volmar-ftp / lftp (median over median; minimum over minimum beside it):\n");
     for (const STree& tree : arrTrees)
-        for (bool bDownload : {true, false}) {
-            const SSeries& volmar = tree.Series(bDownload ? EKind::GetVolmar : EKind::PutVolmar);
-            const SSeries& lftp = tree.Series(bDownload ? EKind::GetLftp : EKind::PutLftp);
-            const std::string strWhat = tree.strName + " " + (bDownload ? "download" : "upload");
-            if (volmar.arrRuns.empty() || lftp.arrRuns.empty()) {
-                std::printf("  %-16s no ratios: a tool has no correct run\n", strWhat.c_str());
-                continue;
+        for (std::size_t p = 0; p < tree.arrParallel.size(); ++p)
+            for (bool bDownload : {true, false}) {
+                const SSeries& volmar = tree.Series(bDownload ? EKind::GetVolmar : EKind::PutVolmar, p);
+                const SSeries& lftp = tree.Series(bDownload ? EKind::GetLftp : EKind::PutLftp, p);
+                const std::string strWhat = tree.Label(p) + " " + (bDownload ? "download" : "upload");
+                if (volmar.arrRuns.empty() || lftp.arrRuns.empty()) {
+                    std::printf("  %-16s no ratios: a tool has no correct run\n", strWhat.c_str());
+                    continue;
+                }
+                const double dWall = MedianOf(volmar.Walls()) / MedianOf(lftp.Walls());
+                std::printf("  %-16s wall %5.2f (min %5.2f)   goal <= 1.00 %-8s   CPU %5.2f (min %5.2f)   "
+                            "srv CPU %5.2f   max RSS %5.2f\n",
+                            strWhat.c_str(), dWall, MinOf(volmar.Walls()) / MinOf(lftp.Walls()),
+                            dWall <= 1.0 ? "met" : "not met", MedianOf(volmar.Cpus()) / MedianOf(lftp.Cpus()),
+                            MinOf(volmar.Cpus()) / MinOf(lftp.Cpus()),
+                            MedianOf(volmar.ServerCpus()) / MedianOf(lftp.ServerCpus()),
+                            MedianOf(volmar.Rss()) / MedianOf(lftp.Rss()));
             }
-            const double dWall = MedianOf(volmar.Walls()) / MedianOf(lftp.Walls());
-            std::printf("  %-16s wall %5.2f (min %5.2f)   goal <= 1.00 %-8s   CPU %5.2f (min %5.2f)   "
-                        "srv CPU %5.2f   max RSS %5.2f\n",
-                        strWhat.c_str(), dWall, MinOf(volmar.Walls()) / MinOf(lftp.Walls()),
-                        dWall <= 1.0 ? "met" : "not met", MedianOf(volmar.Cpus()) / MedianOf(lftp.Cpus()),
-                        MinOf(volmar.Cpus()) / MinOf(lftp.Cpus()),
-                        MedianOf(volmar.ServerCpus()) / MedianOf(lftp.ServerCpus()),
-                        MedianOf(volmar.Rss()) / MedianOf(lftp.Rss()));
-        }
 }
 
 // "LFTP | Version 4.9.2 | Copyright ..." gives "LFTP | Version 4.9.2".
@@ -417,6 +464,8 @@ int Run(const SOptions& options) {
         std::fprintf(stderr, "making %llu small files of pseudo-random data in %s\n",
                      static_cast<unsigned long long>(options.nSmallFiles), tree.source.c_str());
         MakeSmallTree(tree, options.nSmallFiles, nSeed);
+        tree.arrParallel = options.arrParallel;
+        tree.arrSeries.resize(tree.arrParallel.size());
         arrTrees.push_back(std::move(tree));
     }
     if (options.nLargeFiles > 0) {
@@ -459,11 +508,12 @@ int Run(const SOptions& options) {
         // and the page allocator as the other left them.
         const bool bVolmarFirst = nRound % 2 == 1;
         for (STree& tree : arrTrees)
-            for (const auto& pair :
-                 {std::array{EKind::GetVolmar, EKind::GetLftp}, std::array{EKind::PutVolmar, EKind::PutLftp}})
-                for (std::size_t i = 0; i < pair.size() && !g_bStop; ++i)
-                    if (!bench.RunOnce(tree, pair[bVolmarFirst ? i : 1 - i], nRound))
-                        ++nFailures;
+            for (std::size_t p = 0; p < tree.arrParallel.size(); ++p)
+                for (const auto& pair : {std::array{EKind::GetVolmar, EKind::GetLftp},
+                                         std::array{EKind::PutVolmar, EKind::PutLftp}})
+                    for (std::size_t i = 0; i < pair.size() && !g_bStop; ++i)
+                        if (!bench.RunOnce(tree, pair[bVolmarFirst ? i : 1 - i], nRound, p))
+                            ++nFailures;
     }
     if (g_bStop) {
         std::fprintf(stderr, "trees-vs-lftp: stopped\n");

@@ -496,6 +496,14 @@
         <source>傳輸</source>
         <translation>Transfers</translation>
     </message>
+    <message>
+        <source>不限</source>
+        <translation>no limit</translation>
+    </message>
+    <message>
+        <source>同時進行的傳輸工作：</source>
+        <translation>Transfer jobs at once:</translation>
+    </message>
 </context>
 <context>
     <name>CFtpPropertiesDlg</name>
@@ -1086,6 +1094,20 @@ Find</translation>
         <source>磁碟機(&amp;V)...	Alt+F2</source>
         <translation>Dri&amp;ve...	Alt+F2</translation>
     </message>
+    <message>
+        <source>傳輸清單</source>
+        <translation>Transfers</translation>
+    </message>
+    <message>
+        <source>傳輸清單(&amp;R)</source>
+        <translation>T&amp;ransfers</translation>
+    </message>
+    <message>
+        <source>顯示或隱藏所有傳輸工作的清單
+傳輸清單</source>
+        <translation>Show or hide the list of every transfer
+Transfers</translation>
+    </message>
 </context>
 <context>
     <name>CMoveDlg</name>
@@ -1517,6 +1539,132 @@ Find</translation>
     <message>
         <source>無法開始傳輸工作。</source>
         <translation>The transfer could not be started.</translation>
+    </message>
+    <message>
+        <source>已取消，未曾開始</source>
+        <translation>Cancelled before it started</translation>
+    </message>
+</context>
+<context>
+    <name>CTransferListModel</name>
+    <message>
+        <source>等待中</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>連線中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>傳輸中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>失敗</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>下載</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>上傳</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>伺服器間複製</source>
+        <translation>Server to server</translation>
+    </message>
+    <message>
+        <source>%1/秒</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>來源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>目的地</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>狀態</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>檔案</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>剩餘時間</source>
+        <translation>Time left</translation>
+    </message>
+    <message>
+        <source>%1（%2 個項目）</source>
+        <translation>%1 (%2 items)</translation>
+    </message>
+</context>
+<context>
+    <name>CTransferListPanel</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>重試失敗的檔案</source>
+        <translation>Retry failed files</translation>
+    </message>
+    <message>
+        <source>開啟目的地資料夾</source>
+        <translation>Open target folder</translation>
+    </message>
+    <message>
+        <source>記錄...</source>
+        <translation>Trace...</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>立即開始</source>
+        <translation>Start now</translation>
+    </message>
+    <message>
+        <source>清除已結束的</source>
+        <translation>Clear finished</translation>
+    </message>
+    <message>
+        <source>全部取消</source>
+        <translation>Cancel all</translation>
+    </message>
+    <message>
+        <source>傳輸記錄：%1</source>
+        <translation>Transfer trace: %1</translation>
     </message>
 </context>
 <context>

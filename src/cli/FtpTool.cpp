@@ -110,6 +110,9 @@ Options:
                          a download gets the server's time, from a machine listing or MDTM, and
                          an upload or copy sends its source's time by MFMT or SITE UTIME, where
                          the server offers them)
+  --parallel N           get -r, put -r, copy -r: N files at once (1 to 16, default 1), each
+                         over a login of its own (N logins to each server); the folders are
+                         made first. A login the server refuses leaves the work to the others
   --email ADDRESS        the password of anonymous logins
   --tls=MODE             TLS for every address, whatever its scheme: explicit (AUTH TLS when the
                          server offers it, else plain FTP), require (AUTH TLS or no login),
@@ -212,6 +215,10 @@ int RunFtpTool(const std::vector<std::string>& args) {
             options.nRetries = NumberArgument(arg, value(), 1000);
             if (options.nRetries == 0)
                 UsageError("--retries takes at least 1");
+        } else if (arg == "--parallel") {
+            options.nParallel = NumberArgument(arg, value(), 16);
+            if (options.nParallel == 0)
+                UsageError("--parallel takes 1 to 16");
         } else if (arg == "--retry-delay") {
             options.nRetryDelay = NumberArgument(arg, value(), 3600);
         } else if (arg == "--timeout") {
@@ -245,6 +252,8 @@ int RunFtpTool(const std::vector<std::string>& args) {
         strCommand == "get" || strCommand == "put" || strCommand == "copy" || strCommand == "rmdir";
     if (options.bRecursive && !bTakesRecursive)
         UsageError("-r does not go with " + strCommand);
+    if (options.nParallel > 1 && (!bTakesRecursive || strCommand == "rmdir"))
+        UsageError("--parallel does not go with " + strCommand);
 
     if (strCommand == "get") {
         needs(1, 2);

@@ -28,6 +28,7 @@ struct SOptions {
     bool bInsecure = false;
     std::string strCaFile;
     ECharset eCharset = ECharset::Auto; // --charset: of the servers' names
+    int nParallel = 1;                  // --parallel: files copied at once, each over a login of its own
 };
 
 // Ends the program with a usage error (status 2).

@@ -185,6 +185,7 @@ void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& ob
     job.m_timeouts = TimeoutsOf(options);
     job.m_bVerify = options.bVerify;
     job.m_bKeepTimes = options.bKeepTimes;
+    job.m_nParallel = options.nParallel;
     job.m_pObserver = &observer;
 }
 

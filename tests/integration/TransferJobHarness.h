@@ -64,6 +64,8 @@ public:
     std::vector<std::pair<std::string, std::string>> m_failed;
     std::vector<std::pair<ETraceKind, std::string>> m_trace;
     int m_nDone = 0;
+    int m_nLoggedIn = 0;
+    std::size_t m_nProgressBeforeLogin = 0; // progress reports that came before OnLoggedIn
     std::string m_strResult;
     bool m_bSuccess = false;
 
@@ -115,6 +117,13 @@ public:
             }
         });
         return eAnswer;
+    }
+
+    void OnLoggedIn() override {
+        Record([&] {
+            if (m_nLoggedIn++ == 0)
+                m_nProgressBeforeLogin = m_progress.size();
+        });
     }
 
     void OnDone(const std::string& strResult, bool bSuccess) override {

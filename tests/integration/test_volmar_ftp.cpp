@@ -1093,8 +1093,61 @@ INSTANTIATE_TEST_SUITE_P(
                       SUsageCase{"TimeoutZero", {"--timeout", "0", "ls", "ftp://{hp}/"}, "--timeout"},
                       SUsageCase{"TimeoutWithoutValue", {"ls", "ftp://{hp}/", "--timeout"}, "--timeout"},
                       SUsageCase{"EmailWithoutValue", {"ls", "ftp://{hp}/", "--email"}, "--email"},
-                      SUsageCase{"UnknownCharset", {"--charset=ebcdic", "ls", "ftp://{hp}/"}, "ebcdic"}),
+                      SUsageCase{"UnknownCharset", {"--charset=ebcdic", "ls", "ftp://{hp}/"}, "ebcdic"},
+                      SUsageCase{"ParallelZero", {"--parallel", "0", "get", "ftp://{hp}/a"}, "--parallel"},
+                      SUsageCase{"ParallelOver16", {"--parallel", "17", "get", "ftp://{hp}/a"}, "--parallel"},
+                      SUsageCase{"ParallelNotANumber", {"--parallel", "x", "get", "ftp://{hp}/a"}, "x"},
+                      SUsageCase{"ParallelWithLs", {"--parallel", "2", "ls", "ftp://{hp}/"}, "--parallel"}),
     CaseName<SUsageCase>);
+
+// How many logins of the user pyftpdlib logged.
+std::size_t LoginsIn(const std::string& strLog, const std::string& strUser) {
+    const std::string strLine = "USER '" + strUser + "' logged in";
+    std::size_t nCount = 0;
+    for (std::size_t n = strLog.find(strLine); n != std::string::npos; n = strLog.find(strLine, n + 1))
+        ++nCount;
+    return nCount;
+}
+
+// --parallel 3: a tree down, up and from server to server byte for byte, each over three lanes of
+// the job besides the logins that look at the addresses first.
+TEST(VolmarFtpParallel, CopiesATreeEveryWayOverThreeLanes) {
+    CPyftpdServer server;
+    std::map<std::string, std::string> source;
+    for (int i = 0; i < 12; ++i) {
+        const std::string strPath = (i % 3 == 0   ? ""
+                                     : i % 3 == 1 ? "a/"
+                                                  : "a/b/") +
+                                    std::to_string(i) + ".bin";
+        source[strPath] = RandomBytes(static_cast<std::size_t>(1000 + 7919 * i), static_cast<unsigned>(i));
+        server.MakeFile("tree/" + strPath, source[strPath]);
+    }
+    server.MakeFolder("tree/empty");
+    ASSERT_TRUE(StartServer(server));
+    CTempFolder local("bivane-volmar-parallel");
+
+    const SRunResult get = RunTool(
+        {"--parallel", "3", "--overwrite", "get", "-r", UrlOf(server, "/tree"), local.Path().string()});
+    ASSERT_EQ(get.nStatus, 0) << Describe(get);
+    EXPECT_EQ(TreeOf(local.Path() / "tree"), TreeOf(server.PathOf("tree")));
+    EXPECT_EQ(LoginsIn(server.Log(), server.User()), 1u + 3u) << server.Log();
+
+    server.MakeFolder("up");
+    const SRunResult put =
+        RunTool({"--parallel", "3", "put", "-r", (local.Path() / "tree").string(), UrlOf(server, "/up/")});
+    ASSERT_EQ(put.nStatus, 0) << Describe(put);
+    EXPECT_EQ(TreeOf(server.PathOf("up/tree")), TreeOf(server.PathOf("tree")));
+    EXPECT_EQ(LoginsIn(server.Log(), server.User()), 2u * (1u + 3u)) << server.Log();
+
+    // A copy between servers (here one server to itself): three lanes of two logins each, besides
+    // the look at either address.
+    server.MakeFolder("copied");
+    const SRunResult copy =
+        RunTool({"--parallel", "3", "copy", "-r", UrlOf(server, "/tree"), UrlOf(server, "/copied/")});
+    ASSERT_EQ(copy.nStatus, 0) << Describe(copy);
+    EXPECT_EQ(TreeOf(server.PathOf("copied/tree")), TreeOf(server.PathOf("tree")));
+    EXPECT_EQ(LoginsIn(server.Log(), server.User()), 2u * (1u + 3u) + 2u + 2u * 3u) << server.Log();
+}
 
 TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {
     const SRunResult run = RunTool({"--help"});
@@ -1114,7 +1167,7 @@ TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {
     for (const char* pszOption :
          {"--passive", "--active", "--trace", "--timeout", "--email", "--help", "VOLMAR_FTP_PASSWORD",
           "ftp://", "ftps://", "ftpes://", "--tls=", "--ca-file", "--insecure", "trusted-certificates",
-          "--verify", "--no-times", "--charset="})
+          "--verify", "--no-times", "--charset=", "--parallel"})
         EXPECT_THAT(run.strOut, HasSubstr(pszOption));
 }
 

@@ -58,6 +58,9 @@ void CBivaneSettings::LoadSettings(ISettingsStore& store, const SSettingsDefault
     m_nKeepAlive = ReadSettingInt(store, K::KeepAlive);
     m_bVerifyTransfers = ReadSettingFlag(store, K::VerifyTransfers);
     m_bKeepFileTimes = ReadSettingFlag(store, K::KeepFileTimes);
+    m_nMaxParallelJobs = ReadSettingInt(store, K::MaxParallelJobs);
+    m_bTransferListVisible = ReadSettingFlag(store, K::TransferListVisible);
+    m_nTransferListHeight = ReadSettingInt(store, K::TransferListHeight);
 }
 
 void CBivaneSettings::ApplyCommandLine(const CBivaneCommandLineInfo& cmdInfo) {
@@ -85,6 +88,9 @@ void CBivaneSettings::SaveSettingsAtExit(ISettingsStore& store) const {
     WriteSetting(store, K::KeepAlive, m_nKeepAlive);
     WriteSetting(store, K::VerifyTransfers, m_bVerifyTransfers);
     WriteSetting(store, K::KeepFileTimes, m_bKeepFileTimes);
+    WriteSetting(store, K::MaxParallelJobs, m_nMaxParallelJobs);
+    WriteSetting(store, K::TransferListVisible, m_bTransferListVisible);
+    WriteSetting(store, K::TransferListHeight, m_nTransferListHeight);
 }
 
 bool CBivaneSettings::SaveOptions(ISettingsStore& store) const {

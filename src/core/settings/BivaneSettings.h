@@ -44,6 +44,9 @@ public:
     int m_nKeepAlive = 60; // seconds, 0 = none
     bool m_bVerifyTransfers = true;
     bool m_bKeepFileTimes = true;
+    int m_nMaxParallelJobs = 0; // 0 = no limit
+    bool m_bTransferListVisible = false;
+    int m_nTransferListHeight = 180;
 
     // Reads every member, in the order of start-up, with the table's defaults.
     void LoadSettings(ISettingsStore& store, const SSettingsDefaults& defaults);

@@ -6,13 +6,24 @@ namespace SettingKeys {
 
 std::span<const SSettingKey* const> All() {
     static constexpr const SSettingKey* kAll[] = {
-        &ConfirmCopy,           &ConfirmDelete,      &ConfirmExit,    &ConfirmMove, &ShowSelAlways,
-        &SelectFolders,         &ShowTitleBar,       &LeftViewStyle,  &LeftSort,    &LeftSortAscending,
-        &LeftTraceVisible,      &LeftCurrentFolder,  &RightViewStyle, &RightSort,   &RightSortAscending,
-        &RightTraceVisible,     &RightCurrentFolder, &Email,          &PassiveMode, &CloseOnDisconnect,
-        &ShowDriveBar,          &HideProgressDlg,    &LastFtpVisit,   &FtpSites,    &Language,
-        &ToolbarShowTextLabels, &ToolbarLargeIcons,  &ToolbarLayout,  &BarState,    &KeepAlive,
-        &VerifyTransfers,       &KeepFileTimes,
+        &ConfirmCopy,        &ConfirmDelete,
+        &ConfirmExit,        &ConfirmMove,
+        &ShowSelAlways,      &SelectFolders,
+        &ShowTitleBar,       &LeftViewStyle,
+        &LeftSort,           &LeftSortAscending,
+        &LeftTraceVisible,   &LeftCurrentFolder,
+        &RightViewStyle,     &RightSort,
+        &RightSortAscending, &RightTraceVisible,
+        &RightCurrentFolder, &Email,
+        &PassiveMode,        &CloseOnDisconnect,
+        &ShowDriveBar,       &HideProgressDlg,
+        &LastFtpVisit,       &FtpSites,
+        &Language,           &ToolbarShowTextLabels,
+        &ToolbarLargeIcons,  &ToolbarLayout,
+        &BarState,           &KeepAlive,
+        &VerifyTransfers,    &KeepFileTimes,
+        &MaxParallelJobs,    &TransferListVisible,
+        &TransferListHeight,
     };
     return kAll;
 }

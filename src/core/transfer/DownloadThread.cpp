@@ -39,6 +39,10 @@ std::string PartialPathOf(const std::string& strLocal) {
 
 } // namespace
 
+CDownloadThread::CDownloadThread() {
+    m_lanes.push_back(std::make_unique<SLane>());
+}
+
 CDownloadThread::~CDownloadThread() {
     Stop();
 }
@@ -54,7 +58,8 @@ const SText& CDownloadThread::FailedFilesText() const {
 }
 
 void CDownloadThread::DisconnectAll() {
-    m_connection.Disconnect();
+    for (const std::unique_ptr<SLane>& pLane : m_lanes)
+        pLane->connection.Disconnect();
 }
 
 std::string CDownloadThread::StripBaseFolder(const std::string& strRemotePath) const {
@@ -67,25 +72,51 @@ std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool 
     return CollapseSlashes(strLocal);
 }
 
+std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
+    if (!WasCollected() || FailedItems().empty())
+        return nullptr;
+    auto pJob = std::make_unique<CDownloadThread>();
+    CopyRecordTo(*pJob);
+    // A selected item failed under its own name; a collected one has its full path.
+    pJob->m_entries = RetryEntries(
+        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_strRemoteFolder); });
+    return pJob;
+}
+
 void CDownloadThread::DoTransfer() {
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+    SLane& first = *m_lanes.front();
+    if (!ConnectLoop(first.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
                      m_eCharset))
         return;
-    ChangeFolder(m_connection, m_strRemoteFolder);
-    m_strCurrentFolder = m_strRemoteFolder;
+    LoggedIn();
+    ChangeFolder(first.connection, m_strRemoteFolder);
+    first.strCurrentFolder = m_strRemoteFolder;
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
     bool bSelectedFolder = false;
     for (const CFileStatus& entry : m_entries) {
-        // A selected name goes into a local path as it is: it must not lead out of the target.
-        if (!IsSafeEntryName(entry.m_szFullName)) {
+        // A selected name goes into a local path as it is: it must not lead out of the target; nor
+        // may any part of a path below the remote folder.
+        const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
+        const bool bSafe = bPath ? IsSafeRelativePath(entry.m_szFullName) &&
+                                       IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
+                                 : IsSafeEntryName(entry.m_szFullName);
+        if (!bSafe) {
             ReportFailure(entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
+            NoteFailed(entry);
             continue;
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             bSelectedFolder = true;
-            CollectFolder(m_connection, entry.m_szFullName, files);
+            CollectFolder(first.connection, entry.m_szFullName, files);
+        } else if (bPath) {
+            bSelectedFolder = true;
+            m_bMakeParents = true;
+            CFileStatus file = entry;
+            file.m_szFullName = CollapseSlashes(m_strRemoteFolder + "/" + entry.m_szFullName);
+            files.push_back(std::move(file));
+            m_nTotalBytes += entry.m_size;
         } else {
             files.push_back(entry);
             m_nTotalBytes += entry.m_size;
@@ -94,38 +125,84 @@ void CDownloadThread::DoTransfer() {
             return;
     }
     m_entries.clear();
-    m_strCurrentFolder.clear(); // collecting moved the connection about
+    first.strCurrentFolder.clear(); // collecting moved the connection about
+    Collected(files);
 
     // A selected folder always lands below the target, even when it holds a single file.
-    bool bTargetIsFolder = PathExistsAs(m_strLocalFolder, true) || files.size() > 1 || bSelectedFolder;
-    for (std::size_t i = 0; i < files.size() && !IsCancelled(); ++i) {
-        const CFileStatus& file = files[i];
-        // The part below the remote folder comes from the server's own folder names; none of it may
-        // lead out of the target.
-        if (bTargetIsFolder && !IsSafeRelativePath(StripBaseFolder(file.m_szFullName))) {
-            ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
-            FileDone(file.m_size);
-            continue;
-        }
-        std::string strLocal = LocalPathOf(file.m_szFullName, bTargetIsFolder);
-        if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            // Folders come before their files; an empty one is made as well.
-            if (!PathExistsAs(strLocal, true) && !CreateDirectoryPath(strLocal) &&
-                !PathExistsAs(strLocal, true))
-                ReportFailure(file.m_szFullName, FormatTextArgs(T::CannotCreateFolder, {strLocal}));
-            continue;
-        }
-        struct stat info {};
-        EDecision eDecision = EDecision::Download;
-        if (!m_bReplaceAll && lstat(strLocal.c_str(), &info) == 0)
-            eDecision = Decide(file, strLocal, static_cast<int>(files.size() - i));
-        if (eDecision == EDecision::Stop)
-            break;
-        if (eDecision != EDecision::Skip)
-            DownloadFile(file, strLocal, eDecision == EDecision::Resume);
-        FileDone(file.m_size);
-    }
+    m_bTargetIsFolder = PathExistsAs(m_strLocalFolder, true) || files.size() > 1 || bSelectedFolder;
+    CopyItems(
+        files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
+        [this] { m_lanes.push_back(std::make_unique<SLane>()); }, [&](int nLane) { RunLane(nLane, files); });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
+}
+
+void CDownloadThread::RunLane(int nLane, const CFileStatusArray& files) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    if (nLane > 0) {
+        if (LanesStopped())
+            return;
+        try {
+            if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive,
+                             m_eSecurity, m_eCharset, nLane))
+                return;
+        } catch (const CJobFailure& failure) {
+            ReportLaneLoginFailed(m_strHost, failure.strText);
+            return;
+        }
+    }
+    std::size_t nIndex = 0;
+    while (NextItem(nIndex)) {
+        if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {
+            StopLanes();
+            break;
+        }
+    }
+    if (nLane > 0)
+        lane.connection.Disconnect();
+}
+
+bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesLeft) {
+    // The part below the remote folder comes from the server's own folder names; none of it may
+    // lead out of the target.
+    if (m_bTargetIsFolder && !IsSafeRelativePath(StripBaseFolder(file.m_szFullName))) {
+        ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
+        NoteFailed(file);
+        FileDone(file, nLane);
+        return true;
+    }
+    std::string strLocal = LocalPathOf(file.m_szFullName, m_bTargetIsFolder);
+    if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
+        // Folders come before their files; an empty one is made as well.
+        if (!PathExistsAs(strLocal, true) && !CreateDirectoryPath(strLocal) &&
+            !PathExistsAs(strLocal, true)) {
+            ReportFailure(file.m_szFullName, FormatTextArgs(T::CannotCreateFolder, {strLocal}));
+            NoteFailed(file);
+        }
+        return true;
+    }
+    if (m_bMakeParents) {
+        const std::string strParent = SplitAfterLastSlash(strLocal).first;
+        if (!strParent.empty() && !PathExistsAs(strParent, true))
+            CreateDirectoryPath(strParent);
+    }
+    EDecision eDecision = EDecision::Download;
+    {
+        // One question at a time, and "yes to all" seen by every lane.
+        std::lock_guard lock(JobMutex());
+        struct stat info {};
+        if (!m_bReplaceAll && lstat(strLocal.c_str(), &info) == 0)
+            eDecision = Decide(file, strLocal, nFilesLeft);
+    }
+    if (eDecision == EDecision::Stop)
+        return false;
+    if (eDecision != EDecision::Skip) {
+        const int nBefore = FailuresOnThisThread();
+        DownloadFile(nLane, file, strLocal, eDecision == EDecision::Resume);
+        if (FailuresOnThisThread() != nBefore)
+            NoteFailed(file);
+    }
+    FileDone(file, nLane);
+    return true;
 }
 
 CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, const std::string& strLocal,
@@ -171,31 +248,35 @@ CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, cons
     return EDecision::Stop;
 }
 
-void CDownloadThread::ReconnectIfLost() {
-    if (m_connection.IsConnected() || IsCancelled())
+void CDownloadThread::ReconnectIfLost(int nLane) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    if (lane.connection.IsConnected() || IsCancelled())
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
-    m_strCurrentFolder.clear();
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset))
+    lane.strCurrentFolder.clear();
+    if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset, nLane))
         throw CJobFailure{Tx(T::DownloadCancelled)};
 }
 
-void CDownloadThread::EnterFolder(const std::string& strFolder) {
-    if (strFolder == m_strCurrentFolder)
+void CDownloadThread::EnterFolder(SLane& lane, const std::string& strFolder) {
+    if (strFolder == lane.strCurrentFolder)
         return;
-    ChangeFolder(m_connection, strFolder);
-    m_strCurrentFolder = strFolder;
+    ChangeFolder(lane.connection, strFolder);
+    lane.strCurrentFolder = strFolder;
 }
 
-void CDownloadThread::DownloadFile(const CFileStatus& file, const std::string& strLocal, bool bResume) {
+void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
+                                   bool bResume) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    CFtpConnectionEx& connection = lane.connection;
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
-        ReconnectIfLost();
+        ReconnectIfLost(nLane);
         auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
-        EnterFolder(strFolder.empty() ? m_strRemoteFolder : strFolder);
+        EnterFolder(lane, strFolder.empty() ? m_strRemoteFolder : strFolder);
         FirstLine(FormatTextArgs(T::CopyingFile, {strName}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
-        ClearFailure();
+        ClearFailure(connection);
 
         // A copy found different goes again from the start, resumed or not.
         const bool bAppend = bResume && nAttempt == 1;
@@ -212,15 +293,15 @@ void CDownloadThread::DownloadFile(const CFileStatus& file, const std::string& s
             if (!bAppend)
                 unlink(strWritten.c_str());
         };
-        if (!m_connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn())) {
+        if (!connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane))) {
             discard();
             if (!IsCancelled())
-                ReportFailure(file.m_szFullName, LastFailure(m_connection));
+                ReportFailure(file.m_szFullName, LastFailure(connection));
             return;
         }
         if (m_bVerify) {
             // The whole file is compared, also when only its end came now.
-            const EAfterCheck eCheck = TakeCheck(CheckCopy(m_connection, strName, strWritten),
+            const EAfterCheck eCheck = TakeCheck(CheckCopy(connection, strName, strWritten),
                                                  file.m_szFullName, nAttempt == kFileAttempts);
             if (IsCancelled() || eCheck != EAfterCheck::Keep) {
                 discard();
@@ -230,7 +311,7 @@ void CDownloadThread::DownloadFile(const CFileStatus& file, const std::string& s
             }
         }
         if (m_bKeepTimes)
-            TraceTimeNote(KeepDownloadTime(m_connection, file, strName, strWritten));
+            TraceTimeNote(KeepDownloadTime(connection, file, strName, strWritten));
         if (!bAppend && std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {
             ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
             unlink(strWritten.c_str());

@@ -2,12 +2,23 @@
 
 #include "transfer/TransferThread.h"
 
+#include <memory>
+#include <vector>
+
 // Copies files and folder trees from an FTP server to the local disk. m_strRemoteFolder holds the
 // selected entries (bare names); m_strLocalFolder is the target: a folder, or a file name when one file
-// is copied under another name.
+// is copied under another name. An entry may also be a path below m_strRemoteFolder ("sub/x.bin", as
+// a retry has them): it lands at the same path below the target, the folders on the way made; each
+// part of it must be a safe name.
 class CDownloadThread : public CTransferThread {
 public:
+    CDownloadThread();
     ~CDownloadThread() override;
+
+    // A remote folder the server refuses to enter and a local folder that could not be made are
+    // failed folders; for the second, the files that failed in it are the retry's, and the folder
+    // itself only when none did (it was empty).
+    std::unique_ptr<CTransferThread> MakeRetry() const override;
 
     // The path relative to m_strRemoteFolder: the leading characters both share (compared without
     // regard to case) are dropped.
@@ -23,14 +34,24 @@ protected:
     void DisconnectAll() override;
 
 private:
+    // One login of the job and where it is.
+    struct SLane {
+        CFtpConnectionEx connection;
+        std::string strCurrentFolder; // to spare a CWD per file
+    };
     enum class EDecision { Download, Resume, Skip, Stop };
     EDecision Decide(const CFileStatus& file, const std::string& strLocal, int nFilesLeft);
+    // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
+    bool HandleItem(int nLane, const CFileStatus& file, int nFilesLeft);
+    // The files of the shared list, one after the other, on a lane of their own.
+    void RunLane(int nLane, const CFileStatusArray& files);
     // One file; failures are counted and the job goes on.
-    void DownloadFile(const CFileStatus& file, const std::string& strLocal, bool bResume);
-    void ReconnectIfLost();
-    void EnterFolder(const std::string& strFolder);
+    void DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal, bool bResume);
+    void ReconnectIfLost(int nLane);
+    void EnterFolder(SLane& lane, const std::string& strFolder);
 
-    CFtpConnectionEx m_connection;
+    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
     bool m_bReplaceAll = false;
-    std::string m_strCurrentFolder; // where m_connection is, to spare a CWD per file
+    bool m_bTargetIsFolder = false;
+    bool m_bMakeParents = false; // an entry was a path: its folders are made before its file
 };

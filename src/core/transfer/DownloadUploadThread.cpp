@@ -8,7 +8,9 @@
 
 namespace T = TransferTexts;
 
-CDownloadUploadThread::CDownloadUploadThread() = default;
+CDownloadUploadThread::CDownloadUploadThread() {
+    m_lanes.push_back(std::make_unique<SLane>());
+}
 
 CDownloadUploadThread::~CDownloadUploadThread() {
     Stop();
@@ -25,29 +27,74 @@ const SText& CDownloadUploadThread::FailedFilesText() const {
 }
 
 void CDownloadUploadThread::DisconnectAll() {
-    m_source.Disconnect();
-    m_target.Disconnect();
+    for (const std::unique_ptr<SLane>& pLane : m_lanes) {
+        pLane->source.Disconnect();
+        pLane->target.Disconnect();
+    }
+}
+
+std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
+    if (!WasCollected() || FailedItems().empty())
+        return nullptr;
+    auto pJob = std::make_unique<CDownloadUploadThread>();
+    CopyRecordTo(*pJob);
+    pJob->m_strSourceHost = m_strSourceHost;
+    pJob->m_strSourceUser = m_strSourceUser;
+    pJob->m_strSourcePassword = m_strSourcePassword;
+    pJob->m_nSourcePort = m_nSourcePort;
+    pJob->m_bSourcePassive = m_bSourcePassive;
+    pJob->m_eSourceSecurity = m_eSourceSecurity;
+    pJob->m_eSourceCharset = m_eSourceCharset;
+    pJob->m_strSourceFolder = m_strSourceFolder;
+    pJob->m_strTargetHost = m_strTargetHost;
+    pJob->m_strTargetUser = m_strTargetUser;
+    pJob->m_strTargetPassword = m_strTargetPassword;
+    pJob->m_nTargetPort = m_nTargetPort;
+    pJob->m_bTargetPassive = m_bTargetPassive;
+    pJob->m_eTargetSecurity = m_eTargetSecurity;
+    pJob->m_eTargetCharset = m_eTargetCharset;
+    pJob->m_strTargetFolder = m_strTargetFolder;
+    pJob->m_entries = RetryEntries(
+        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_strSourceFolder); });
+    return pJob;
+}
+
+bool CDownloadUploadThread::ConnectLane(int nLane) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    // The target first: a target that refuses the login ends the job before the source is bothered.
+    return ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
+                       m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, nLane) &&
+           ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
+                       m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, nLane);
 }
 
 void CDownloadUploadThread::DoTransfer() {
-    // The target first: a target that refuses the login ends the job before the source is bothered.
-    if (!ConnectLoop(m_target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                     m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset) ||
-        !ConnectLoop(m_source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                     m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset))
+    SLane& first = *m_lanes.front();
+    if (!ConnectLane(0))
         return;
-    ChangeFolder(m_source, m_strSourceFolder);
-    ChangeFolder(m_target, m_strTargetFolder);
+    LoggedIn();
+    ChangeFolder(first.source, m_strSourceFolder);
+    ChangeFolder(first.target, m_strTargetFolder);
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
     for (const CFileStatus& entry : m_entries) {
-        if (!IsSafeEntryName(entry.m_szFullName)) {
+        const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
+        const bool bSafe = bPath ? IsSafeRelativePath(entry.m_szFullName) &&
+                                       IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
+                                 : IsSafeEntryName(entry.m_szFullName);
+        if (!bSafe) {
             ReportFailure(entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
+            NoteFailed(entry);
             continue;
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            CollectFolder(m_source, entry.m_szFullName, files);
+            CollectFolder(first.source, entry.m_szFullName, files);
+        } else if (bPath) {
+            CFileStatus file = entry;
+            file.m_szFullName = CollapseSlashes(m_strSourceFolder + "/" + entry.m_szFullName);
+            files.push_back(std::move(file));
+            m_nTotalBytes += entry.m_size;
         } else {
             files.push_back(entry);
             m_nTotalBytes += entry.m_size;
@@ -56,91 +103,133 @@ void CDownloadUploadThread::DoTransfer() {
             return;
     }
     m_entries.clear();
+    Collected(files);
 
-    for (CFileStatus& file : files) {
-        if (IsCancelled())
-            break;
-        std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strSourceFolder);
-        if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
-            ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
-            FileDone(file.m_size);
-            continue;
-        }
-        std::string strTarget = CollapseSlashes(m_strTargetFolder + "/" + file.m_szFullName.substr(i));
-        if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            ReconnectIfLost();
-            m_targetFolders.Make(m_target, strTarget);
-            file.m_szFullName = strTarget;
-            if (m_pObserver)
-                m_pObserver->OnNewEntry(file);
-            continue;
-        }
-        bool bCopied = RelayFile(file, strTarget);
-        FileDone(file.m_size);
-        if (bCopied) {
-            file.m_szFullName = strTarget;
-            if (m_pObserver)
-                m_pObserver->OnNewEntry(file);
-        }
-    }
+    CopyItems(
+        files,
+        [&](std::size_t i) {
+            HandleItem(0, files[i]);
+            return true;
+        },
+        [&] {
+            m_lanes.push_back(std::make_unique<SLane>());
+            m_lanes.back()->targetFolders = first.targetFolders;
+            m_lanes.back()->targetFolders.ForgetPlace();
+        },
+        [&](int nLane) { RunLane(nLane, files); });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strSourceHost}));
 }
 
-void CDownloadUploadThread::ReconnectIfLost() {
+void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    if (nLane > 0) {
+        if (LanesStopped())
+            return;
+        try {
+            if (!ConnectLane(nLane))
+                return;
+        } catch (const CJobFailure& failure) {
+            ReportLaneLoginFailed(lane.target.IsConnected() ? m_strSourceHost : m_strTargetHost,
+                                  failure.strText);
+            lane.target.Disconnect();
+            return;
+        }
+    }
+    std::size_t nIndex = 0;
+    while (NextItem(nIndex))
+        HandleItem(nLane, files[nIndex]);
+    if (nLane > 0) {
+        lane.source.Disconnect();
+        lane.target.Disconnect();
+    }
+}
+
+void CDownloadUploadThread::HandleItem(int nLane, CFileStatus file) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strSourceFolder);
+    if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
+        ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
+        NoteFailed(file);
+        FileDone(file, nLane);
+        return;
+    }
+    std::string strTarget = CollapseSlashes(m_strTargetFolder + "/" + file.m_szFullName.substr(i));
+    if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
+        ReconnectIfLost(nLane);
+        lane.targetFolders.Make(lane.target, strTarget);
+        file.m_szFullName = strTarget;
+        NewEntry(file);
+        return;
+    }
+    const int nBefore = FailuresOnThisThread();
+    bool bCopied = RelayFile(nLane, file, strTarget);
+    if (FailuresOnThisThread() != nBefore)
+        NoteFailed(file);
+    FileDone(file, nLane);
+    if (bCopied) {
+        file.m_szFullName = strTarget;
+        NewEntry(file);
+    }
+}
+
+void CDownloadUploadThread::ReconnectIfLost(int nLane) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     if (IsCancelled())
         return;
-    if (!m_target.IsConnected()) {
+    if (!lane.target.IsConnected()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
-        m_targetFolders.Forget();
-        if (!ConnectLoop(m_target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                         m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset))
+        lane.targetFolders.Forget();
+        if (!ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
+                         m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, nLane))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
-    if (!m_source.IsConnected()) {
+    if (!lane.source.IsConnected()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
-        m_strSourceCurrent.clear();
-        if (!ConnectLoop(m_source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                         m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset))
+        lane.strSourceCurrent.clear();
+        if (!ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
+                         m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, nLane))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
 }
 
-bool CDownloadUploadThread::RelayFile(const CFileStatus& file, const std::string& strTarget) {
+bool CDownloadUploadThread::RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    CFtpConnectionEx& source = lane.source;
+    CFtpConnectionEx& target = lane.target;
     const std::string& strSource = file.m_szFullName;
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
-        ReconnectIfLost();
+        ReconnectIfLost(nLane);
         auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
         std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
-        if (strFolder != m_strSourceCurrent) {
-            ChangeFolder(m_source, strFolder);
-            m_strSourceCurrent = strFolder;
+        if (strFolder != lane.strSourceCurrent) {
+            ChangeFolder(source, strFolder);
+            lane.strSourceCurrent = strFolder;
         }
         auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
-        if (!strTargetFolder.empty() && !m_targetFolders.MakeAndEnter(m_target, strTargetFolder))
-            throw CJobFailure{FatalReason(m_target)};
+        if (!strTargetFolder.empty() && !lane.targetFolders.MakeAndEnter(target, strTargetFolder))
+            throw CJobFailure{FatalReason(target)};
         FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
-        ClearFailure();
-        if (!m_target.Relay(&m_source, strSourceName, strTargetName, true, 0, ProgressFn())) {
+        ClearFailure(target);
+        if (!target.Relay(&source, strSourceName, strTargetName, true, 0, ProgressFn(nLane))) {
             if (!IsCancelled()) {
                 // Whichever side refused names the reason: a missing source file, or a target that
                 // cannot store it.
-                bool bSourceRefused = ReplyCode(m_source.GetLastReply()) >= 400 || !m_source.IsConnected();
-                ReportFailure(strSource, bSourceRefused ? FatalReason(m_source) : LastFailure(m_target));
+                bool bSourceRefused = ReplyCode(source.GetLastReply()) >= 400 || !source.IsConnected();
+                ReportFailure(strSource, bSourceRefused ? FatalReason(source) : LastFailure(target));
             }
             return false;
         }
         if (m_bVerify) {
-            const EAfterCheck eCheck =
-                TakeCheck(CheckRelayCopy(m_source, strSourceName, m_target, strTargetName), strSource,
-                          nAttempt == kFileAttempts);
+            const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strTargetName),
+                                                 strSource, nAttempt == kFileAttempts);
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
             if (eCheck != EAfterCheck::Keep)
                 return false;
         }
         if (m_bKeepTimes && !IsCancelled())
-            TraceTimeNote(KeepRelayTime(m_source, file, strSourceName, m_target, strTargetName));
+            TraceTimeNote(KeepRelayTime(source, file, strSourceName, target, strTargetName));
         return true;
     }
     return false;

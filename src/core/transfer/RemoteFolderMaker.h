@@ -16,6 +16,8 @@ public:
     void Make(CFtpConnectionEx& ftp, const std::string& strFolder);
     // After a new login nothing is known any more.
     void Forget();
+    // Another login that knows the folders made: where it is is not known.
+    void ForgetPlace() { m_strCurrent.clear(); }
 
 private:
     std::set<std::string> m_made;

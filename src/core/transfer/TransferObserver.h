@@ -31,18 +31,26 @@ struct SProgress {
     int nPercent = 0; // of the whole job; never above 100 and never backwards
     std::uint64_t nDoneBytes = 0;
     std::uint64_t nTotalBytes = 0;
+    // Files only, folders not counted. The total is known once the job has collected what it copies
+    // (0 before); a file counts as done once it was dealt with: copied, skipped or failed.
+    std::uint64_t nDoneFiles = 0;
+    std::uint64_t nTotalFiles = 0;
 };
 
 enum class ETraceKind { Info, Command, Reply, Error };
 
 // How a job reports to whoever started it, in place of a dialog and posted messages. Every call comes
-// on the job's worker thread; a window-side observer hands them to its own thread. A question blocks
-// the job until it returns.
+// on one of the job's threads (its worker, or one of the workers of a job with several connections),
+// never two at once; a window-side observer hands them to its own thread. A question blocks the job
+// until it returns.
 class ITransferObserver {
 public:
     virtual ~ITransferObserver() = default;
 
     virtual void OnCaption(const std::string& strText) { (void)strText; }
+    // Once, when the job's first login succeeded (a copy between servers: when both are logged in):
+    // the job went from connecting to running.
+    virtual void OnLoggedIn() {}
     virtual void OnFirstLine(const std::string& strText) { (void)strText; }
     virtual void OnSecondLine(const std::string& strText) { (void)strText; }
     virtual void OnProgress(const SProgress& progress) { (void)progress; }

@@ -38,6 +38,8 @@ inline constexpr SText FolderLoop{"略過重複列出的資料夾：%s", "Skippe
 inline constexpr SText Reconnecting{"連線中斷，重新連線到 %s",
                                     "The connection was lost; connecting to %s again"};
 inline constexpr SText CannotCreateFolder{"無法建立資料夾 %s", "Cannot create the folder %s"};
+inline constexpr SText LaneLoginFailed{"另一個連線無法登入 %s (%s)；其他連線繼續複製",
+                                       "Another login to %s failed (%s); the others go on copying"};
 
 // The check of a copy after its transfer, and its file time.
 inline constexpr SText VerifiedChecksum{"驗證：%s 相符", "verified: %s matches"};

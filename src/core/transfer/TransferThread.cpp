@@ -8,10 +8,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 namespace T = TransferTexts;
@@ -20,6 +22,9 @@ namespace {
 // Folders nested deeper than this are not followed: a server that shows a folder inside itself
 // would otherwise lead the job on for ever.
 constexpr int kMaxFolderDepth = 64;
+
+// Failures reported on this thread; a lane compares the count before and after an item.
+thread_local int t_nFailuresHere = 0;
 } // namespace
 
 // Hands the job's connections' events to the observer's trace, and keeps the last error for the
@@ -48,6 +53,15 @@ std::size_t CommonPrefixLengthNoCase(std::string_view strPath, std::string_view 
                std::tolower(static_cast<unsigned char>(strBase[i])))
         ++i;
     return i;
+}
+
+std::string RetryPathBelow(const std::string& strPath, const std::string& strBase) {
+    if (strPath.find('/') == std::string::npos)
+        return strPath;
+    std::string strBelow = strPath.substr(CommonPrefixLengthNoCase(strPath, strBase));
+    while (strBelow.size() > 1 && strBelow.front() == '/')
+        strBelow.erase(0, 1);
+    return strBelow;
 }
 
 std::string CollapseSlashes(std::string strPath) {
@@ -93,7 +107,7 @@ void CTransferThread::Stop() {
     Wait();
 }
 
-void CTransferThread::Run() {
+void CTransferThread::ApplyNice() {
     if (m_nNice != 0) {
         const id_t nThread = static_cast<id_t>(gettid());
         errno = 0;
@@ -101,6 +115,10 @@ void CTransferThread::Run() {
         if (errno == 0)
             setpriority(PRIO_PROCESS, nThread, nNow + m_nNice);
     }
+}
+
+void CTransferThread::Run() {
+    ApplyNice();
     if (IsCancelled()) {
         m_strResult = Tx(CancelText());
         if (m_pObserver)
@@ -137,22 +155,42 @@ void CTransferThread::Run() {
         m_pObserver->OnDone(m_strResult, m_bSucceeded);
 }
 
-void CTransferThread::SetupConnection(CFtpConnectionEx& ftp) {
-    if (!m_pSink)
-        m_pSink = std::make_unique<CTraceSink>(*this);
-    ftp.SetEventSink(m_pSink.get());
+void CTransferThread::SetupConnection(CFtpConnectionEx& ftp, int nLane) {
+    {
+        std::lock_guard lock(m_mutex);
+        std::unique_ptr<CTraceSink>& pSink = m_arrSinks[static_cast<std::size_t>(nLane)];
+        if (!pSink)
+            pSink = std::make_unique<CTraceSink>(*this);
+        m_sinkOf[&ftp] = pSink.get();
+        ftp.SetEventSink(pSink.get());
+    }
     ftp.SetStopToken(StopToken());
     ftp.SetTimeouts(m_timeouts);
 }
 
+CTransferThread::CTraceSink* CTransferThread::SinkOf(const CFtpConnectionEx& ftp) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_sinkOf.find(&ftp);
+    return it == m_sinkOf.end() ? nullptr : it->second;
+}
+
+void CTransferThread::LoggedIn() {
+    std::lock_guard lock(m_mutex);
+    if (m_bLoggedIn)
+        return;
+    m_bLoggedIn = true;
+    if (m_pObserver)
+        m_pObserver->OnLoggedIn();
+}
+
 bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost,
                                   const std::string& strUser, const std::string& strPassword, int nPort,
-                                  bool bPassive, EFtpSecurity eSecurity, ECharset eCharset) {
-    SetupConnection(ftp);
+                                  bool bPassive, EFtpSecurity eSecurity, ECharset eCharset, int nLane) {
+    SetupConnection(ftp, nLane);
     ftp.SetSecurity(eSecurity, m_tls);
     ftp.SetCharset(eCharset);
     Caption(Tx(T::Copying));
-    ShowProgress(0);
+    ShowProgress(0, nLane);
     SecondLine(std::string());
     int nAttempts = m_nRetries < 1 ? 1 : m_nRetries;
     for (int k = 1; k <= nAttempts; ++k) {
@@ -165,7 +203,7 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
             password = strPassword;
         if (!user && password)
             user = std::string("anonymous");
-        ClearFailure();
+        ClearFailure(ftp);
         if (ftp.Connect(strHost, user, password, nPort, bPassive))
             return true;
         if (IsCancelled())
@@ -183,7 +221,7 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
 }
 
 void CTransferThread::ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder) {
-    ClearFailure();
+    ClearFailure(ftp);
     if (!ftp.SetCurrentDirectory(strFolder))
         throw CJobFailure{FatalReason(ftp)};
 }
@@ -197,8 +235,20 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& st
 bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder,
                                     CFileStatusArray& files, int nDepth, std::set<std::string>& visited) {
     std::string strCwd;
-    if (!ftp.GetCurrentDirectory(strCwd) || !ftp.SetCurrentDirectory(strFolder))
+    if (!ftp.GetCurrentDirectory(strCwd))
         return false;
+    ClearFailure(ftp);
+    if (!ftp.SetCurrentDirectory(strFolder)) {
+        if (IsCancelled() || !ftp.IsConnected())
+            return false;
+        // A folder the server does not let the job into failed as a whole; the others go on.
+        CFileStatus folder;
+        folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
+        folder.m_szFullName = CollapseSlashes(strCwd + "/" + strFolder);
+        ReportFailure(folder.m_szFullName, FatalReason(ftp));
+        NoteFailed(folder);
+        return true;
+    }
     std::string strBack = strCwd.empty() ? std::string("/") : strCwd;
     std::string strPath = CollapseSlashes(strCwd + "/" + strFolder);
     // A server that ignores the change of folder, or shows a folder inside itself, would list the
@@ -226,6 +276,8 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& st
         if (!IsSafeEntryName(entry.m_szFullName)) {
             ReportFailure(strPath + "/" + entry.m_szFullName,
                           FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
+            entry.m_szFullName = strPath + "/" + entry.m_szFullName;
+            NoteFailed(entry);
             continue;
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
@@ -247,27 +299,35 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& st
 }
 
 void CTransferThread::Caption(const std::string& strText) {
+    std::lock_guard lock(m_mutex);
     if (m_pObserver)
         m_pObserver->OnCaption(strText);
 }
 
 void CTransferThread::FirstLine(const std::string& strText) {
+    std::lock_guard lock(m_mutex);
     if (m_pObserver)
         m_pObserver->OnFirstLine(strText);
 }
 
 void CTransferThread::SecondLine(const std::string& strText) {
+    std::lock_guard lock(m_mutex);
     if (m_pObserver)
         m_pObserver->OnSecondLine(strText);
 }
 
 void CTransferThread::Trace(ETraceKind eKind, const std::string& strText) {
+    std::lock_guard lock(m_mutex);
     if (m_pObserver)
         m_pObserver->OnTrace(eKind, strText);
 }
 
-void CTransferThread::ShowProgress(std::uint64_t nCurrentFile) {
-    std::uint64_t nDone = m_nDoneBytes + nCurrentFile;
+void CTransferThread::ShowProgress(std::uint64_t nCurrentFile, int nLane) {
+    std::lock_guard lock(m_mutex);
+    m_arrInFlight[static_cast<std::size_t>(nLane)] = nCurrentFile;
+    std::uint64_t nDone = m_nDoneBytes;
+    for (std::uint64_t nBytes : m_arrInFlight)
+        nDone += nBytes;
     int nPercent =
         m_nTotalBytes == 0
             ? 0
@@ -279,28 +339,200 @@ void CTransferThread::ShowProgress(std::uint64_t nCurrentFile) {
         nPercent = m_nLastPercent;
     m_nLastPercent = nPercent;
     if (m_pObserver)
-        m_pObserver->OnProgress({nPercent, nDone, m_nTotalBytes});
+        m_pObserver->OnProgress({nPercent, nDone, m_nTotalBytes, m_nDoneFiles, m_nTotalFiles});
 }
 
-FtpProgressFn CTransferThread::ProgressFn() {
-    return [this](std::uint64_t nBytes) { ShowProgress(nBytes); };
+FtpProgressFn CTransferThread::ProgressFn(int nLane) {
+    return [this, nLane](std::uint64_t nBytes) { ShowProgress(nBytes, nLane); };
 }
 
-void CTransferThread::FileDone(std::uint64_t nSize) {
-    m_nDoneBytes += nSize;
-    ShowProgress(0);
+void CTransferThread::FileDone(const CFileStatus& item, int nLane) {
+    std::lock_guard lock(m_mutex);
+    m_nDoneBytes += item.m_size;
+    if (!(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
+        ++m_nDoneFiles;
+    ShowProgress(0, nLane);
 }
 
 void CTransferThread::ReportFailure(const std::string& strName, const std::string& strReason) {
+    ++t_nFailuresHere;
+    std::lock_guard lock(m_mutex);
     ++m_nFailed;
     Trace(ETraceKind::Error, FormatTextArgs(T::FileFailed, {strName, strReason}));
     if (m_pObserver)
         m_pObserver->OnFileFailed(strName, strReason);
 }
 
+int CTransferThread::FailuresOnThisThread() {
+    return t_nFailuresHere;
+}
+
+void CTransferThread::NoteFailed(const CFileStatus& item) {
+    std::lock_guard lock(m_mutex);
+    m_failed.push_back(item);
+    if (!m_bCollected && !(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
+        ++m_nFailedBeforeCollected;
+}
+
+void CTransferThread::Collected(const CFileStatusArray& items) {
+    std::lock_guard lock(m_mutex);
+    m_nTotalFiles = m_nFailedBeforeCollected;
+    for (const CFileStatus& item : items)
+        if (!(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            ++m_nTotalFiles;
+    m_nDoneFiles = m_nFailedBeforeCollected;
+    m_bCollected = true;
+    ShowProgress(0, 0);
+}
+
+void CTransferThread::CopyRecordTo(CTransferThread& job) const {
+    job.m_strHost = m_strHost;
+    job.m_strUser = m_strUser;
+    job.m_strPassword = m_strPassword;
+    job.m_nPort = m_nPort;
+    job.m_bPassive = m_bPassive;
+    job.m_eSecurity = m_eSecurity;
+    job.m_eCharset = m_eCharset;
+    job.m_strRemoteFolder = m_strRemoteFolder;
+    job.m_strLocalFolder = m_strLocalFolder;
+    job.m_bConfirmReplace = m_bConfirmReplace;
+    job.m_nRetries = m_nRetries;
+    job.m_nRetryDelay = m_nRetryDelay;
+    job.m_timeouts = m_timeouts;
+    job.m_tls = m_tls;
+    job.m_nNice = m_nNice;
+    job.m_bVerify = m_bVerify;
+    job.m_bKeepTimes = m_bKeepTimes;
+    job.m_nParallel = m_nParallel;
+}
+
+CFileStatusArray
+CTransferThread::RetryEntries(const std::function<std::string(const std::string&)>& fnBelowBase) const {
+    CFileStatusArray entries;
+    std::vector<std::string> arrFiles;
+    for (const CFileStatus& item : m_failed) {
+        CFileStatus entry = item;
+        entry.m_szFullName = fnBelowBase(item.m_szFullName);
+        if (!(entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            arrFiles.push_back(entry.m_szFullName);
+        entries.push_back(std::move(entry));
+    }
+    std::erase_if(entries, [&](const CFileStatus& entry) {
+        if (!(entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            return false;
+        std::string strFolder = entry.m_szFullName;
+        while (!strFolder.empty() && strFolder.back() == '/')
+            strFolder.pop_back();
+        const std::string strPrefix = strFolder + "/";
+        return std::any_of(arrFiles.begin(), arrFiles.end(),
+                           [&](const std::string& strFile) { return strFile.starts_with(strPrefix); });
+    });
+    return entries;
+}
+
+void CTransferThread::NewEntry(const CFileStatus& entry) {
+    std::lock_guard lock(m_mutex);
+    if (m_pObserver)
+        m_pObserver->OnNewEntry(entry);
+}
+
+int CTransferThread::LanesFor(const CFileStatusArray& items) const {
+    std::size_t nFiles = 0;
+    for (const CFileStatus& item : items)
+        if (!(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            ++nFiles;
+    const int nWanted = m_nParallel < 1 ? 1 : m_nParallel > kMaxParallel ? kMaxParallel : m_nParallel;
+    return nFiles < static_cast<std::size_t>(nWanted) ? std::max(1, static_cast<int>(nFiles)) : nWanted;
+}
+
+void CTransferThread::CopyItems(const CFileStatusArray& items,
+                                const std::function<bool(std::size_t nIndex)>& fnItem,
+                                const std::function<void()>& fnAddLane,
+                                const std::function<void(int nLane)>& fnLane) {
+    const int nLanes = LanesFor(items);
+    if (nLanes <= 1) {
+        for (std::size_t i = 0; i < items.size() && !IsCancelled(); ++i)
+            if (!fnItem(i))
+                break;
+        return;
+    }
+    // Every folder first, on the first login; then the files over all the lanes, each knowing the
+    // folders made.
+    std::vector<std::size_t> arrFiles;
+    for (std::size_t i = 0; i < items.size() && !IsCancelled(); ++i) {
+        if (items[i].m_attribute & FILE_ATTRIBUTE_FOLDER)
+            (void)fnItem(i);
+        else
+            arrFiles.push_back(i);
+    }
+    SetLaneItems(std::move(arrFiles));
+    for (int nLane = 1; nLane < nLanes; ++nLane)
+        fnAddLane();
+    RunLanes(nLanes, fnLane);
+}
+
+void CTransferThread::SetLaneItems(std::vector<std::size_t> arrIndexes) {
+    std::lock_guard lock(m_mutex);
+    m_arrLaneItems = std::move(arrIndexes);
+    m_nNextLaneItem = 0;
+}
+
+bool CTransferThread::NextItem(std::size_t& nIndex) {
+    std::lock_guard lock(m_mutex);
+    if (LanesStopped() || m_nNextLaneItem >= m_arrLaneItems.size())
+        return false;
+    nIndex = m_arrLaneItems[m_nNextLaneItem++];
+    return true;
+}
+
+void CTransferThread::ReportLaneLoginFailed(const std::string& strHost, const std::string& strReason) {
+    Trace(ETraceKind::Error, FormatTextArgs(T::LaneLoginFailed, {strHost, strReason}));
+}
+
+void CTransferThread::RunLanes(int nLanes, const std::function<void(int nLane)>& fnLane) {
+    std::mutex failureMutex;
+    std::optional<CJobFailure> failure;
+    auto run = [&](int nLane) {
+        try {
+            fnLane(nLane);
+            return;
+        } catch (const CJobFailure& error) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = error;
+        } catch (const std::exception& e) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = CJobFailure{FormatTextArgs(T::FileError, {"0", e.what()})};
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = CJobFailure{Tx(FtpTexts::ErrorOccurred)};
+        }
+        StopLanes();
+    };
+    std::vector<std::thread> arrThreads;
+    for (int nLane = 1; nLane < nLanes; ++nLane) {
+        try {
+            arrThreads.emplace_back([this, &run, nLane] {
+                ApplyNice();
+                run(nLane);
+            });
+        } catch (const std::system_error&) {
+            break; // fewer threads: the lanes that run take the files
+        }
+    }
+    run(0);
+    for (std::thread& thread : arrThreads)
+        thread.join();
+    if (failure)
+        throw *failure;
+}
+
 std::string CTransferThread::LastFailure(CFtpConnectionEx& ftp) const {
-    if (m_pSink && !m_pSink->m_strLastError.empty())
-        return m_pSink->m_strLastError;
+    const CTraceSink* pSink = SinkOf(ftp);
+    if (pSink && !pSink->m_strLastError.empty())
+        return pSink->m_strLastError;
     if (!ftp.GetLastReply().empty())
         return ftp.GetLastReply();
     // No reply came at all: the reason is the silence or the lost connection, never an empty text.
@@ -310,8 +542,9 @@ std::string CTransferThread::LastFailure(CFtpConnectionEx& ftp) const {
 std::string CTransferThread::FatalReason(CFtpConnectionEx& ftp) const {
     if (!ftp.GetLastReply().empty())
         return ftp.GetLastReply();
-    if (m_pSink && !m_pSink->m_strLastError.empty())
-        return m_pSink->m_strLastError;
+    const CTraceSink* pSink = SinkOf(ftp);
+    if (pSink && !pSink->m_strLastError.empty())
+        return pSink->m_strLastError;
     return Tx(ftp.IsConnected() ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
 }
 
@@ -329,7 +562,7 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
     return EAfterCheck::Failed;
 }
 
-void CTransferThread::ClearFailure() {
-    if (m_pSink)
-        m_pSink->m_strLastError.clear();
+void CTransferThread::ClearFailure(CFtpConnectionEx& ftp) {
+    if (CTraceSink* pSink = SinkOf(ftp))
+        pSink->m_strLastError.clear();
 }

@@ -5,8 +5,13 @@
 #include "transfer/TransferObserver.h"
 #include "util/Texts.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -22,6 +27,10 @@ struct CJobFailure {
 // connection loop with its attempts, the collection of remote folders, progress accounting and the
 // result. The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
 // Stop() cancels and waits. The record must not be touched while the job runs.
+//
+// With m_nParallel above 1 the files go over that many logins of their own at once, each on a thread
+// of the job, taking the next file of the one list the job collected; the folders are made first, on
+// the first login. Reports to the observer come one at a time from whichever thread has them.
 class CTransferThread {
 public:
     virtual ~CTransferThread();
@@ -56,6 +65,11 @@ public:
     // After each file: the copy gets the source's modification time where the servers tell and take
     // it.
     bool m_bKeepTimes = true;
+    // Files copied at once, each over a login of its own (1 to kMaxParallel; other values are taken as
+    // the nearest of these). A login beyond the first that the server refuses leaves the work to the
+    // others.
+    int m_nParallel = 1;
+    static constexpr int kMaxParallel = 16;
 
     // Starts the worker. False when no thread could be made.
     bool Start();
@@ -71,6 +85,14 @@ public:
     const std::string& GetResultText() const { return m_strResult; }
     bool Succeeded() const { return m_bSucceeded; }
     int FailedCount() const { return m_nFailed; }
+    // Once the job has ended: a new job, not started, of the same kind with the same record (no
+    // observer) whose entries are the files that failed, so that running it copies them to where this
+    // job would have. Files below selected folders become paths below the job's folder. A folder
+    // that failed as a whole (the server would not let the job into it; a local folder that could not
+    // be read or made) goes in as a folder, and is then collected again, unless a failed file lies
+    // below it. Names refused as unsafe go in too, and fail again. Nullptr when nothing failed, or
+    // when the job ended before it had collected what it copies.
+    virtual std::unique_ptr<CTransferThread> MakeRetry() const = 0;
 
 protected:
     CTransferThread();
@@ -86,27 +108,53 @@ protected:
     // reply when the last attempt failed.
     bool ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost, const std::string& strUser,
                      const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
-                     ECharset eCharset);
+                     ECharset eCharset, int nLane = 0);
+    // Tells the observer, the first time, that the job is logged in.
+    void LoggedIn();
     // Changes folder, or throws the server's reply.
     void ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder);
-    // Adds every file and folder below a remote folder (a name in the current folder) to `files`, with
-    // full remote paths; the folder itself comes first. False when a folder could not be entered.
+    // Adds every file and folder below a remote folder (a name or a path below the current folder)
+    // to `files`, with full remote paths; the folder itself comes first. A folder the server refuses
+    // to enter is a failed folder (for the retry), and the others are collected on. False when the
+    // connection was lost or the job cancelled meanwhile.
     bool CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder, CFileStatusArray& files);
 
-    void SetupConnection(CFtpConnectionEx& ftp);
+    // The connections of one lane (the first, or one more of a job with several logins) share the
+    // lane's trace sink and so its last error.
+    void SetupConnection(CFtpConnectionEx& ftp, int nLane = 0);
     void Caption(const std::string& strText);
     void FirstLine(const std::string& strText);
     void SecondLine(const std::string& strText);
     void Trace(ETraceKind eKind, const std::string& strText);
-    // Progress of the current file; the bytes before it are m_nDoneBytes.
-    FtpProgressFn ProgressFn();
-    void FileDone(std::uint64_t nSize);
+    // Progress of the file a lane copies now; the bytes before it are m_nDoneBytes.
+    FtpProgressFn ProgressFn(int nLane = 0);
+    // A listed item the job is through with: its bytes count as done, and a file (not a folder) among
+    // the done files.
+    void FileDone(const CFileStatus& item, int nLane = 0);
     // A file that could not be copied: counted, and named in the trace with the reason.
     void ReportFailure(const std::string& strName, const std::string& strReason);
-    // The reason of the last failure on `ftp`: the error it raised since ClearFailure(), else the
-    // server's last reply, else that no reply came or the connection is gone.
+    // How many failures were reported on the calling thread so far: a lane tells by it whether the
+    // item it handled failed.
+    static int FailuresOnThisThread();
+    // An item that failed, for MakeRetry(): its full path (a selected item: its name as selected) and
+    // its record. Before Collected() a failed file also counts among the files, as done.
+    void NoteFailed(const CFileStatus& item);
+    // Once the list of what the job copies is complete: the file counts of the progress start.
+    void Collected(const CFileStatusArray& items);
+    bool WasCollected() const { return m_bCollected; }
+    const CFileStatusArray& FailedItems() const { return m_failed; }
+    // The record of this job, observer and entries left out, copied to another job.
+    void CopyRecordTo(CTransferThread& job) const;
+    // The retry's entries from the failed items, each path as fnBelowBase makes it of the item's; a
+    // failed folder only when no failed file lies below it.
+    CFileStatusArray RetryEntries(const std::function<std::string(const std::string&)>& fnBelowBase) const;
+    // An observer call from a lane: one at a time.
+    void NewEntry(const CFileStatus& entry);
+    std::recursive_mutex& JobMutex() const { return m_mutex; }
+    // The reason of the last failure on `ftp`: the error its lane raised since ClearFailure(), else
+    // the server's last reply, else that no reply came or the connection is gone.
     std::string LastFailure(CFtpConnectionEx& ftp) const;
-    void ClearFailure();
+    void ClearFailure(CFtpConnectionEx& ftp);
     // Why a step the job cannot go on without failed: the server's reply when there is one, else the
     // client's error, else that the connection is gone.
     std::string FatalReason(CFtpConnectionEx& ftp) const;
@@ -120,24 +168,65 @@ protected:
     EAfterCheck TakeCheck(const SCheck& check, const std::string& strName, bool bLastAttempt);
     void TraceTimeNote(const STimeNote& note) { Trace(note.eKind, note.strText); }
 
+    // The number of lanes for a list: m_nParallel within its bounds, no more than the files in it.
+    int LanesFor(const CFileStatusArray& items) const;
+    // Hands the collected items to the copying. With one lane, each item in order to fnItem (false ends
+    // the copying). With more, every folder first to fnItem on the first lane, then the files over the
+    // lanes: fnAddLane makes each lane beyond the first, and fnLane(nLane) runs one, taking its files
+    // by NextItem().
+    void CopyItems(const CFileStatusArray& items, const std::function<bool(std::size_t nIndex)>& fnItem,
+                   const std::function<void()>& fnAddLane, const std::function<void(int nLane)>& fnLane);
+    // Runs fnLane(0) here and fnLane(1) ... fnLane(nLanes - 1) each on a thread of its own, and waits
+    // for all. A lane that ends the job (CJobFailure, or another error) stops the others before their
+    // next item; its failure is then thrown here. A lane beyond the first logs in by itself and ends
+    // its logins itself.
+    void RunLanes(int nLanes, const std::function<void(int nLane)>& fnLane);
+    // Whether the lanes should take no further item: cancelled, or a lane ended the job.
+    bool LanesStopped() const { return IsCancelled() || m_bLanesStop.load(); }
+    void StopLanes() { m_bLanesStop = true; }
+    // The next index of the shared list a lane copies, or false when there is none left.
+    bool NextItem(std::size_t& nIndex);
+    void SetLaneItems(std::vector<std::size_t> arrIndexes);
+    // A lane beyond the first whose login failed: named in the trace; that lane ends, the others go on.
+    void ReportLaneLoginFailed(const std::string& strHost, const std::string& strReason);
+
     std::uint64_t m_nTotalBytes = 0;
     std::uint64_t m_nDoneBytes = 0;
 
 private:
     class CTraceSink;
     void Run();
-    void ShowProgress(std::uint64_t nCurrentFile);
+    void ApplyNice();
+    CTraceSink* SinkOf(const CFtpConnectionEx& ftp) const;
+    void ShowProgress(std::uint64_t nCurrentFile = 0, int nLane = 0);
     bool CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder, CFileStatusArray& files,
                        int nDepth, std::set<std::string>& visited);
 
     std::stop_source m_stop;
     std::jthread m_thread;
-    std::unique_ptr<CTraceSink> m_pSink;
+    // Guards what the lanes share: the progress, the failures, the observer's calls.
+    mutable std::recursive_mutex m_mutex;
+    std::array<std::unique_ptr<CTraceSink>, kMaxParallel> m_arrSinks;
+    std::map<const CFtpConnectionEx*, CTraceSink*> m_sinkOf;
+    std::array<std::uint64_t, kMaxParallel> m_arrInFlight{}; // of each lane's current file
+    std::uint64_t m_nDoneFiles = 0;
+    std::uint64_t m_nTotalFiles = 0;
+    std::uint64_t m_nFailedBeforeCollected = 0;
+    bool m_bCollected = false;
+    bool m_bLoggedIn = false;
+    CFileStatusArray m_failed;
+    std::atomic<bool> m_bLanesStop{false};
+    std::vector<std::size_t> m_arrLaneItems;
+    std::size_t m_nNextLaneItem = 0;
     int m_nLastPercent = 0;
     int m_nFailed = 0;
     std::string m_strResult;
     bool m_bSucceeded = false;
 };
+
+// A collected path as a retry's entry: the part below strBase, without its leading "/"; a selected
+// item's bare name stays as it is.
+std::string RetryPathBelow(const std::string& strPath, const std::string& strBase);
 
 // How many leading characters two paths share, letters compared without regard to case: the part of
 // a collected path below the folder the selection came from starts there.

@@ -1,5 +1,6 @@
 #include "transfer/UploadThread.h"
 
+#include "ftp/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/LocalPath.h"
 
@@ -35,6 +36,10 @@ std::string ParentOf(std::string strPath) {
 
 } // namespace
 
+CUploadThread::CUploadThread() {
+    m_lanes.push_back(std::make_unique<SLane>());
+}
+
 CUploadThread::~CUploadThread() {
     Stop();
 }
@@ -50,7 +55,19 @@ const SText& CUploadThread::FailedFilesText() const {
 }
 
 void CUploadThread::DisconnectAll() {
-    m_connection.Disconnect();
+    for (const std::unique_ptr<SLane>& pLane : m_lanes)
+        pLane->connection.Disconnect();
+}
+
+std::unique_ptr<CTransferThread> CUploadThread::MakeRetry() const {
+    if (!WasCollected() || FailedItems().empty())
+        return nullptr;
+    auto pJob = std::make_unique<CUploadThread>();
+    CopyRecordTo(*pJob);
+    pJob->m_strLocalFolder = m_strBase;
+    // Full local paths, as selected items are; the folder they are taken below goes with them.
+    pJob->m_entries = RetryEntries([](const std::string& strPath) { return strPath; });
+    return pJob;
 }
 
 bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files) {
@@ -63,6 +80,10 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
     struct stat folderInfo {};
     if (stat(strFolder.c_str(), &folderInfo) != 0) {
         ReportFailure(strFolder, ErrorText(errno));
+        CFileStatus folder;
+        folder.m_szFullName = strFolder;
+        folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
+        NoteFailed(folder);
         return true;
     }
     if (!visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second)
@@ -72,6 +93,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
     std::unique_ptr<DIR, int (*)(DIR*)> pDir(opendir(strFolder.c_str()), closedir);
     if (!pDir) {
         ReportFailure(strFolder, ErrorText(errno));
+        NoteFailed(files.back());
         return true;
     }
     std::vector<std::string> arrSubfolders;
@@ -83,6 +105,9 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
         struct stat info {};
         if (stat(strPath.c_str(), &info) != 0) {
             ReportFailure(strPath, ErrorText(errno)); // a dangling link, or one gone meanwhile
+            CFileStatus failed;
+            failed.m_szFullName = strPath;
+            NoteFailed(failed);
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
@@ -101,85 +126,138 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
 }
 
 void CUploadThread::DoTransfer() {
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+    SLane& first = *m_lanes.front();
+    if (!ConnectLoop(first.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
                      m_eCharset))
         return;
-    ChangeFolder(m_connection, m_strRemoteFolder);
+    LoggedIn();
+    ChangeFolder(first.connection, m_strRemoteFolder);
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
-    std::string strBase;
+    m_strBase = m_strLocalFolder;
+    while (m_strBase.size() > 1 && m_strBase.back() == '/')
+        m_strBase.pop_back();
     for (const CFileStatus& entry : m_entries) {
+        if (!m_strLocalFolder.empty()) {
+            // The part below the given folder becomes the remote path: the entry must lie below it,
+            // and no part of the rest may lead out of the remote folder.
+            const std::size_t nBase = CommonPrefixLengthNoCase(entry.m_szFullName, m_strBase);
+            if (nBase != m_strBase.size() || !IsSafeRelativePath(entry.m_szFullName.substr(nBase))) {
+                ReportFailure(entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
+                NoteFailed(entry);
+                continue;
+            }
+        }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             CollectLocalFolder(entry.m_szFullName, files);
         } else {
             files.push_back(entry);
             m_nTotalBytes += entry.m_size;
         }
-        strBase = ParentOf(entry.m_szFullName);
+        if (m_strLocalFolder.empty())
+            m_strBase = ParentOf(entry.m_szFullName);
         if (IsCancelled())
             return;
     }
     m_entries.clear();
+    Collected(files);
 
-    for (CFileStatus& file : files) {
-        if (IsCancelled())
-            break;
-        std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, strBase);
-        std::string strRemote = CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName.substr(i));
-        if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            ReconnectIfLost();
-            m_folders.Make(m_connection, strRemote);
-            file.m_szFullName = strRemote;
-            if (m_pObserver)
-                m_pObserver->OnNewEntry(file);
-            continue;
-        }
-        bool bStored = UploadFile(file.m_szFullName, strRemote);
-        FileDone(file.m_size);
-        if (bStored) {
-            file.m_szFullName = strRemote;
-            if (m_pObserver)
-                m_pObserver->OnNewEntry(file);
-        }
-    }
+    CopyItems(
+        files,
+        [&](std::size_t i) {
+            HandleItem(0, files[i]);
+            return true;
+        },
+        [&] {
+            m_lanes.push_back(std::make_unique<SLane>());
+            m_lanes.back()->folders = first.folders;
+            m_lanes.back()->folders.ForgetPlace();
+        },
+        [&](int nLane) { RunLane(nLane, files); });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
 }
 
-void CUploadThread::ReconnectIfLost() {
-    if (m_connection.IsConnected() || IsCancelled())
+void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    if (nLane > 0) {
+        if (LanesStopped())
+            return;
+        try {
+            if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive,
+                             m_eSecurity, m_eCharset, nLane))
+                return;
+        } catch (const CJobFailure& failure) {
+            ReportLaneLoginFailed(m_strHost, failure.strText);
+            return;
+        }
+    }
+    std::size_t nIndex = 0;
+    while (NextItem(nIndex))
+        HandleItem(nLane, files[nIndex]);
+    if (nLane > 0)
+        lane.connection.Disconnect();
+}
+
+void CUploadThread::HandleItem(int nLane, CFileStatus file) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strBase);
+    std::string strRemote = CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName.substr(i));
+    if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
+        ReconnectIfLost(nLane);
+        lane.folders.Make(lane.connection, strRemote);
+        file.m_szFullName = strRemote;
+        NewEntry(file);
+        return;
+    }
+    const int nBefore = FailuresOnThisThread();
+    bool bStored = UploadFile(nLane, file.m_szFullName, strRemote);
+    if (FailuresOnThisThread() != nBefore)
+        NoteFailed(file);
+    FileDone(file, nLane);
+    if (bStored) {
+        file.m_szFullName = strRemote;
+        NewEntry(file);
+    }
+}
+
+void CUploadThread::ReconnectIfLost(int nLane) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    if (lane.connection.IsConnected() || IsCancelled())
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
-    m_folders.Forget();
-    if (!ConnectLoop(m_connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset))
+    lane.folders.Forget();
+    if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset, nLane))
         throw CJobFailure{Tx(T::UploadCancelled)};
 }
 
-bool CUploadThread::UploadFile(const std::string& strLocal, const std::string& strRemote) {
+bool CUploadThread::UploadFile(int nLane, const std::string& strLocal, const std::string& strRemote) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    CFtpConnectionEx& connection = lane.connection;
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
-        ReconnectIfLost();
+        ReconnectIfLost(nLane);
         auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
-        if (!strFolder.empty() && !m_folders.MakeAndEnter(m_connection, strFolder))
-            throw CJobFailure{FatalReason(m_connection)};
+        if (!strFolder.empty() && !lane.folders.MakeAndEnter(connection, strFolder))
+            throw CJobFailure{FatalReason(connection)};
         FirstLine(FormatTextArgs(T::CopyingFile, {strLocal}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
-        ClearFailure();
-        if (!m_connection.Store(strLocal, strName, true, 0, ProgressFn())) {
+        ClearFailure(connection);
+        if (!connection.Store(strLocal, strName, true, 0, ProgressFn(nLane))) {
             if (!IsCancelled())
-                ReportFailure(strLocal, LastFailure(m_connection));
+                ReportFailure(strLocal, LastFailure(connection));
             return false;
         }
         if (m_bVerify) {
             const EAfterCheck eCheck =
-                TakeCheck(CheckCopy(m_connection, strName, strLocal), strLocal, nAttempt == kFileAttempts);
+                TakeCheck(CheckCopy(connection, strName, strLocal), strLocal, nAttempt == kFileAttempts);
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
             if (eCheck != EAfterCheck::Keep)
                 return false;
         }
         if (m_bKeepTimes && !IsCancelled())
-            TraceTimeNote(KeepUploadTime(m_connection, strName, strLocal));
+            TraceTimeNote(KeepUploadTime(connection, strName, strLocal));
         return true;
     }
     return false;

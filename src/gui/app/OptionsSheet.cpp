@@ -1,5 +1,6 @@
 #include "app/OptionsSheet.h"
 
+#include "app/TransferJobs.h"
 #include "panes/FileView.h"
 #include "panes/FtpView.h"
 #include "settings/BivaneSettings.h"
@@ -90,11 +91,14 @@ CFtpPage::CFtpPage(QWidget* pParent)
       m_pKeepAlive(new QSpinBox(this)),
       m_pVerifyTransfers(MakeCheck(tr("傳輸後核對檔案（總和檢查碼或大小）"), "verifyTransfers", this)),
       m_pKeepFileTimes(MakeCheck(tr("複製的檔案保留原檔的修改時間"), "keepFileTimes", this)),
-      m_pLanguage(new QComboBox(this)) {
+      m_pMaxParallelJobs(new QSpinBox(this)), m_pLanguage(new QComboBox(this)) {
     m_pKeepAlive->setObjectName(QStringLiteral("keepAlive"));
     m_pKeepAlive->setRange(0, 3600);
     m_pKeepAlive->setSuffix(tr(" 秒"));
     m_pKeepAlive->setSpecialValueText(tr("不送出"));
+    m_pMaxParallelJobs->setObjectName(QStringLiteral("maxParallelJobs"));
+    m_pMaxParallelJobs->setRange(0, 16);
+    m_pMaxParallelJobs->setSpecialValueText(tr("不限"));
     m_pEmail->setObjectName(QStringLiteral("email"));
     // Room for a whole ordinary address, even where the page's other texts are short (Chinese).
     m_pEmail->setMinimumWidth(m_pEmail->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 32);
@@ -126,6 +130,13 @@ CFtpPage::CFtpPage(QWidget* pParent)
     auto* pTransfersLayout = new QVBoxLayout(pTransfers);
     pTransfersLayout->addWidget(m_pVerifyTransfers);
     pTransfersLayout->addWidget(m_pKeepFileTimes);
+    auto* pParallelLabel = new QLabel(tr("同時進行的傳輸工作："), pTransfers);
+    pParallelLabel->setBuddy(m_pMaxParallelJobs);
+    auto* pParallelRow = new QHBoxLayout;
+    pParallelRow->addWidget(pParallelLabel);
+    pParallelRow->addWidget(m_pMaxParallelJobs);
+    pParallelRow->addStretch(1);
+    pTransfersLayout->addLayout(pParallelRow);
 
     auto* pLanguageLabel = new QLabel(tr("介面語言："), this);
     pLanguageLabel->setBuddy(m_pLanguage);
@@ -153,6 +164,7 @@ void CFtpPage::UpdateControls() {
     m_pKeepAlive->setValue(m_nKeepAlive);
     m_pVerifyTransfers->setChecked(m_bVerifyTransfers);
     m_pKeepFileTimes->setChecked(m_bKeepFileTimes);
+    m_pMaxParallelJobs->setValue(m_nMaxParallelJobs);
     const int nIndex = m_pLanguage->findData(m_strLanguage);
     m_nShownLanguage = nIndex >= 0 ? nIndex : 0;
     m_pLanguage->setCurrentIndex(m_nShownLanguage);
@@ -165,6 +177,7 @@ void CFtpPage::UpdateMembers() {
     m_nKeepAlive = m_pKeepAlive->value();
     m_bVerifyTransfers = m_pVerifyTransfers->isChecked();
     m_bKeepFileTimes = m_pKeepFileTimes->isChecked();
+    m_nMaxParallelJobs = m_pMaxParallelJobs->value();
     if (m_pLanguage->currentIndex() != m_nShownLanguage)
         m_strLanguage = m_pLanguage->currentData().toString();
 }
@@ -222,6 +235,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     ftp.m_nKeepAlive = settings.m_nKeepAlive;
     ftp.m_bVerifyTransfers = settings.m_bVerifyTransfers;
     ftp.m_bKeepFileTimes = settings.m_bKeepFileTimes;
+    ftp.m_nMaxParallelJobs = settings.m_nMaxParallelJobs;
     const std::string strLanguage = ReadSettingString(store, SettingKeys::Language);
     ftp.m_strLanguage = QString::fromStdString(strLanguage);
 
@@ -240,6 +254,8 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     settings.m_nKeepAlive = ftp.m_nKeepAlive;
     settings.m_bVerifyTransfers = ftp.m_bVerifyTransfers;
     settings.m_bKeepFileTimes = ftp.m_bKeepFileTimes;
+    settings.m_nMaxParallelJobs = ftp.m_nMaxParallelJobs;
+    CTransferJobs::Instance().SetMaxParallel(settings.m_nMaxParallelJobs);
 
     bool bSaved = settings.SaveOptions(store);
     // Start-up is the only reader of the language; an untouched choice adds no key.

@@ -56,6 +56,7 @@ public:
     int m_nKeepAlive = 60; // seconds, 0 = none
     bool m_bVerifyTransfers = true;
     bool m_bKeepFileTimes = true;
+    int m_nMaxParallelJobs = 0; // 0 = no limit
     // The "Language" setting: "zh_TW", "en", or empty to follow the user's locale. A value the
     // choice does not know is shown as following the locale, which is what start-up makes of it,
     // and is kept unless the user picks another entry.
@@ -68,6 +69,7 @@ private:
     QSpinBox* m_pKeepAlive;
     QCheckBox* m_pVerifyTransfers;
     QCheckBox* m_pKeepFileTimes;
+    QSpinBox* m_pMaxParallelJobs;
     QComboBox* m_pLanguage;
     int m_nShownLanguage = 0;
 };

@@ -36,6 +36,11 @@ public:
     void OnProgress(const SProgress& progress) override {
         std::lock_guard lock(m_pJob->m_mutex);
         m_pJob->m_pending.nPercent = progress.nPercent;
+        m_pJob->m_progress = progress;
+    }
+    void OnLoggedIn() override {
+        std::lock_guard lock(m_pJob->m_mutex);
+        m_pJob->m_bLoggedIn = true;
     }
     EReplaceAnswer AskReplace(const SReplaceQuestion& question) override {
         if (!Ask([pJob = m_pJob, question] { pJob->OnReplaceQuestion(question); }))
@@ -132,6 +137,7 @@ bool CTransferJob::Start(bool bShowDialog, bool bModal) {
     connect(m_pUpdateTimer, &QTimer::timeout, this, &CTransferJob::Update);
     if (!m_pThread->Start())
         return false;
+    m_bStarted = true;
     m_pUpdateTimer->start();
     m_pProgress->show();
     return true;
@@ -171,6 +177,18 @@ int CTransferJob::WaitForAnswer() {
     m_cv.wait(lock, [this] { return m_nAnswer.has_value() || m_bCancelled; });
     m_bAsking = false;
     return m_nAnswer.value_or(-1);
+}
+
+EJobState CTransferJob::State() const {
+    if (!m_bStarted)
+        return EJobState::Waiting;
+    std::lock_guard lock(m_mutex);
+    return m_bLoggedIn ? EJobState::Running : EJobState::Connecting;
+}
+
+SProgress CTransferJob::Progress() const {
+    std::lock_guard lock(m_mutex);
+    return m_progress;
 }
 
 bool CTransferJob::IsAsking() const {
@@ -231,6 +249,7 @@ void CTransferJob::OnResumeQuestion(const SResumeQuestion& question) {
 }
 
 void CTransferJob::OnTrace(ETraceKind eKind, const QString& strText) {
+    emit CTransferJobs::Instance().JobTrace(this, eKind, strText);
     if (auto* pClient = dynamic_cast<ITransferJobClient*>(m_pOwner.data()))
         pClient->OnJobTrace(*this, eKind, strText);
 }
@@ -274,18 +293,100 @@ CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransfe
     }
     CTransferThread* pWorker = pThread.get();
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
+    pJob->m_bModal = bModal;
     pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
     pWorker->m_tls.pJudge = pJob->m_pCertificateAsker.get();
-    if (!pJob->Start(ShowProgressDialogs(), bModal)) {
-        QMessageBox::warning(QuestionOwner(pOwner),
-                             QCoreApplication::translate("CMainFrame", "Volmar Bivane"),
-                             QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"));
+    // A job the user waits for (bModal) does not wait for its turn.
+    const bool bNow = bModal || m_nMaxParallel <= 0 || RunningCount() < m_nMaxParallel;
+    if (bNow && !Launch(pJob.get()))
         return nullptr;
-    }
-    CTransferJob* pStarted = pJob.get();
+    CTransferJob* pAdded = pJob.get();
     m_arrJobs.push_back(std::move(pJob));
-    emit JobAdded(pStarted);
-    return pStarted;
+    emit JobAdded(pAdded);
+    if (bNow)
+        emit JobStarted(pAdded);
+    return pAdded;
+}
+
+bool CTransferJobs::Launch(CTransferJob* pJob) {
+    if (pJob->Start(ShowProgressDialogs(), pJob->m_bModal))
+        return true;
+    QMessageBox::warning(QuestionOwner(pJob->Owner()),
+                         QCoreApplication::translate("CMainFrame", "Volmar Bivane"),
+                         QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"));
+    return false;
+}
+
+int CTransferJobs::RunningCount() const {
+    return static_cast<int>(
+        std::count_if(m_arrJobs.begin(), m_arrJobs.end(),
+                      [](const std::unique_ptr<CTransferJob>& p) { return p->IsStarted(); }));
+}
+
+void CTransferJobs::StartWaiting() {
+    // Bounded by the list: each turn starts a waiting job or takes it out of the list.
+    for (std::size_t nTurn = 0, nJobs = m_arrJobs.size(); nTurn < nJobs; ++nTurn) {
+        if (m_nMaxParallel > 0 && RunningCount() >= m_nMaxParallel)
+            return;
+        const auto it = std::find_if(m_arrJobs.begin(), m_arrJobs.end(),
+                                     [](const std::unique_ptr<CTransferJob>& p) { return !p->IsStarted(); });
+        if (it == m_arrJobs.end())
+            return;
+        CTransferJob* pJob = it->get();
+        if (Launch(pJob))
+            emit JobStarted(pJob);
+        else
+            Finish(pJob, QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"), false);
+    }
+}
+
+void CTransferJobs::SetMaxParallel(int nJobs) {
+    m_nMaxParallel = std::max(0, nJobs);
+    StartWaiting();
+}
+
+void CTransferJobs::MoveWaiting(CTransferJob* pJob, int nDelta) {
+    const auto waiting = [](const std::unique_ptr<CTransferJob>& p) { return !p->IsStarted(); };
+    const auto it = std::find_if(m_arrJobs.begin(), m_arrJobs.end(),
+                                 [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
+    if (it == m_arrJobs.end() || pJob->IsStarted() || nDelta == 0)
+        return;
+    if (nDelta < 0) {
+        const auto before = std::find_if(std::make_reverse_iterator(it), m_arrJobs.rend(), waiting);
+        if (before == m_arrJobs.rend())
+            return;
+        std::iter_swap(it, before);
+    } else {
+        const auto after = std::find_if(std::next(it), m_arrJobs.end(), waiting);
+        if (after == m_arrJobs.end())
+            return;
+        std::iter_swap(it, after);
+    }
+    emit JobsReordered();
+}
+
+void CTransferJobs::StartNow(CTransferJob* pJob) {
+    const bool bListed =
+        std::any_of(m_arrJobs.begin(), m_arrJobs.end(),
+                    [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
+    if (!bListed || pJob->IsStarted())
+        return;
+    if (Launch(pJob))
+        emit JobStarted(pJob);
+    else
+        Finish(pJob, QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"), false);
+}
+
+void CTransferJobs::Cancel(CTransferJob* pJob) {
+    const bool bListed =
+        std::any_of(m_arrJobs.begin(), m_arrJobs.end(),
+                    [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
+    if (!bListed)
+        return;
+    pJob->Cancel();
+    // A job that never ran has no worker to say it ended.
+    if (!pJob->IsStarted())
+        Finish(pJob, QCoreApplication::translate("CTransferJobs", "已取消，未曾開始"), false);
 }
 
 void CTransferJobs::Finish(CTransferJob* pJob, const QString& strResult, bool bSuccess) {
@@ -295,6 +396,16 @@ void CTransferJobs::Finish(CTransferJob* pJob, const QString& strResult, bool bS
         return;
     // Out of the list before the notice: a notice that shows a message runs an event loop, and the
     // list must not offer the ended job meanwhile.
+    pJob->m_bDone = true;
+    EJobState eState = EJobState::Failed;
+    if (bSuccess) {
+        eState = EJobState::Done;
+    } else {
+        std::lock_guard lock(pJob->m_mutex);
+        if (pJob->m_bCancelled)
+            eState = EJobState::Cancelled;
+    }
+    emit JobEnded(pJob, strResult, eState);
     std::unique_ptr<CTransferJob> pEnded = std::move(*it);
     m_arrJobs.erase(it);
     emit JobRemoved(pJob);
@@ -303,6 +414,7 @@ void CTransferJobs::Finish(CTransferJob* pJob, const QString& strResult, bool bS
     else
         emit OrphanDone(strResult, bSuccess);
     pEnded.release()->deleteLater();
+    StartWaiting();
 }
 
 bool CTransferJobs::CancelAll(std::chrono::milliseconds bound) {
@@ -311,6 +423,8 @@ bool CTransferJobs::CancelAll(std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     bool bAllEnded = true;
     for (auto& pJob : m_arrJobs) {
+        if (!pJob->IsStarted())
+            continue; // nothing runs that could be waited for
         const auto left =
             std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
                                                        deadline - std::chrono::steady_clock::now()));

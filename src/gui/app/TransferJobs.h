@@ -21,6 +21,9 @@ class QWidget;
 
 enum class ETransferKind { Download, Upload, Relay };
 
+// Where a job is on its way, as the transfer list shows it.
+enum class EJobState { Waiting, Connecting, Running, Done, Failed, Cancelled };
+
 // What a pane that starts jobs learns of them, on the window thread. The pane is the job's owner only
 // for these notices: the job itself belongs to the application's job list and goes on when the pane is
 // closed, and its done notice then goes to the list's OrphanDone instead.
@@ -55,6 +58,12 @@ public:
     QObject* Owner() const { return m_pOwner; }
     CProgressDlg* ProgressDialog() const { return m_pProgress.get(); }
     bool IsDone() const { return m_bDone; }
+    // Whether its worker was started; a job waiting for its turn has none yet.
+    bool IsStarted() const { return m_bStarted; }
+    // Waiting, Connecting or Running while it is in the list.
+    EJobState State() const;
+    // The latest progress the worker reported.
+    SProgress Progress() const;
     // Whether the worker waits for the answer to a question.
     bool IsAsking() const;
 
@@ -99,6 +108,8 @@ private:
     // Asks about the certificates of the job's connections; cancelled with the job.
     std::unique_ptr<CCertificateAsker> m_pCertificateAsker;
     QTimer* m_pUpdateTimer = nullptr;
+    bool m_bModal = false;
+    bool m_bStarted = false;
     bool m_bDone = false;
 
     // m_mutex guards everything below it; the worker writes, the window thread reads and answers.
@@ -106,6 +117,8 @@ private:
     std::condition_variable m_cv;
     SPending m_pending;
     std::optional<int> m_nAnswer;
+    SProgress m_progress;
+    bool m_bLoggedIn = false;
     bool m_bAsking = false;
     bool m_bCancelled = false;
     bool m_bWorkerDone = false;
@@ -116,7 +129,9 @@ private:
 
 // The application's jobs, whatever pane started them: it starts each, keeps it while it runs,
 // delivers its done notice (to its owner when that still exists, else as OrphanDone), and at exit
-// cancels all of them and waits a bounded time. One list, on the window thread.
+// cancels all of them and waits a bounded time. With a limit on the jobs that run at once, a job
+// started beyond it waits, and the waiting ones start in their order as others end; the order can be
+// changed, and a waiting job started at once. One list, on the window thread.
 class CTransferJobs : public QObject {
     Q_OBJECT
 public:
@@ -130,7 +145,19 @@ public:
                         bool bModal = false);
 
     int Count() const { return static_cast<int>(m_arrJobs.size()); }
+    // Running and waiting, in their order.
     const std::vector<std::unique_ptr<CTransferJob>>& Jobs() const { return m_arrJobs; }
+    int RunningCount() const;
+
+    // How many jobs run at once; 0 for no limit. Raising it starts waiting jobs.
+    void SetMaxParallel(int nJobs);
+    int MaxParallel() const { return m_nMaxParallel; }
+    // A waiting job one place earlier (nDelta -1) or later (+1) among the waiting ones.
+    void MoveWaiting(CTransferJob* pJob, int nDelta);
+    // A waiting job started now, whatever the limit.
+    void StartNow(CTransferJob* pJob);
+    // Cancels a job: a running one stops, a waiting one ends at once without having run.
+    void Cancel(CTransferJob* pJob);
 
     // Cancels every job and waits for them, all together at most `bound`. True when all have ended;
     // jobs still running after it are let go and end with the process (their downloads write beside
@@ -144,12 +171,25 @@ signals:
     // that server's folder now. The entry's name is its full remote path.
     void NewEntry(const QString& strHost, int nPort, const CFileStatus& entry);
     void JobAdded(CTransferJob* pJob);
+    void JobStarted(CTransferJob* pJob);
+    // The order of the waiting jobs changed.
+    void JobsReordered();
+    // A job's trace line (its connections' commands, replies and errors, and its own notes).
+    void JobTrace(CTransferJob* pJob, ETraceKind eKind, const QString& strText);
+    // A job has ended, just before it leaves the list (it can still be asked what it did).
+    void JobEnded(CTransferJob* pJob, const QString& strResult, EJobState eState);
     void JobRemoved(CTransferJob* pJob);
 
 private:
     friend class CTransferJob;
     CTransferJobs() = default;
     void Finish(CTransferJob* pJob, const QString& strResult, bool bSuccess);
+    // Starts a job's worker; false (after a message) when none could be made.
+    bool Launch(CTransferJob* pJob);
+    // Waiting jobs in order, while the limit allows.
+    void StartWaiting();
+
+    int m_nMaxParallel = 0;
 
     std::vector<std::unique_ptr<CTransferJob>> m_arrJobs;
 };

@@ -4,6 +4,7 @@
 #include "app/BivaneApp.h"
 #include "app/OptionsSheet.h"
 #include "app/TransferJobs.h"
+#include "app/TransferList.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
 #include "frame/FindFilesDlg.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,6 +99,20 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     connect(&CTransferJobs::Instance(), &CTransferJobs::OrphanDone, this,
             [this](const QString& strResult) { statusBar()->showMessage(strResult); });
     m_pActive = LeftPane();
+    // Every transfer, under the panes; shown and hidden from the view menu and the toolbar.
+    m_pTransferDock = new QDockWidget(tr("傳輸清單"), this);
+    m_pTransferDock->setObjectName(QStringLiteral("transferDock"));
+    m_pTransferDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    m_pTransferList = new CTransferListPanel(m_pTransferDock);
+    m_pTransferDock->setWidget(m_pTransferList);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pTransferDock);
+    m_pTransferDock->hide();
+    connect(m_pTransferList, &CTransferListPanel::OpenLocationRequested, this, &CMainFrame::OpenTargetFolder);
+    // Without progress dialogs the list is where a new job shows.
+    connect(&CTransferJobs::Instance(), &CTransferJobs::JobAdded, this, [this] {
+        if (!ShowProgressDialogs())
+            m_pTransferDock->show();
+    });
     CreateMenus();
     CreateToolBar();
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
@@ -112,6 +128,10 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
             restoreState(QByteArray(reinterpret_cast<const char*>(state->data()),
                                     static_cast<qsizetype>(state->size())));
         m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
+        // After the bars' state: the list's own settings hold for it.
+        m_pTransferDock->setVisible(pApp->m_bTransferListVisible);
+        resizeDocks({m_pTransferDock}, {pApp->m_nTransferListHeight}, Qt::Vertical);
+        CTransferJobs::Instance().SetMaxParallel(pApp->m_nMaxParallelJobs);
         // The direction is shared: the right side's stored value, applied last, is the one in force.
         CFileView::SetSortAscending(pApp->m_bLeftSortAscending);
         CFileView::SetSortAscending(pApp->m_bRightSortAscending);
@@ -325,6 +345,14 @@ void CMainFrame::CreateMenus() {
         pView, "statusBarCommand", tr("狀態列(&S)"), {},
         [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, tr("顯示或隱藏狀態列\n狀態列"));
     pStatus->setCheckable(true);
+    QAction* pTransfers = AddCommand(
+        pView, "transferListCommand", tr("傳輸清單(&R)"), QKeySequence(Qt::CTRL | Qt::Key_J),
+        [this] { m_pTransferDock->setVisible(!m_pTransferDock->isVisible()); },
+        tr("顯示或隱藏所有傳輸工作的清單\n傳輸清單"));
+    pTransfers->setCheckable(true);
+    pTransfers->setIcon(ToolbarIcon(EToolbarIcon::Transfers));
+    connect(m_pTransferDock, &QDockWidget::visibilityChanged, pTransfers,
+            [this, pTransfers] { pTransfers->setChecked(m_pTransferDock->isVisible()); });
     connect(pView, &QMenu::aboutToShow, this, [this, pAddress, pStatus, pTitle, pToolBar] {
         pToolBar->setChecked(m_pToolBar->isVisible());
         pAddress->setChecked(m_pAddressBar->isVisible());
@@ -396,6 +424,7 @@ void CMainFrame::CreateToolBar() {
     QAction* pSwap = Command(QStringLiteral("swapCommand"));
     QAction* pCompare = Command(QStringLiteral("compareCommand"));
     QAction* pFind = Command(QStringLiteral("findFilesCommand"));
+    QAction* pTransfers = Command(QStringLiteral("transferListCommand"));
     pFind->setIcon(ToolbarIcon(EToolbarIcon::FindFiles));
     pUp->setIcon(ToolbarIcon(EToolbarIcon::UpOneLevel));
     pCopy->setIcon(ToolbarIcon(EToolbarIcon::CopyTo));
@@ -413,7 +442,7 @@ void CMainFrame::CreateToolBar() {
     pStyles->setObjectName(QStringLiteral("viewStyleMenu"));
     AddViewStyleItems(pStyles, [this] { return m_pActive; });
     m_pToolBar->SetDefaultActions({pUp, nullptr, pCopy, pMove, pDelete, nullptr, pProperties, pView, nullptr,
-                                   pRefresh, nullptr, pSwap, pCompare, pFind});
+                                   pRefresh, nullptr, pSwap, pCompare, pFind, pTransfers});
     m_pToolBar->SetDropDownMenu(pView, pStyles);
 }
 
@@ -692,7 +721,28 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
 }
 
 void CMainFrame::OnAddressEnter() {
-    const QString strText = m_pAddress->text().trimmed();
+    OpenLocation(m_pAddress->text());
+}
+
+void CMainFrame::OpenTargetFolder(const QString& strLocation) {
+    SFtpUrl url;
+    const bool bFtp = ParseFtpUrl(strLocation.trimmed().toStdString(), url);
+    const int iActive = SideOf(m_pActive);
+    for (int iSide : {iActive, 1 - iActive}) {
+        auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
+        const bool bFits = bFtp ? pFtp != nullptr && pFtp->IsConnected() &&
+                                      pFtp->GetHostName().compare(Utf8(url.strHost), Qt::CaseInsensitive) == 0
+                                : pFtp == nullptr;
+        if (bFits) {
+            SetActivePane(m_sides[iSide].pPane);
+            break;
+        }
+    }
+    OpenLocation(strLocation);
+}
+
+void CMainFrame::OpenLocation(const QString& strLocation) {
+    const QString strText = strLocation.trimmed();
     if (strText.isEmpty())
         return;
     const int iSide = SideOf(m_pActive);
@@ -902,6 +952,9 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
         store.WriteBinary("General", "BarState", std::vector<std::uint8_t>(state.begin(), state.end()));
         store.WriteInt(SettingKeys::ShowDriveBar.pszSection, SettingKeys::ShowDriveBar.pszKey,
                        m_pAddressBar->isVisible() ? 1 : 0);
+        pApp->m_bTransferListVisible = m_pTransferDock->isVisible();
+        if (m_pTransferDock->isVisible())
+            pApp->m_nTransferListHeight = m_pTransferDock->height();
     }
     if (!ConfirmClose()) {
         pEvent->ignore();

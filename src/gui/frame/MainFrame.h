@@ -15,7 +15,9 @@ class CFileView;
 class CFindFilesDlg;
 class CFtpView;
 class CPaneFrame;
+class CTransferListPanel;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -46,6 +48,9 @@ public:
     CAddressComboBox* AddressBar() const { return m_pAddressCombo; }
     QLineEdit* AddressEdit() const { return m_pAddress; }
     CCustomizableToolBar* ToolBar() const { return m_pToolBar; }
+    // The transfer list under the panes, and the dock it is in.
+    CTransferListPanel* TransferList() const { return m_pTransferList; }
+    QDockWidget* TransferDock() const { return m_pTransferDock; }
 
     // Makes the side an FTP pane (or keeps the one it is) and logs in. A side that was local is made
     // local again when the login fails or ends, if "CloseOnDisconnect" is on.
@@ -60,6 +65,12 @@ public:
     // Enter in the address bar: an FTP address, a folder, a stored site's name, or anything the
     // desktop can open.
     void OnAddressEnter();
+    // The same for a location given by the program, in the active side.
+    void OpenLocation(const QString& strLocation);
+    // A job's target folder from the transfer list: in a side that shows that kind of place already
+    // (a local side for a local folder, the side logged in to that server for an address), the active
+    // one first, so that no login the user has open is ended for it; else in the active side.
+    void OpenTargetFolder(const QString& strLocation);
 
     // F5, F6, F8 and Ctrl+R of the active pane.
     void OnCopy();
@@ -125,6 +136,8 @@ private:
     CAddressComboBox* m_pAddressCombo = nullptr;
     QWidget* m_pAddressBar = nullptr;
     CCustomizableToolBar* m_pToolBar = nullptr;
+    QDockWidget* m_pTransferDock = nullptr;
+    CTransferListPanel* m_pTransferList = nullptr;
     QPointer<CFindFilesDlg> m_pFindFiles;
     std::map<QString, QAction*> m_mapCommands;
     // The side connected last was already an FTP pane before that connect; one flag for both sides.

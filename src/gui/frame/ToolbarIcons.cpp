@@ -355,6 +355,23 @@ void DrawCompareFolders(CIconCanvas& c) {
     }
 }
 
+// A list of rows beside a download and an upload arrow.
+void DrawTransfers(CIconCanvas& c) {
+    if (!c.Large()) {
+        c.Box(0, 1, 9, 14, kPaper, kPaperEdge);
+        for (int y : {4, 7, 10})
+            c.Fill(2, y, 5, 2, kPaperLine);
+        c.VerticalArrow(1, 9, 11.5, 1, 3, kGreen);
+        c.VerticalArrow(15, 7, 14.5, 1, 3, kBlue);
+    } else {
+        c.Box(1, 2, 13, 20, kPaper, kPaperEdge);
+        for (int y : {6, 10, 14, 18})
+            c.Fill(3, y, 9, 2, kPaperLine);
+        c.VerticalArrow(2, 14, 17.5, 1.5, 4.5, kGreen);
+        c.VerticalArrow(22, 10, 21.5, 1.5, 4.5, kBlue);
+    }
+}
+
 void Draw(EToolbarIcon eIcon, CIconCanvas& c) {
     switch (eIcon) {
     case EToolbarIcon::UpOneLevel:
@@ -381,6 +398,8 @@ void Draw(EToolbarIcon eIcon, CIconCanvas& c) {
         return DrawSwapPanes(c);
     case EToolbarIcon::CompareFolders:
         return DrawCompareFolders(c);
+    case EToolbarIcon::Transfers:
+        return DrawTransfers(c);
     }
 }
 

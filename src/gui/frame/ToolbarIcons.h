@@ -20,12 +20,14 @@ enum class EToolbarIcon {
     FindFiles,
     SwapPanes,
     CompareFolders,
+    Transfers,
 };
 
 inline constexpr EToolbarIcon kAllToolbarIcons[] = {
     EToolbarIcon::UpOneLevel, EToolbarIcon::CopyTo,     EToolbarIcon::MoveTo,    EToolbarIcon::Delete,
     EToolbarIcon::Properties, EToolbarIcon::ChangeView, EToolbarIcon::Refresh,   EToolbarIcon::Connect,
     EToolbarIcon::Disconnect, EToolbarIcon::FindFiles,  EToolbarIcon::SwapPanes, EToolbarIcon::CompareFolders,
+    EToolbarIcon::Transfers,
 };
 
 // The icon with pixmaps of 16, 24, 32 and 48 pixels; the disabled look is Qt's own.

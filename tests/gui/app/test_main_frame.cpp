@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "app/BivaneApp.h"
 #include "app/TransferJobs.h"
+#include "app/TransferList.h"
 #include "frame/AddressComboBox.h"
 #include "frame/FindFilesDlg.h"
 #include "frame/MainFrame.h"
@@ -13,10 +14,12 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -316,6 +319,28 @@ TEST_F(MainFramePanes, AnAddressConnectsTheSideAndADisconnectTurnsItBack) {
     Key(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
     EXPECT_EQ(ReadLocal(m_left.Path() / "remote.txt"), "remote");
+
+    // The transfer list has the download. Its target folder opens in the local side, although the FTP
+    // side is the active one, and the login stays; the view command shows and hides the list.
+    CTransferListPanel* pList = m_pFrame->TransferList();
+    ASSERT_EQ(pList->Model()->rowCount(), 1);
+    EXPECT_EQ(pList->Model()->Row(0).eState, EJobState::Done);
+    m_pFrame->activateWindow(); // the progress window had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pFrame));
+    FocusPane(pFtp);
+    m_pFrame->LeftPane()->Browse(Q(m_right.Path()));
+    ASSERT_EQ(m_pFrame->ActivePane(), pFtp);
+    pList->View()->selectRow(0);
+    pList->findChild<QPushButton*>(QStringLiteral("openTarget"))->click();
+    EXPECT_EQ(m_pFrame->LeftPane()->GetLocation(), Q(m_left.Path()) + "/");
+    EXPECT_EQ(RightFtp(), pFtp);
+    EXPECT_TRUE(pFtp->IsConnected());
+    QAction* pToggle = m_pFrame->Command(QStringLiteral("transferListCommand"));
+    const bool bShown = m_pFrame->TransferDock()->isVisible();
+    pToggle->trigger();
+    EXPECT_NE(m_pFrame->TransferDock()->isVisible(), bShown);
+    pToggle->trigger();
+    EXPECT_EQ(m_pFrame->TransferDock()->isVisible(), bShown);
 
     // Disconnect: a polite logout, then the side is local again in its former folder.
     m_pFrame->Command(QStringLiteral("rightDisconnectCommand"))->trigger();

@@ -95,14 +95,16 @@ TEST(SettingsLoad, ReadsInStartUpOrder) {
     CRecordingStore store;
     CBivaneSettings settings;
     settings.LoadSettings(store, TestDefaults());
-    EXPECT_THAT(
-        store.m_reads,
-        ElementsAreArray(InSettings(
-            {"ConfirmCopy",       "ConfirmDelete",      "ConfirmExit",    "ConfirmMove", "ShowSelAlways",
-             "SelectFolders",     "ShowTitleBar",       "LeftViewStyle",  "LeftSort",    "LeftSortAscending",
-             "LeftTraceVisible",  "LeftCurrentFolder",  "RightViewStyle", "RightSort",   "RightSortAscending",
-             "RightTraceVisible", "RightCurrentFolder", "Email",          "PassiveMode", "CloseOnDisconnect",
-             "KeepAlive",         "VerifyTransfers",    "KeepFileTimes"})));
+    EXPECT_THAT(store.m_reads, ElementsAreArray(InSettings(
+                                   {"ConfirmCopy",         "ConfirmDelete",      "ConfirmExit",
+                                    "ConfirmMove",         "ShowSelAlways",      "SelectFolders",
+                                    "ShowTitleBar",        "LeftViewStyle",      "LeftSort",
+                                    "LeftSortAscending",   "LeftTraceVisible",   "LeftCurrentFolder",
+                                    "RightViewStyle",      "RightSort",          "RightSortAscending",
+                                    "RightTraceVisible",   "RightCurrentFolder", "Email",
+                                    "PassiveMode",         "CloseOnDisconnect",  "KeepAlive",
+                                    "VerifyTransfers",     "KeepFileTimes",      "MaxParallelJobs",
+                                    "TransferListVisible", "TransferListHeight"})));
 }
 
 TEST(SettingsLoad, StoredValuesWinAndBadOnesFallBack) {
@@ -193,12 +195,14 @@ TEST(SettingsSave, ExitWritesItsKeysInOrderAndNoOptions) {
     CBivaneSettings settings;
     settings.LoadSettings(store, TestDefaults());
     settings.SaveSettingsAtExit(store);
-    EXPECT_THAT(store.m_writes,
-                ElementsAreArray(InSettings(
-                    {"LeftViewStyle", "LeftSort", "LeftSortAscending", "LeftTraceVisible",
-                     "LeftCurrentFolder", "ShowTitleBar", "RightViewStyle", "RightSort", "RightSortAscending",
-                     "RightTraceVisible", "RightCurrentFolder", "Email", "PassiveMode", "CloseOnDisconnect",
-                     "KeepAlive", "VerifyTransfers", "KeepFileTimes"})));
+    EXPECT_THAT(
+        store.m_writes,
+        ElementsAreArray(InSettings(
+            {"LeftViewStyle",      "LeftSort",          "LeftSortAscending",   "LeftTraceVisible",
+             "LeftCurrentFolder",  "ShowTitleBar",      "RightViewStyle",      "RightSort",
+             "RightSortAscending", "RightTraceVisible", "RightCurrentFolder",  "Email",
+             "PassiveMode",        "CloseOnDisconnect", "KeepAlive",           "VerifyTransfers",
+             "KeepFileTimes",      "MaxParallelJobs",   "TransferListVisible", "TransferListHeight"})));
 }
 
 TEST(SettingsSave, OptionsAreWrittenAtOnceInOrderAndFlushed) {

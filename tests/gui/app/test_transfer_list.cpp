@@ -1,0 +1,256 @@
+// The transfer list and the limit on the jobs that run at once, offscreen, against pyftpdlib: the limit
+// counted on the server, waiting jobs started in order, moved and started at once, cancel and retry
+// acting on the right job, and a job whose owner went away still reported in the list.
+#include "app/TransferJobs.h"
+#include "app/TransferList.h"
+
+#include "../util/EventWait.h"
+#include "PyftpdServer.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
+#include "transfer/DownloadThread.h"
+
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+constexpr std::size_t kFileSize = 4 * 1024 * 1024;
+
+CFileStatus FileEntry(std::string strName, std::uint64_t nSize) {
+    CFileStatus entry;
+    entry.m_szFullName = std::move(strName);
+    entry.m_size = nSize;
+    return entry;
+}
+
+// The most FTP sessions the server had open at once, read from its log of sessions opened and closed.
+int MostSessionsAtOnce(const std::string& strLog) {
+    std::istringstream lines(strLog);
+    std::string strLine;
+    int nOpen = 0;
+    int nMost = 0;
+    while (std::getline(lines, strLine)) {
+        if (strLine.find("FTP session opened") != std::string::npos)
+            nMost = std::max(nMost, ++nOpen);
+        else if (strLine.find("FTP session closed") != std::string::npos)
+            --nOpen;
+    }
+    return nMost;
+}
+
+int SessionsOpened(const std::string& strLog) {
+    std::istringstream lines(strLog);
+    std::string strLine;
+    int nOpened = 0;
+    while (std::getline(lines, strLine))
+        nOpened += strLine.find("FTP session opened") != std::string::npos ? 1 : 0;
+    return nOpened;
+}
+
+class TransferList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 6; ++i)
+            m_server.MakeFile("pub/f" + std::to_string(i) + ".bin",
+                              RandomBytes(kFileSize, static_cast<unsigned>(i)));
+        ASSERT_TRUE(m_server.Start()) << m_server.Error();
+        // The fixture's own look whether the server is up.
+        m_nSessionsBefore = SessionsOpened(m_server.Log());
+    }
+    void TearDown() override {
+        CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
+        CTransferJobs::Instance().SetMaxParallel(0);
+    }
+
+    // A download of the named files of /pub into a folder of its own.
+    std::unique_ptr<CDownloadThread> MakeDownload(const std::vector<std::string>& arrNames) {
+        auto pJob = std::make_unique<CDownloadThread>();
+        pJob->m_strHost = m_server.Host();
+        pJob->m_nPort = m_server.Port();
+        pJob->m_strUser = m_server.User();
+        pJob->m_strPassword = m_server.Password();
+        pJob->m_bPassive = true;
+        pJob->m_strRemoteFolder = "/pub";
+        const fs::path target = m_local.Path() / ("job" + std::to_string(m_nJobs++));
+        fs::create_directories(target);
+        pJob->m_strLocalFolder = target.string();
+        for (const std::string& strName : arrNames)
+            pJob->m_entries.push_back(FileEntry(strName, kFileSize));
+        return pJob;
+    }
+
+    static bool AllEnded() { return CTransferJobs::Instance().Count() == 0; }
+
+    CPyftpdServer m_server;
+    CTempFolder m_local{"bivane-transfer-list"};
+    int m_nJobs = 0;
+    int m_nSessionsBefore = 0;
+};
+
+} // namespace
+
+// Five jobs with a limit of two: never more than two logins on the server, the jobs started in the
+// order they were given, each row ending done with every file and byte counted.
+TEST_F(TransferList, TheLimitHoldsAndWaitingJobsStartInOrder) {
+    CTransferListModel model;
+    CTransferJobs& jobs = CTransferJobs::Instance();
+    jobs.SetMaxParallel(2);
+    std::vector<CTransferJob*> arrStarted;
+    int nMostRunning = 0;
+    QObject::connect(&jobs, &CTransferJobs::JobStarted, &model, [&](CTransferJob* pJob) {
+        arrStarted.push_back(pJob);
+        nMostRunning = std::max(nMostRunning, jobs.RunningCount());
+    });
+    std::vector<CTransferJob*> arrGiven;
+    for (int i = 0; i < 5; ++i)
+        arrGiven.push_back(
+            jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i) + ".bin"}), nullptr));
+    EXPECT_EQ(jobs.RunningCount(), 2);
+    EXPECT_EQ(model.Row(2).eState, EJobState::Waiting);
+    EXPECT_EQ(model.data(model.index(2, CTransferListModel::State)).toString(),
+              CTransferListModel::StateText(EJobState::Waiting));
+    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+
+    EXPECT_THAT(arrStarted, ElementsAreArray(arrGiven));
+    EXPECT_LE(nMostRunning, 2);
+    EXPECT_LE(MostSessionsAtOnce(m_server.Log()), 2) << m_server.Log();
+    EXPECT_EQ(SessionsOpened(m_server.Log()) - m_nSessionsBefore, 5);
+    ASSERT_EQ(model.rowCount(), 5);
+    for (int nRow = 0; nRow < 5; ++nRow) {
+        SCOPED_TRACE(nRow);
+        const STransferRow& row = model.Row(nRow);
+        EXPECT_EQ(row.eState, EJobState::Done) << row.strResult.toStdString();
+        EXPECT_EQ(row.progress.nDoneFiles, 1u);
+        EXPECT_EQ(row.progress.nTotalFiles, 1u);
+        EXPECT_EQ(row.progress.nDoneBytes, kFileSize);
+        EXPECT_TRUE(ReadLocal(m_local.Path() / ("job" + std::to_string(nRow)) /
+                              ("f" + std::to_string(nRow) + ".bin")) ==
+                    m_server.ReadFile("pub/f" + std::to_string(nRow) + ".bin"));
+    }
+    model.ClearFinished();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// With one job at a time: a waiting job moved up runs before those it passed, one started at once runs
+// beside the running one, and a waiting one cancelled never logs in and ends cancelled.
+TEST_F(TransferList, WaitingJobsAreReorderedStartedNowOrCancelled) {
+    CTransferListPanel panel;
+    CTransferListModel& model = *panel.Model();
+    CTransferJobs& jobs = CTransferJobs::Instance();
+    jobs.SetMaxParallel(1);
+    std::vector<CTransferJob*> arrStarted;
+    QObject::connect(&jobs, &CTransferJobs::JobStarted, &model,
+                     [&](CTransferJob* pJob) { arrStarted.push_back(pJob); });
+    std::vector<CTransferJob*> arrJobs;
+    for (int i = 0; i < 5; ++i)
+        arrJobs.push_back(
+            jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i) + ".bin"}), nullptr));
+    CTransferJob* pA = arrJobs[0];
+    CTransferJob* pB = arrJobs[1];
+    CTransferJob* pC = arrJobs[2];
+    CTransferJob* pD = arrJobs[3];
+    CTransferJob* pE = arrJobs[4];
+
+    // D up twice, through the panel's button: before B and C.
+    panel.View()->selectRow(model.RowOf(pD));
+    auto* pUp = panel.findChild<QPushButton*>(QStringLiteral("moveUp"));
+    ASSERT_NE(pUp, nullptr);
+    ASSERT_TRUE(pUp->isEnabled());
+    pUp->click();
+    pUp->click();
+    EXPECT_EQ(model.RowOf(pD), 1) << "the row moved with its job";
+    EXPECT_EQ(panel.CurrentRow(), 1) << "and stays the current one";
+    // E started now, whatever the limit; C cancelled while it waits.
+    jobs.StartNow(pE);
+    EXPECT_EQ(jobs.RunningCount(), 2);
+    const int nRowC = model.RowOf(pC);
+    panel.View()->selectRow(nRowC);
+    panel.findChild<QPushButton*>(QStringLiteral("cancelJob"))->click();
+    EXPECT_EQ(model.Row(nRowC).eState, EJobState::Cancelled) << "at once: it had not started";
+    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+
+    EXPECT_THAT(arrStarted, ElementsAre(pA, pE, pD, pB));
+    EXPECT_EQ(SessionsOpened(m_server.Log()) - m_nSessionsBefore, 4) << "the cancelled job never logged in";
+    std::vector<EJobState> arrStates;
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow)
+        arrStates.push_back(model.Row(nRow).eState);
+    EXPECT_THAT(arrStates, ElementsAre(EJobState::Done, EJobState::Done, EJobState::Done,
+                                       EJobState::Cancelled, EJobState::Done));
+    EXPECT_FALSE(fs::exists(m_local.Path() / "job2" / "f2.bin"));
+}
+
+// A job with a failed file, retried from the list once the file is there: the new job copies that one
+// file only, into the same folder, and gets a row of its own. The running job cancelled from the list
+// is the one that ends cancelled.
+TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
+    CTransferListPanel panel;
+    CTransferListModel& model = *panel.Model();
+    CTransferJobs& jobs = CTransferJobs::Instance();
+    CTransferJob* pJob =
+        jobs.Start(ETransferKind::Download, MakeDownload({"f0.bin", "late.bin", "f1.bin"}), nullptr);
+    ASSERT_NE(pJob, nullptr);
+    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.Row(0).eState, EJobState::Failed);
+    EXPECT_EQ(model.Row(0).progress.nDoneFiles, 3u) << "a failed file is dealt with too";
+    const fs::path target = m_local.Path() / "job0";
+    EXPECT_TRUE(fs::exists(target / "f1.bin"));
+
+    const std::string strLate = RandomBytes(1000, 77);
+    m_server.MakeFile("pub/late.bin", strLate);
+    fs::remove(target / "f0.bin");
+    panel.View()->selectRow(0);
+    auto* pRetry = panel.findChild<QPushButton*>(QStringLiteral("retryJob"));
+    ASSERT_TRUE(pRetry->isEnabled());
+    pRetry->click();
+    EXPECT_FALSE(pRetry->isEnabled()) << "a row is retried once; the new row has its own retry";
+    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.Row(1).eState, EJobState::Done) << model.Row(1).strResult.toStdString();
+    EXPECT_EQ(model.Row(1).progress.nTotalFiles, 1u);
+    EXPECT_TRUE(ReadLocal(target / "late.bin") == strLate);
+    EXPECT_FALSE(fs::exists(target / "f0.bin")) << "only the failed file went again";
+
+    // Two running jobs; the second one is cancelled from the list.
+    CTransferJob* pFirst = jobs.Start(ETransferKind::Download, MakeDownload({"f2.bin", "f3.bin"}), nullptr);
+    CTransferJob* pSecond = jobs.Start(ETransferKind::Download, MakeDownload({"f4.bin", "f5.bin"}), nullptr);
+    const int nSecondRow = model.RowOf(pSecond);
+    const int nFirstRow = model.RowOf(pFirst);
+    panel.View()->selectRow(nSecondRow);
+    panel.findChild<QPushButton*>(QStringLiteral("cancelJob"))->click();
+    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    EXPECT_EQ(model.Row(nSecondRow).eState, EJobState::Cancelled);
+    EXPECT_EQ(model.Row(nFirstRow).eState, EJobState::Done);
+}
+
+// The owner of a job (its pane) goes away while the job runs: the job still ends, and the list shows
+// how.
+TEST_F(TransferList, AJobWhoseOwnerWentAwayStillFinishesInTheList) {
+    CTransferListModel model;
+    auto pOwner = std::make_unique<QObject>();
+    CTransferJob* pJob = CTransferJobs::Instance().Start(ETransferKind::Download,
+                                                         MakeDownload({"f0.bin", "f1.bin"}), pOwner.get());
+    ASSERT_NE(pJob, nullptr);
+    pOwner.reset();
+    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.Row(0).eState, EJobState::Done);
+    EXPECT_EQ(model.Row(0).progress.nDoneFiles, 2u);
+    EXPECT_FALSE(model.Row(0).trace.empty()) << "its trace lines are kept";
+    EXPECT_TRUE(ReadLocal(m_local.Path() / "job0" / "f1.bin") == m_server.ReadFile("pub/f1.bin"));
+}
