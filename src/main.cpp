@@ -2,12 +2,16 @@
 #include "bivane_version.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestavo"));
     QApplication::setApplicationName(QStringLiteral("Volmar Bivane"));
     QApplication::setApplicationVersion(QStringLiteral(BIVANE_VERSION_STRING));
+    // The desktop entry and the icon the installed program is known by.
+    QGuiApplication::setDesktopFileName(QStringLiteral("volmar-bivane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("volmar-bivane")));
 
     CBivaneApp app;
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
