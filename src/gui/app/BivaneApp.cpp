@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -27,6 +28,21 @@ CBivaneApp* g_pApp = nullptr;
 
 CBivaneApp* GetApp() {
     return g_pApp;
+}
+
+QString ManualFile(ELanguage eLanguage, const QString& strProgramFolder) {
+    const QString strPage =
+        (eLanguage == ELanguage::Chinese ? QStringLiteral("zh_TW") : QStringLiteral("en")) +
+        QStringLiteral("/index.html");
+    const QString arrCandidates[] = {
+        strProgramFolder + QStringLiteral("manual/") + strPage,
+        strProgramFolder + QStringLiteral("../share/doc/volmar-bivane/manual/") + strPage,
+        strProgramFolder + QStringLiteral("bivane.html"),
+    };
+    for (const QString& strCandidate : arrCandidates)
+        if (QFileInfo(strCandidate).isFile())
+            return QDir::cleanPath(strCandidate);
+    return arrCandidates[0];
 }
 
 ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName) {

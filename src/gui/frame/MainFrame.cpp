@@ -363,9 +363,10 @@ void CMainFrame::CreateMenus() {
     QMenu* pHelp = pBar->addMenu(tr("說明(&H)"));
     pHelp->setObjectName(QStringLiteral("helpMenu"));
     AddCommand(pHelp, "manualCommand", tr("操作手冊(&H)"), QKeySequence(Qt::Key_F1), [] {
-        // The manual beside the program; a failure to open it is not reported.
-        const QString strFolder = Utf8(GetModuleFolder());
-        QDesktopServices::openUrl(QUrl::fromLocalFile(strFolder + QStringLiteral("bivane.html")));
+        // The manual in the interface language; a failure to open it is not reported.
+        const CBivaneApp* pApp = GetApp();
+        const ELanguage eLanguage = pApp != nullptr ? pApp->InterfaceLanguage() : ELanguage::Chinese;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ManualFile(eLanguage, Utf8(GetModuleFolder()))));
     });
     AddCommand(
         pHelp, "aboutCommand", tr("關於(&A)..."), {},
