@@ -2,7 +2,8 @@
 # `cmake --install` of the built tree into a private prefix: every file a desktop and `man` look for
 # must be where they look, the desktop entry must pass desktop-file-validate and name a program and an
 # icon that are installed, the icons must be PNGs of their sizes, the man pages must render without
-# a warning, and volmar-ftp's page must name every command and option its --help lists.
+# a warning, volmar-ftp's page must name every command and option its --help lists, and the manual
+# (docs/manual) must be installed with every link and picture of its pages resolving to an installed file.
 # Usage: install_tree.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -76,4 +77,38 @@ while read -r option; do
     grep -Eq -- "^       $option([ =,]|$)|^       -[a-z], $option( |$)" "$work/volmar-ftp.wide" ||
         fail "volmar-ftp.1 does not describe the option $option"
 done <"$work/options"
-echo "ok: installed into $prefix, desktop entry valid, icons and man pages in place"
+# The manual: both languages, and every link and picture of each page a file that is installed (an
+# anchor after '#' an id of its page); nothing from the network.
+manual=$prefix/share/doc/volmar-bivane/manual
+for lang in zh_TW en; do
+    [ -s "$manual/$lang/index.html" ] || fail "the manual's $lang/index.html is not installed"
+done
+[ -s "$manual/manual.css" ] || fail "the manual's style sheet is not installed"
+find "$manual" -name '*.html' | sort >"$work/pages"
+[ "$(wc -l <"$work/pages")" -ge 2 ] || fail "the manual has no pages"
+[ "$(wc -l <"$work/pages")" -le 500 ] || fail "the manual has more pages than this check expects"
+links=0
+while read -r page; do
+    dir=$(dirname "$page")
+    grep -q '<meta charset="utf-8">' "$page" || fail "${page#"$manual"/} does not say it is UTF-8"
+    ! grep -qi '<script' "$page" || fail "${page#"$manual"/} has a script"
+    grep -oE '(href|src)="[^"]*"' "$page" | sed -E 's/^(href|src)="//; s/"$//' >"$work/links" || true
+    while read -r link; do
+        links=$((links + 1))
+        case $link in
+        http:* | https:* | //* | ftp:* | file:* | /*) fail "${page#"$manual"/} links outside the manual: $link" ;;
+        mailto:*) continue ;;
+        esac
+        target=${link%%#*}
+        anchor=
+        [ "$target" = "$link" ] || anchor=${link#*#}
+        if [ -z "$target" ]; then file=$page; else file=$dir/$target; fi
+        [ -f "$file" ] || fail "${page#"$manual"/} links to $link, which is not installed"
+        if [ -n "$anchor" ]; then
+            grep -q "id=\"$anchor\"" "$file" || fail "${page#"$manual"/} links to $link: no such anchor"
+        fi
+    done <"$work/links"
+done <"$work/pages"
+[ "$links" -ge 10 ] || fail "the manual's pages have only $links links"
+
+echo "ok: installed into $prefix, desktop entry valid, icons, man pages and manual in place"
