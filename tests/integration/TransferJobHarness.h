@@ -33,6 +33,11 @@ namespace transfer_test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Short limits: a job that waits for a silent server must not take ten seconds each time.
+inline SFtpTimeouts ShortTimeouts() {
+    return {1000ms, 3000ms, 1000ms};
+}
+
 // Which progress line a text went to.
 enum class ELine { Caption, First, Second };
 

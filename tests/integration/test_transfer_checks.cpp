@@ -40,10 +40,6 @@ namespace T = TransferTexts;
 
 namespace {
 
-SFtpTimeouts ShortTimeouts() {
-    return {1000ms, 3000ms, 1000ms};
-}
-
 // The check value of every CRC-32 and digest: the nine digits "123456789".
 constexpr const char* kCheckData = "123456789";
 constexpr const char* kSha256 = "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225";

@@ -37,11 +37,6 @@ namespace T = TransferTexts;
 
 namespace {
 
-// Short limits: a job that waits for a silent server must not take ten seconds each time.
-SFtpTimeouts ShortTimeouts() {
-    return {1000ms, 3000ms, 1000ms};
-}
-
 std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }

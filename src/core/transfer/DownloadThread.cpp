@@ -138,18 +138,8 @@ void CDownloadThread::DoTransfer() {
 
 void CDownloadThread::RunLane(int nLane, const CFileStatusArray& files) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (nLane > 0) {
-        if (LanesStopped())
-            return;
-        try {
-            if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive,
-                             m_eSecurity, m_eCharset, nLane))
-                return;
-        } catch (const CJobFailure& failure) {
-            ReportLaneLoginFailed(m_strHost, failure.strText);
-            return;
-        }
-    }
+    if (nLane > 0 && !LogInLane(lane.connection, nLane))
+        return;
     std::size_t nIndex = 0;
     while (NextItem(nIndex)) {
         if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {

@@ -489,6 +489,18 @@ void CTransferThread::ReportLaneLoginFailed(const std::string& strHost, const st
     Trace(ETraceKind::Error, FormatTextArgs(T::LaneLoginFailed, {strHost, strReason}));
 }
 
+bool CTransferThread::LogInLane(CFtpConnectionEx& ftp, int nLane) {
+    if (LanesStopped())
+        return false;
+    try {
+        return ConnectLoop(ftp, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                           m_eCharset, nLane);
+    } catch (const CJobFailure& failure) {
+        ReportLaneLoginFailed(m_strHost, failure.strText);
+        return false;
+    }
+}
+
 void CTransferThread::RunLanes(int nLanes, const std::function<void(int nLane)>& fnLane) {
     std::mutex failureMutex;
     std::optional<CJobFailure> failure;

@@ -189,6 +189,9 @@ protected:
     void SetLaneItems(std::vector<std::size_t> arrIndexes);
     // A lane beyond the first whose login failed: named in the trace; that lane ends, the others go on.
     void ReportLaneLoginFailed(const std::string& strHost, const std::string& strReason);
+    // A lane beyond the first logs in to the record's server on a connection of its own. False when
+    // the lane is not to go on: the lanes were stopped, or its login failed (reported as above).
+    bool LogInLane(CFtpConnectionEx& ftp, int nLane);
 
     std::uint64_t m_nTotalBytes = 0;
     std::uint64_t m_nDoneBytes = 0;
