@@ -31,9 +31,18 @@ start_display() {
     pids+=($!)
     wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-    openbox >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    wait_for 20 wmctrl -m || fail "the window manager did not start"
+    # The window manager with a home of its own: several tests start one at the same time, and none
+    # may read or write another's files. A second try when the first does not come up on a busy
+    # machine; the failure says what both printed.
+    mkdir -p "$work/wm-home"
+    local try
+    for try in 1 2; do
+        HOME="$work/wm-home" openbox >"$work/openbox-$try.log" 2>&1 &
+        pids+=($!)
+        wait_for 20 wmctrl -m && return 0
+        kill "${pids[-1]}" 2>/dev/null || true
+    done
+    fail "the window manager did not start on $DISPLAY: $(cat "$work"/openbox-*.log "$work/xvfb.log" 2>/dev/null)"
 }
 
 find_window() { xdotool search --onlyvisible --name '^Volmar Bivane$' | head -n 1 | grep .; }
