@@ -167,6 +167,12 @@ protected:
         job.m_entries = {LocalEntry(file)};
     }
 
+    // One download of "a.bin" (kCheckData) from a server listing strFeatures, whose check goes as
+    // `check` has it: the job succeeds with the file, the trace has strTrace, and the server sees the
+    // login, the download, the check and QUIT, nothing else.
+    void ExpectCheckedDownload(const std::string& strFeatures, const std::vector<SExchange>& check,
+                               const std::string& strTrace);
+
     CTempFolder m_local{"bivane-transfer-checks"};
 };
 
@@ -188,6 +194,27 @@ CFakeFtpServer& DownloadSteps(CFakeFtpServer& server, const std::string& strName
 const std::vector<std::string> kDownloadCommands = {"CWD /", "CWD /", "TYPE I", "PASV", "RETR a.bin"};
 const std::vector<std::string> kAgainCommands = {"TYPE I", "PASV", "RETR a.bin"};
 const std::vector<std::string> kUploadCommands = {"CWD /", "CWD /", "TYPE I", "PASV", "STOR a.bin"};
+
+void TransferChecks::ExpectCheckedDownload(const std::string& strFeatures,
+                                           const std::vector<SExchange>& check, const std::string& strTrace) {
+    CFakeFtpServer server;
+    DownloadSteps(LoginListing(server, strFeatures), "a.bin", kCheckData);
+    Play(server, check).Expect("QUIT").Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+    CTempFolder local("bivane-transfer-check");
+    CDownloadThread job;
+    PrepareDownload(job, server, {FileEntry("a.bin", 9)});
+    job.m_strLocalFolder = local.Path().string();
+    CScriptedObserver observer;
+    ASSERT_TRUE(RunJob(job, observer, 30s));
+    server.Stop();
+    EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
+    EXPECT_EQ(ReadLocal(local.Path() / "a.bin"), kCheckData);
+    EXPECT_THAT(observer.Trace(ETraceKind::Info), Contains(strTrace));
+    EXPECT_THAT(server.Commands(),
+                ElementsAreArray(Joined({kLoginCommands, kDownloadCommands, CommandsOf(check), {"QUIT"}})));
+    EXPECT_THAT(server.Errors(), IsEmpty());
+}
 
 } // namespace
 
@@ -268,26 +295,7 @@ TEST_F(TransferChecks, DownloadIsVerifiedByTheBestChecksumTheServerOffers) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CFakeFtpServer server;
-        DownloadSteps(LoginListing(server, c.strFeatures), "a.bin", kCheckData);
-        Play(server, c.check).Expect("QUIT").Reply("221 bye");
-        ASSERT_TRUE(server.Start());
-        CTempFolder local("bivane-transfer-hash");
-        CDownloadThread job;
-        PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        job.m_strLocalFolder = local.Path().string();
-        CScriptedObserver observer;
-        ASSERT_TRUE(RunJob(job, observer, 30s));
-        server.Stop();
-
-        EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
-        EXPECT_EQ(ReadLocal(local.Path() / "a.bin"), kCheckData);
-        EXPECT_THAT(observer.Trace(ETraceKind::Info),
-                    Contains(FormatTextArgs(T::VerifiedChecksum, {c.strVerified})));
-        EXPECT_THAT(
-            server.Commands(),
-            ElementsAreArray(Joined({kLoginCommands, kDownloadCommands, CommandsOf(c.check), {"QUIT"}})));
-        EXPECT_THAT(server.Errors(), IsEmpty());
+        ExpectCheckedDownload(c.strFeatures, c.check, FormatTextArgs(T::VerifiedChecksum, {c.strVerified}));
     }
 }
 
@@ -344,24 +352,7 @@ TEST_F(TransferChecks, ChecksumRefusedFallsBackToTheSize) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CFakeFtpServer server;
-        DownloadSteps(LoginListing(server, c.strFeatures), "a.bin", kCheckData);
-        Play(server, c.check).Expect("QUIT").Reply("221 bye");
-        ASSERT_TRUE(server.Start());
-        CTempFolder local("bivane-transfer-size");
-        CDownloadThread job;
-        PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        job.m_strLocalFolder = local.Path().string();
-        CScriptedObserver observer;
-        ASSERT_TRUE(RunJob(job, observer, 30s));
-        server.Stop();
-        EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
-        EXPECT_EQ(ReadLocal(local.Path() / "a.bin"), kCheckData);
-        EXPECT_THAT(observer.Trace(ETraceKind::Info), Contains(c.strTrace));
-        EXPECT_THAT(
-            server.Commands(),
-            ElementsAreArray(Joined({kLoginCommands, kDownloadCommands, CommandsOf(c.check), {"QUIT"}})));
-        EXPECT_THAT(server.Errors(), IsEmpty());
+        ExpectCheckedDownload(c.strFeatures, c.check, c.strTrace);
     }
 }
 
