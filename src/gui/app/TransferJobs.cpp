@@ -332,12 +332,20 @@ void CTransferJobs::StartWaiting() {
                                      [](const std::unique_ptr<CTransferJob>& p) { return !p->IsStarted(); });
         if (it == m_arrJobs.end())
             return;
-        CTransferJob* pJob = it->get();
-        if (Launch(pJob))
-            emit JobStarted(pJob);
-        else
-            Finish(pJob, QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"), false);
+        StartWaitingJob(it->get());
     }
+}
+
+void CTransferJobs::StartWaitingJob(CTransferJob* pJob) {
+    if (Launch(pJob))
+        emit JobStarted(pJob);
+    else
+        Finish(pJob, QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"), false);
+}
+
+std::vector<std::unique_ptr<CTransferJob>>::iterator CTransferJobs::Find(const CTransferJob* pJob) {
+    return std::find_if(m_arrJobs.begin(), m_arrJobs.end(),
+                        [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
 }
 
 void CTransferJobs::SetMaxParallel(int nJobs) {
@@ -347,8 +355,7 @@ void CTransferJobs::SetMaxParallel(int nJobs) {
 
 void CTransferJobs::MoveWaiting(CTransferJob* pJob, int nDelta) {
     const auto waiting = [](const std::unique_ptr<CTransferJob>& p) { return !p->IsStarted(); };
-    const auto it = std::find_if(m_arrJobs.begin(), m_arrJobs.end(),
-                                 [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
+    const auto it = Find(pJob);
     if (it == m_arrJobs.end() || pJob->IsStarted() || nDelta == 0)
         return;
     if (nDelta < 0) {
@@ -366,22 +373,12 @@ void CTransferJobs::MoveWaiting(CTransferJob* pJob, int nDelta) {
 }
 
 void CTransferJobs::StartNow(CTransferJob* pJob) {
-    const bool bListed =
-        std::any_of(m_arrJobs.begin(), m_arrJobs.end(),
-                    [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
-    if (!bListed || pJob->IsStarted())
-        return;
-    if (Launch(pJob))
-        emit JobStarted(pJob);
-    else
-        Finish(pJob, QCoreApplication::translate("CTransferJobs", "無法開始傳輸工作。"), false);
+    if (Find(pJob) != m_arrJobs.end() && !pJob->IsStarted())
+        StartWaitingJob(pJob);
 }
 
 void CTransferJobs::Cancel(CTransferJob* pJob) {
-    const bool bListed =
-        std::any_of(m_arrJobs.begin(), m_arrJobs.end(),
-                    [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
-    if (!bListed)
+    if (Find(pJob) == m_arrJobs.end())
         return;
     pJob->Cancel();
     // A job that never ran has no worker to say it ended.
@@ -390,8 +387,7 @@ void CTransferJobs::Cancel(CTransferJob* pJob) {
 }
 
 void CTransferJobs::Finish(CTransferJob* pJob, const QString& strResult, bool bSuccess) {
-    const auto it = std::find_if(m_arrJobs.begin(), m_arrJobs.end(),
-                                 [pJob](const std::unique_ptr<CTransferJob>& p) { return p.get() == pJob; });
+    const auto it = Find(pJob);
     if (it == m_arrJobs.end())
         return;
     // Out of the list before the notice: a notice that shows a message runs an event loop, and the

@@ -188,6 +188,10 @@ private:
     bool Launch(CTransferJob* pJob);
     // Waiting jobs in order, while the limit allows.
     void StartWaiting();
+    // Starts one waiting job; one that cannot start ends, failed, and leaves the list.
+    void StartWaitingJob(CTransferJob* pJob);
+    // The job's place in the list, or the end when it is not in it (any more).
+    std::vector<std::unique_ptr<CTransferJob>>::iterator Find(const CTransferJob* pJob);
 
     int m_nMaxParallel = 0;
 
