@@ -5,6 +5,7 @@
 #include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
+#include "ftp/FtpUrl.h"
 #include "transfer/DownloadUploadThread.h"
 
 #include <QApplication>
@@ -18,6 +19,64 @@ namespace {
 
 QString Utf8(const std::string& str) {
     return QString::fromStdString(str);
+}
+
+QString ServerAddress(EFtpSecurity eSecurity, const std::string& strHost, int nPort,
+                      const std::string& strFolder) {
+    std::string strAddress(FtpScheme(eSecurity));
+    // A numeric IPv6 address is written in brackets, so that its colons are not read as the port's.
+    strAddress += strHost.find(':') != std::string::npos ? "[" + strHost + "]" : strHost;
+    if (nPort != DefaultFtpPort(eSecurity))
+        strAddress += ":" + std::to_string(nPort);
+    strAddress += strFolder.empty() || strFolder.front() != '/' ? "/" + strFolder : strFolder;
+    return Utf8(strAddress);
+}
+
+// The selection after its folder: the one name, or how many there are.
+QString WithSelection(const QString& strFolder, const CFileStatusArray& entries) {
+    if (entries.size() != 1)
+        return QCoreApplication::translate("CTransferListModel", "%1（%2 個項目）")
+            .arg(strFolder)
+            .arg(entries.size());
+    std::string strName = entries.front().m_szFullName;
+    if (const std::size_t nSlash = strName.rfind('/'); nSlash != std::string::npos)
+        strName = strName.substr(nSlash + 1);
+    return strFolder + (strFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           Utf8(strName);
+}
+
+// Where the job's files come from and go to, read off its record.
+STransferDescription Describe(ETransferKind eKind, const CTransferThread& thread) {
+    STransferDescription description;
+    switch (eKind) {
+    case ETransferKind::Download:
+        description.strSource = WithSelection(
+            ServerAddress(thread.m_eSecurity, thread.m_strHost, thread.m_nPort, thread.m_strRemoteFolder),
+            thread.m_entries);
+        description.strTarget = description.strTargetLocation = Utf8(thread.m_strLocalFolder);
+        break;
+    case ETransferKind::Upload: {
+        std::string strFolder =
+            thread.m_entries.empty() ? thread.m_strLocalFolder : thread.m_entries.front().m_szFullName;
+        if (const std::size_t nSlash = strFolder.rfind('/');
+            nSlash != std::string::npos && !thread.m_entries.empty())
+            strFolder = strFolder.substr(0, nSlash == 0 ? 1 : nSlash);
+        description.strSource = WithSelection(Utf8(strFolder), thread.m_entries);
+        description.strTarget = description.strTargetLocation =
+            ServerAddress(thread.m_eSecurity, thread.m_strHost, thread.m_nPort, thread.m_strRemoteFolder);
+        break;
+    }
+    case ETransferKind::Relay: {
+        const auto& relay = static_cast<const CDownloadUploadThread&>(thread);
+        description.strSource = WithSelection(ServerAddress(relay.m_eSourceSecurity, relay.m_strSourceHost,
+                                                            relay.m_nSourcePort, relay.m_strSourceFolder),
+                                              relay.m_entries);
+        description.strTarget = description.strTargetLocation = ServerAddress(
+            relay.m_eTargetSecurity, relay.m_strTargetHost, relay.m_nTargetPort, relay.m_strTargetFolder);
+        break;
+    }
+    }
+    return description;
 }
 
 } // namespace
@@ -115,8 +174,8 @@ private:
 };
 
 CTransferJob::CTransferJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner)
-    : m_eKind(eKind), m_pOwner(pOwner), m_pObserver(std::make_unique<CObserver>(this)),
-      m_pThread(std::move(pThread)) {
+    : m_eKind(eKind), m_description(Describe(eKind, *pThread)), m_pOwner(pOwner),
+      m_pObserver(std::make_unique<CObserver>(this)), m_pThread(std::move(pThread)) {
     m_pThread->m_pObserver = m_pObserver.get();
 }
 

@@ -43,6 +43,14 @@ public:
     }
 };
 
+// Where a job's files come from and go to, as the transfer list shows them.
+struct STransferDescription {
+    QString strSource;
+    QString strTarget;
+    // The target folder as the address bar takes it: a local path or an ftp:// address.
+    QString strTargetLocation;
+};
+
 // One running job seen from the window thread: the worker (a download, upload or server-to-server
 // thread), its progress dialog, and the observer that brings the worker's reports here. Progress and
 // the dialog's lines are taken over at most 20 times a second however fast the worker reports them;
@@ -57,6 +65,9 @@ public:
     // The owner's notices go here while it exists.
     QObject* Owner() const { return m_pOwner; }
     CProgressDlg* ProgressDialog() const { return m_pProgress.get(); }
+    // Read off the job record when the job was made: the record is the worker's once it runs (it
+    // clears the entries when it has collected them), so the window thread never reads it then.
+    const STransferDescription& Description() const { return m_description; }
     bool IsDone() const { return m_bDone; }
     // Whether its worker was started; a job waiting for its turn has none yet.
     bool IsStarted() const { return m_bStarted; }
@@ -102,6 +113,7 @@ private:
     bool WaitDone(std::chrono::milliseconds bound);
 
     ETransferKind m_eKind;
+    STransferDescription m_description;
     QPointer<QObject> m_pOwner;
     std::unique_ptr<CObserver> m_pObserver;
     std::unique_ptr<CProgressDlg> m_pProgress;

@@ -14,10 +14,12 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -253,4 +255,29 @@ TEST_F(TransferList, AJobWhoseOwnerWentAwayStillFinishesInTheList) {
     EXPECT_EQ(model.Row(0).progress.nDoneFiles, 2u);
     EXPECT_FALSE(model.Row(0).trace.empty()) << "its trace lines are kept";
     EXPECT_TRUE(ReadLocal(m_local.Path() / "job0" / "f1.bin") == m_server.ReadFile("pub/f1.bin"));
+}
+
+// A list opened while a job runs shows the job as it was given: the worker has cleared the selection
+// from its record by then (it keeps what it collected), and the record is the worker's alone. The job
+// is held in its replace question, with the window's event loop not running, so that it is certainly
+// past that point and still in the list.
+TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
+    std::unique_ptr<CDownloadThread> pDownload = MakeDownload({"f3.bin"});
+    const fs::path target = pDownload->m_strLocalFolder;
+    WriteLocal(target / "f3.bin", "an older copy");
+    CTransferJob* pJob =
+        CTransferJobs::Instance().Start(ETransferKind::Download, std::move(pDownload), nullptr);
+    ASSERT_NE(pJob, nullptr);
+    // Bounded: 20 s in steps of 10 ms. No events are processed, so the question is never shown.
+    for (int nStep = 0; nStep < 2000 && !pJob->IsAsking(); ++nStep)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pJob->IsAsking()) << "the job did not reach its replace question";
+
+    CTransferListModel model;
+    ASSERT_EQ(model.rowCount(), 1);
+    const STransferRow& row = model.Row(0);
+    EXPECT_EQ(row.strSource.toStdString(),
+              "ftp://" + m_server.Host() + ":" + std::to_string(m_server.Port()) + "/pub/f3.bin");
+    EXPECT_EQ(row.strTarget.toStdString(), target.string());
+    EXPECT_EQ(row.strTargetLocation.toStdString(), target.string());
 }
