@@ -537,6 +537,8 @@ TEST_F(CFolderSnapshotTest, AStoppedScanLosesNothing) {
 // The worker.
 
 // Collects what a monitor reports and counts its scans; the test thread waits on it with a limit.
+// A test declares it, and whatever its report handlers use, before the monitor: the monitor's thread
+// may report until the monitor's destructor has stopped it, so the recorder must outlive the monitor.
 class CMonitorRecorder {
 public:
     explicit CMonitorRecorder(std::string strFolder) : m_strFolder(std::move(strFolder)) {}
@@ -623,9 +625,9 @@ TEST_F(CMonitorThreadTest, ReportsTheChangesOfEachWake) {
     const std::string d = Folder();
     WriteFile(d + "old", "1");
     WriteFile(d + "other", "2");
+    CMonitorRecorder recorder(d);
     CMonitorThread monitor;
     monitor.SetSettleTime(0ms);
-    CMonitorRecorder recorder(d);
     ASSERT_NO_FATAL_FAILURE(StartMonitor(monitor, recorder));
 
     struct SStep {
@@ -652,9 +654,9 @@ TEST_F(CMonitorThreadTest, ReportsTheChangesOfEachWake) {
 }
 
 TEST_F(CMonitorThreadTest, NothingIsScannedWithoutAWake) {
+    CMonitorRecorder recorder(Folder());
     CMonitorThread monitor;
     monitor.SetSettleTime(0ms);
-    CMonitorRecorder recorder(Folder());
     ASSERT_NO_FATAL_FAILURE(StartMonitor(monitor, recorder));
     WriteFile(Folder() + "a", "1");
     // A worker that polls instead of waiting would scan and report meanwhile.
@@ -666,8 +668,6 @@ TEST_F(CMonitorThreadTest, NothingIsScannedWithoutAWake) {
 TEST_F(CMonitorThreadTest, AWakeDuringAScanLeadsToOneMoreScan) {
     const std::string d = Folder();
     WriteFile(d + "a", "1");
-    CMonitorThread monitor;
-    monitor.SetSettleTime(0ms);
     CMonitorRecorder recorder(d);
     // The first scan's report of "first" holds that scan until the test lets it go; by then its first
     // pass, the one that compares "a", is over.
@@ -675,6 +675,8 @@ TEST_F(CMonitorThreadTest, AWakeDuringAScanLeadsToOneMoreScan) {
     std::condition_variable cvGate;
     bool bInScan = false;
     bool bRelease = false;
+    CMonitorThread monitor;
+    monitor.SetSettleTime(0ms);
     ASSERT_NO_FATAL_FAILURE(StartMonitor(monitor, recorder, [&](const SReport& report) {
         if (report.strName != "first")
             return;
@@ -722,9 +724,9 @@ TEST_F(CMonitorThreadTest, BurstsOfWakesAreCoalescedWithoutChangingTheReports) {
         SCOPED_TRACE(c.pszName);
         const std::string d = Folder() + "case " + std::to_string(++nCase) + "/";
         ASSERT_NO_FATAL_FAILURE(MakeFolder(d));
+        CMonitorRecorder recorder(d);
         CMonitorThread monitor;
         monitor.SetSettleTime(c.settleTime);
-        CMonitorRecorder recorder(d);
         monitor.SetScanHook(recorder.ScanHook());
         ASSERT_TRUE(monitor.Start(d, recorder.ReportFn()));
         ASSERT_TRUE(recorder.WaitUntil([&] { return recorder.m_nSnapshots == 1; }));
@@ -780,9 +782,9 @@ TEST_F(CMonitorThreadTest, WatchedFolderDeletedEndsInRemovalsAndNeverBlocks) {
     WriteFile(d + "b", "2");
     MakeFolder(d + "sub");
     WriteFile(d + "sub/inner", "3");
+    CMonitorRecorder recorder(d);
     CMonitorThread monitor;
     monitor.SetSettleTime(0ms);
-    CMonitorRecorder recorder(d);
     monitor.SetScanHook(recorder.ScanHook());
     ASSERT_TRUE(monitor.Start(d, recorder.ReportFn()));
     ASSERT_TRUE(recorder.WaitUntil([&] { return recorder.m_nSnapshots == 1; }));
@@ -806,8 +808,8 @@ TEST_F(CMonitorThreadTest, WatchedFolderDeletedEndsInRemovalsAndNeverBlocks) {
 
 TEST_F(CMonitorThreadTest, StartsOnceStopsPromptlyWhenIdleAndStartsAgain) {
     WriteFile(Folder() + "a", "1");
-    CMonitorThread monitor;
     CMonitorRecorder recorder(Folder());
+    CMonitorThread monitor;
     ASSERT_NO_FATAL_FAILURE(StartMonitor(monitor, recorder));
     EXPECT_TRUE(monitor.IsRunning());
     EXPECT_FALSE(monitor.Start(m_strRoot, recorder.ReportFn())) << "a running monitor is not started twice";
@@ -826,9 +828,9 @@ TEST_F(CMonitorThreadTest, StartsOnceStopsPromptlyWhenIdleAndStartsAgain) {
 }
 
 TEST_F(CMonitorThreadTest, AReportHandlerThatThrowsLosesOnlyThatReport) {
+    CMonitorRecorder recorder(Folder());
     CMonitorThread monitor;
     monitor.SetSettleTime(0ms);
-    CMonitorRecorder recorder(Folder());
     ASSERT_NO_FATAL_FAILURE(StartMonitor(monitor, recorder, [](const SReport& report) {
         if (report.strName == "bad")
             throw std::runtime_error("handler fault");
@@ -879,10 +881,10 @@ TEST_F(CMonitorBigFolderTest, StopCutsALongScanShort) {
     // that the next scan has 20,000 additions to report. Each report takes a millisecond, as a busy
     // pane's might: the whole scan would take twenty seconds.
     const std::string strWatched = m_strRoot + "/watched";
-    CMonitorThread monitor;
-    monitor.SetSettleTime(0ms);
     CMonitorRecorder recorder(strWatched + "/");
     std::atomic<int> nReports{0};
+    CMonitorThread monitor;
+    monitor.SetSettleTime(0ms);
     monitor.SetScanHook(recorder.ScanHook());
     ASSERT_TRUE(monitor.Start(strWatched, recorder.ReportFn([&](const SReport&) {
         ++nReports;
