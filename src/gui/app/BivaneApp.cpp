@@ -10,6 +10,7 @@
 #include "settings/CommandLine.h"
 #include "settings/SettingsTable.h"
 #include "sites/KeyringPasswords.h"
+#include "sites/SiteManagerDlg.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,8 +54,9 @@ ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const s
     return LanguageForLocale(strLocaleName.c_str());
 }
 
-CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings)
-    : m_pSettings(std::move(pSettings)), m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()) {
+CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings, std::unique_ptr<ISitePasswords> pSitePasswords)
+    : m_pSettings(std::move(pSettings)), m_pSitePasswords(std::move(pSitePasswords)),
+      m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()) {
     g_pApp = this;
 }
 
@@ -100,6 +102,9 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
 
     SSettingsDefaults defaults = SSettingsDefaults::FromEnvironment();
     LoadSettings(*m_pStore, defaults);
+    // Passwords in clear in the settings file are moved now rather than when the site manager is
+    // first opened, which may be never. Only such a list asks the keyring anything at start-up.
+    const QStringList arrSiteMessages = CSiteManagerDlg::MoveStoredClearPasswords(*m_pStore, SitePasswords());
 
     CBivaneCommandLineInfo cmdInfo;
     std::vector<std::string> params;
@@ -114,6 +119,8 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
 
     m_pMainFrame = std::make_unique<CMainFrame>();
     m_pMainFrame->showMaximized();
+    for (const QString& strMessage : arrSiteMessages)
+        QMessageBox::warning(m_pMainFrame.get(), tr("Volmar Bivane"), strMessage);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/BivaneSettings.h"
+#include "sites/SitePasswords.h"
 #include "util/Texts.h"
 
 #include <QObject>
@@ -11,9 +12,7 @@
 #include <vector>
 
 class CMainFrame;
-class CMemorySitePasswords;
 class CPrivateFolder;
-class ISitePasswords;
 class CQtSettingsStore;
 class CTrustedCertificates;
 class ISettingsStore;
@@ -24,12 +23,15 @@ class QTranslator;
 class CBivaneApp : public QObject, public CBivaneSettings {
     Q_OBJECT
 public:
-    // The settings go to `pSettings` when given (tests), else to QSettings("Kestavo", "Volmar Bivane").
-    explicit CBivaneApp(std::unique_ptr<QSettings> pSettings = nullptr);
+    // The settings go to `pSettings` when given (tests), else to QSettings("Kestavo", "Volmar Bivane");
+    // the sites' passwords to `pSitePasswords` when given (tests), else to the desktop keyring.
+    explicit CBivaneApp(std::unique_ptr<QSettings> pSettings = nullptr,
+                        std::unique_ptr<ISitePasswords> pSitePasswords = nullptr);
     ~CBivaneApp() override;
 
-    // Start-up: sockets, settings, interface language, command line (the parameters after the
-    // program name), main window shown maximized. False ends the program.
+    // Start-up: sockets, settings, interface language, the clear passwords of an old site list moved
+    // to the keyring, command line (the parameters after the program name), main window shown
+    // maximized. False ends the program.
     bool InitInstance(const QStringList& args);
 
     // Writes the settings kept at exit; returns nExitCode.

@@ -133,7 +133,7 @@ void CSiteManagerDlg::OnInitDialog() {
     const ESiteLoadResult eLoaded = LoadSites(m_store, m_arrSites);
     if (eLoaded != ESiteLoadResult::Ok)
         m_arrPendingMessages.append(FromUtf8(SiteLoadMessage(eLoaded)));
-    MoveClearPasswords();
+    m_arrPendingMessages.append(MoveClearPasswords(m_store, m_passwords, m_arrSites));
 
     const std::string strLastVisit = ReadSettingString(m_store, SettingKeys::LastFtpVisit);
     FillList(InitialSiteSelection(m_arrSites, strLastVisit));
@@ -143,25 +143,30 @@ void CSiteManagerDlg::OnInitDialog() {
     m_pList->setFocus();
 }
 
-// A value written by an older version holds the passwords in clear. They move to the keyring, and the
-// value is rewritten without them only when every one of them got there, so that none is lost. Without
-// a keyring they stay where they are, and serve in this opening.
-void CSiteManagerDlg::MoveClearPasswords() {
-    if (!HasClearPasswords(m_arrSites) || !m_passwords.IsAvailable())
-        return;
+QStringList CSiteManagerDlg::MoveClearPasswords(ISettingsStore& store, ISitePasswords& passwords,
+                                                const std::vector<CFtpSite>& arrSites) {
+    if (!HasClearPasswords(arrSites) || !passwords.IsAvailable())
+        return {};
     bool bAllKept = true;
-    for (const CFtpSite& site : m_arrSites) {
+    for (const CFtpSite& site : arrSites) {
         if (!site.m_strPassword.empty() &&
-            !m_passwords.Write(FromUtf8(site.m_strName), FromUtf8(site.m_strPassword)))
+            !passwords.Write(FromUtf8(site.m_strName), FromUtf8(site.m_strPassword)))
             bAllKept = false;
     }
-    if (!bAllKept) {
-        m_arrPendingMessages.append(tr("密碼無法存入金鑰圈。"));
-        return;
-    }
-    const ESiteSaveResult eSaved = SaveSites(m_store, m_arrSites);
+    if (!bAllKept)
+        return {tr("密碼無法存入金鑰圈。")};
+    const ESiteSaveResult eSaved = SaveSites(store, arrSites);
     if (eSaved != ESiteSaveResult::Saved)
-        m_arrPendingMessages.append(FromUtf8(SiteSaveMessage(eSaved)));
+        return {FromUtf8(SiteSaveMessage(eSaved))};
+    return {};
+}
+
+QStringList CSiteManagerDlg::MoveStoredClearPasswords(ISettingsStore& store, ISitePasswords& passwords) {
+    std::vector<CFtpSite> arrSites;
+    // A list that cannot be read is the site manager's to report, when it opens.
+    if (LoadSites(store, arrSites) != ESiteLoadResult::Ok)
+        return {};
+    return MoveClearPasswords(store, passwords, arrSites);
 }
 
 void CSiteManagerDlg::ShowPendingMessages() {

@@ -40,6 +40,15 @@ public:
     static std::optional<CFtpSite> FindSiteByHost(ISettingsStore& store, ISitePasswords& passwords,
                                                   const QString& strHost, const QString& strEmail);
 
+    // A list written by an older version holds the passwords in clear. They move to `passwords` (the
+    // keyring), and the list is saved without them only when every one of them got there, so that
+    // none is lost. Without a keyring they stay where they are, and serve as they are. The messages
+    // the user must see: none when all went well or there was nothing to move.
+    static QStringList MoveClearPasswords(ISettingsStore& store, ISitePasswords& passwords,
+                                          const std::vector<CFtpSite>& arrSites);
+    // The same for the stored list, at start-up: a list that cannot be read is left to the dialog.
+    static QStringList MoveStoredClearPasswords(ISettingsStore& store, ISitePasswords& passwords);
+
 public slots:
     void accept() override;
 
@@ -56,7 +65,6 @@ private:
     void SizeColumns();
     // Saves m_arrSites; on a refusal puts arrBefore back on screen and tells the user why.
     bool SaveOrUndo(const std::vector<CFtpSite>& arrBefore, std::optional<std::size_t> iSelectBefore);
-    void MoveClearPasswords();
     // Keeps a site's password after a saved add or edit; strOldName is the name it had before.
     void StorePassword(const CFtpSite& site, const QString& strOldName);
     void RemovePassword(const QString& strName);

@@ -1,4 +1,5 @@
 #include "../util/EventWait.h"
+#include "../util/ModalCloser.h"
 #include "PyftpdServer.h"
 #include "app/BivaneApp.h"
 #include "app/QtSettingsStore.h"
@@ -12,9 +13,12 @@
 #include "panes/ShellView.h"
 #include "settings/SettingsTable.h"
 #include "sites/SiteList.h"
+#include "sites/SitePasswords.h"
 #include "util/LocalPath.h"
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -34,9 +38,10 @@ protected:
     QTemporaryDir m_dir;
     QString IniPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
 
-    std::unique_ptr<CBivaneApp> Start(const QStringList& args) {
-        auto pApp =
-            std::make_unique<CBivaneApp>(std::make_unique<QSettings>(IniPath(), QSettings::IniFormat));
+    std::unique_ptr<CBivaneApp> Start(const QStringList& args,
+                                      std::unique_ptr<ISitePasswords> pSitePasswords = nullptr) {
+        auto pApp = std::make_unique<CBivaneApp>(std::make_unique<QSettings>(IniPath(), QSettings::IniFormat),
+                                                 std::move(pSitePasswords));
         EXPECT_TRUE(pApp->InitInstance(args));
         return pApp;
     }
@@ -166,6 +171,80 @@ TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
     // The side's folder setting still names the site: an FTP folder is never stored.
     EXPECT_EQ(Stored("RightCurrentFolder").toString(), QStringLiteral("test SERVER"));
     EXPECT_EQ(Stored("LeftCurrentFolder").toString(), strLocal);
+}
+
+namespace {
+
+// A keyring that is there but takes nothing.
+class CRefusingPasswords : public CMemorySitePasswords {
+public:
+    bool Write(const QString&, const QString&) override { return false; }
+};
+
+} // namespace
+
+// A site list of an older version, passwords in clear: at start-up, without the site manager being
+// opened, they go to the keyring and the stored value loses them. Where they cannot all go, or there
+// is no keyring, the value stays as it was (nothing is lost); a keyring that refuses is reported.
+TEST_F(AppRun, ClearPasswordsOfAnOldSiteListMoveToTheKeyringAtStartUp) {
+    const auto Site = [](const char* pszName, const char* pszPassword) {
+        CFtpSite site;
+        site.m_strName = pszName;
+        site.m_strHost = std::string(pszName) + ".example";
+        site.m_strUser = "user";
+        site.m_strPassword = pszPassword;
+        return site;
+    };
+    const std::vector<CFtpSite> arrOld = {Site("a", "secret-a"), Site("b", ""), Site("c", "secret-c")};
+    const QString strRefused = QStringLiteral("密碼無法存入金鑰圈。");
+    struct SCase {
+        const char* pszLabel;
+        std::function<std::unique_ptr<CMemorySitePasswords>()> fnMake;
+        bool bMoved;
+        QString strMessage;
+    };
+    const SCase arrCases[] = {
+        {"keyring", [] { return std::make_unique<CMemorySitePasswords>(); }, true, {}},
+        {"keyring that refuses", [] { return std::make_unique<CRefusingPasswords>(); }, false, strRefused},
+        {"no keyring", [] { return std::make_unique<CMemorySitePasswords>(false); }, false, {}},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszLabel);
+        const std::vector<std::uint8_t> oldValue = SerializeSites(arrOld);
+        {
+            QSettings ini(IniPath(), QSettings::IniFormat);
+            CQtSettingsStore store(ini);
+            store.WriteBinary(SettingKeys::FtpSites.pszSection, SettingKeys::FtpSites.pszKey, oldValue);
+            ASSERT_TRUE(store.Flush());
+        }
+        Preset("Language", QStringLiteral("zh_TW"));
+        std::unique_ptr<CMemorySitePasswords> pPasswords = c.fnMake();
+        CMemorySitePasswords* pKeyring = pPasswords.get();
+        QString strShown;
+        CModalCloser closer([&](QWidget* pBox) {
+            if (auto* pText = pBox->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                strShown = pText->text();
+        });
+        auto pApp = Start({}, std::move(pPasswords));
+        EXPECT_EQ(strShown, c.strMessage);
+
+        std::optional<std::vector<std::uint8_t>> value;
+        {
+            QSettings ini(IniPath(), QSettings::IniFormat);
+            CQtSettingsStore store(ini);
+            value = store.ReadBinary(SettingKeys::FtpSites.pszSection, SettingKeys::FtpSites.pszKey);
+        }
+        ASSERT_TRUE(value.has_value());
+        if (c.bMoved) {
+            EXPECT_EQ(*value, SerializeSites(WithoutPasswords(arrOld)));
+            EXPECT_EQ(pKeyring->All().size(), 2);
+            EXPECT_EQ(pKeyring->Read(QStringLiteral("a")), QStringLiteral("secret-a"));
+            EXPECT_EQ(pKeyring->Read(QStringLiteral("c")), QStringLiteral("secret-c"));
+        } else {
+            EXPECT_EQ(*value, oldValue);
+        }
+        Stop(std::move(pApp));
+    }
 }
 
 TEST_F(AppRun, LanguageSettingChoosesTheInterface) {
