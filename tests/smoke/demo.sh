@@ -3,7 +3,8 @@
 # its server must serve the sample tree at the address it prints (checked with volmar-ftp), the
 # window must come up with the right side logged in to it and listing its root, and closing the
 # window must end the demo, stop the server and remove the demo's folder, leaving the user's
-# settings untouched.
+# settings and keyring untouched. Run on a private bus with a keyring of its own
+# (tests/gui/keyring/with_keyring.sh secret-service), it checks that the keyring holds nothing after.
 # Usage: demo.sh DEMO_SCRIPT PROGRAM VOLMAR_FTP OUTPUT_FOLDER
 set -euo pipefail
 demo_script=$1
@@ -69,4 +70,12 @@ wait "$demo_pid" || status=$?
 ! kill -0 "$server_pid" 2>/dev/null || fail "the FTP server (process $server_pid) still runs"
 [ ! -e "$demo_folder" ] || fail "the demo's folder is left: $demo_folder"
 [ -z "$(ls -A "$work/config")" ] || fail "the demo wrote into the user's settings: $(ls -R "$work/config")"
+if [ "${BIVANE_KEYRING:-}" = secret-service ]; then
+    # The items of the keyring's default collection, where the program stores passwords.
+    items=$(dbus-send --session --print-reply --dest=org.freedesktop.secrets \
+        /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
+        string:org.freedesktop.Secret.Collection string:Items) || fail "the keyring did not answer"
+    grep -q 'array \[' <<<"$items" || fail "no list of the keyring's items: $items"
+    ! grep -q 'object path' <<<"$items" || fail "the demo stored something in the user's keyring: $items"
+fi
 echo "ok: the demo served its tree at $address, the right side logged in, all gone after closing; screenshot in $out"

@@ -676,6 +676,10 @@ bool CMainFrame::SelectSiteForPane(bool bLeft, const QString* pstrSiteName) {
 }
 
 void CMainFrame::OpenStoredLocation(int iSide, const QString& strLocation) {
+    // An address connects as the address bar does, and its login is not stored (scripts/demo starts
+    // so, to keep its password out of the user's keyring).
+    if (IsFtpAddress(strLocation.toStdString()) && ConnectToAddress(iSide, strLocation))
+        return;
     if (!strLocation.isEmpty() && SelectSiteForPane(iSide == 0, &strLocation))
         return;
     m_sides[iSide].pPane->Browse(strLocation);

@@ -116,7 +116,8 @@ private:
     // Saves the side's view settings into the application's settings, or applies them to its pane.
     void SyncPaneSettings(int iSide, bool bSave);
     void OnPaneDisconnected(CFtpView* pFtp, const QString& strReason);
-    // At start-up: the side's stored folder, or the stored site of that name.
+    // At start-up: the side's stored folder, or the stored site of that name, or an ftp:// address
+    // (the login in it, as typed in the address bar).
     void OpenStoredLocation(int iSide, const QString& strLocation);
     void SetActivePane(CFileView* pPane);
     int SideOf(const CFileView* pPane) const;

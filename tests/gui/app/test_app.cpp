@@ -247,6 +247,28 @@ TEST_F(AppRun, ClearPasswordsOfAnOldSiteListMoveToTheKeyringAtStartUp) {
     }
 }
 
+// A side's stored location may be an address with its login: the side logs in with it, and nothing of
+// it is kept as a site or in the keyring (scripts/demo starts the window so).
+TEST_F(AppRun, AStoredAddressWithItsLoginIsConnectedAndStoresNothing) {
+    CPyftpdServer server;
+    server.MakeFile("pub/remote.txt", "from the server");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    const QString strAddress =
+        QString::fromStdString("ftp://" + server.User() + ":" + server.Password() + "@" + server.Host() +
+                               ":" + std::to_string(server.Port()) + "/");
+    Preset("RightCurrentFolder", strAddress);
+    auto pPasswords = std::make_unique<CMemorySitePasswords>();
+    const CMemorySitePasswords* pKeyring = pPasswords.get();
+    auto pApp = Start({}, std::move(pPasswords));
+    auto* pFtp = qobject_cast<CFtpView*>(pApp->MainFrame()->RightPane());
+    ASSERT_NE(pFtp, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return pFtp->IsConnected() && !pFtp->IsBusy(); }));
+    EXPECT_GE(pFtp->Model()->FindItem(QStringLiteral("pub")), 0);
+    EXPECT_TRUE(pKeyring->All().isEmpty());
+    Stop(std::move(pApp));
+    EXPECT_FALSE(Stored("FtpSites").isValid());
+}
+
 TEST_F(AppRun, LanguageSettingChoosesTheInterface) {
     struct SCase {
         const char* pszSetting;
