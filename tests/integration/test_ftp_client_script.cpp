@@ -761,6 +761,14 @@ std::size_t ProcStatusBytes(const char* pszField) {
     return 0;
 }
 
+// Whether HeapInUse and ProcStatusBytes measure the program: a sanitizer's allocator replaces glibc's,
+// so that mallinfo2 reports nothing, and the resident size holds the sanitizer's shadow memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kHeapMeasurable = false;
+#else
+constexpr bool kHeapMeasurable = true;
+#endif
+
 } // namespace
 
 // A listing of a million entries is read whole, and what the connection keeps of it stays within a
@@ -791,6 +799,10 @@ TEST(FtpClientListingSize, AMillionEntriesStayWithinTheirBound) {
     ASSERT_EQ(run.ftp.Entries().size(), kEntries);
     EXPECT_EQ(run.ftp.Entries().back().m_szFullName, "f" + std::to_string(kEntries - 1));
     EXPECT_EQ(run.ftp.Entries().back().m_size, kEntries - 1);
+    if (!kHeapMeasurable) {
+        std::printf("a million-entry listing: the sizes are not measured in a sanitizer's build\n");
+        return;
+    }
     EXPECT_LT(nKept, kEntries * kKeptPerEntry) << nKept / kEntries << " bytes kept per entry";
     EXPECT_LT(nPeak, kEntries * kPeakPerEntry) << nPeak / kEntries << " bytes per entry at the peak";
     std::printf("a million-entry listing: %zu bytes kept and %zu at the peak per entry\n", nKept / kEntries,

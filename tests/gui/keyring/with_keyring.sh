@@ -43,8 +43,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/run" "$work/data" "$work/config"
 chmod 700 "$work/run"
+# The sanitizers' settings of a scripts/sanitize run go through to the command.
+sanitizers=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && sanitizers+=("$name=${!name}")
+done
 status=0
 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 BIVANE_KEYRING="$kind" \
-    timeout 120 dbus-run-session -- bash "$0" --inside-bus "$@" || status=$?
+    "${sanitizers[@]}" timeout 120 dbus-run-session -- bash "$0" --inside-bus "$@" || status=$?
 exit $status
