@@ -10,10 +10,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace {
 
@@ -79,12 +85,37 @@ STransferDescription Describe(ETransferKind eKind, const CTransferThread& thread
     return description;
 }
 
+// A report of the worker, run by the job on the window thread. The thread sanitizer cannot see into
+// Qt's queue of posted events, so the hand-over is told to it: the report is released once it is
+// made, before it is posted, and acquired before it runs (nothing is done in other builds).
+class CReportEvent : public QEvent {
+public:
+    explicit CReportEvent(std::function<void()> fnReport) : QEvent(Type()), m_fnReport(std::move(fnReport)) {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+    }
+    void Run() {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+        m_fnReport();
+    }
+    static QEvent::Type Type() {
+        static const auto s_eType = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return s_eType;
+    }
+
+private:
+    std::function<void()> m_fnReport;
+};
+
 } // namespace
 
 // On the worker: everything the job reports is kept for the window thread or posted to it. Lines and
 // progress only overwrite the pending values (the dialog's timer takes them), so a fast transfer costs
-// a lock per report, not an event. The job outlives the worker (its destructor joins it), and a queued
-// call to a job that was deleted is dropped.
+// a lock per report, not an event. The job outlives the worker (its destructor joins it), and a report
+// posted to a job that was deleted is dropped.
 class CTransferJob::CObserver : public ITransferObserver {
 public:
     explicit CObserver(CTransferJob* pJob) : m_pJob(pJob) {}
@@ -154,7 +185,7 @@ private:
     }
     template <typename Fn>
     void Post(Fn fn) {
-        QMetaObject::invokeMethod(m_pJob, std::move(fn), Qt::QueuedConnection);
+        QCoreApplication::postEvent(m_pJob, new CReportEvent(std::move(fn)));
     }
     // Posts a question unless the job is being cancelled; the answer slot is cleared first.
     template <typename Fn>
@@ -211,6 +242,13 @@ void CTransferJob::Cancel() {
     if (m_pCertificateAsker)
         m_pCertificateAsker->Cancel();
     m_pThread->Cancel();
+}
+
+bool CTransferJob::event(QEvent* pEvent) {
+    if (pEvent->type() != CReportEvent::Type())
+        return QObject::event(pEvent);
+    static_cast<CReportEvent*>(pEvent)->Run();
+    return true;
 }
 
 void CTransferJob::Update() {

@@ -85,6 +85,10 @@ public:
     // How often the dialog takes over what the worker reported.
     static constexpr std::chrono::milliseconds kUpdateInterval{50};
 
+protected:
+    // Runs the reports the worker posted.
+    bool event(QEvent* pEvent) override;
+
 private:
     friend class CTransferJobs;
     class CObserver;
