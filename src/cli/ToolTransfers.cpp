@@ -4,7 +4,6 @@
 #include "ToolTls.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
-#include "transfer/TransferCheck.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
 #include "util/Format.h"
@@ -15,8 +14,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -189,40 +188,8 @@ void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& ob
     job.m_pObserver = &observer;
 }
 
-// One file copied outside a job (to a file address): stored by `transfer`, then checked and given
-// its time as a job would, with the same notes in the trace. A copy that differs goes once more; the
-// second difference fails it.
-bool TransferChecked(const SOptions& options, const std::string& strWhat,
-                     const std::function<bool()>& transfer, const std::function<SCheck()>& check,
-                     const std::function<STimeNote()>& keepTime) {
-    for (int nAttempt = 1;; ++nAttempt) {
-        if (!transfer())
-            return false;
-        if (options.bVerify) {
-            SCheck result = check();
-            if (result.eResult == ECheck::Differs && nAttempt == 1) {
-                std::fprintf(stderr, "volmar-ftp: %s\n",
-                             FormatTextArgs(TransferTexts::TransferringAgain, {result.strText}).c_str());
-                continue;
-            }
-            if (result.eResult == ECheck::Differs) {
-                std::fprintf(stderr, "volmar-ftp: %s\n",
-                             FormatTextArgs(TransferTexts::FileFailed, {strWhat, result.strText}).c_str());
-                return false;
-            }
-            if (options.bTrace)
-                PrintTraceLine("", result.strText);
-        }
-        if (options.bKeepTimes) {
-            STimeNote note = keepTime();
-            if (options.bTrace)
-                PrintTraceLine(note.eKind == ETraceKind::Error ? "!! " : "", note.strText);
-        }
-        return true;
-    }
-}
-
-int RunJob(CTransferThread& job, CToolObserver& observer) {
+// failedFiles: the job's text for files that failed.
+int RunJob(CTransferThread& job, CToolObserver& observer, const SText& failedFiles) {
     if (!job.Start()) {
         std::fputs("volmar-ftp: cannot start the transfer\n", stderr);
         return FTPTOOL_FAILED;
@@ -230,9 +197,8 @@ int RunJob(CTransferThread& job, CToolObserver& observer) {
     job.Wait();
     // Files left alone because nobody could be asked are not done either: the last line says so.
     if (job.Succeeded() && observer.Refused() > 0)
-        std::fprintf(
-            stderr, "%s\n",
-            FormatTextArgs(TransferTexts::DownloadFailedFiles, {std::to_string(observer.Refused())}).c_str());
+        std::fprintf(stderr, "%s\n",
+                     FormatTextArgs(failedFiles, {std::to_string(observer.Refused())}).c_str());
     else
         std::fprintf(stderr, "%s\n", observer.Result().c_str());
     return observer.Succeeded() ? FTPTOOL_OK : FTPTOOL_FAILED;
@@ -299,7 +265,7 @@ int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLo
     job.m_entries = {entry};
     job.m_bConfirmReplace = true;
     FillServer(job, options, observer);
-    return RunJob(job, observer);
+    return RunJob(job, observer, TransferTexts::DownloadFailedFiles);
 }
 
 int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& url) {
@@ -323,33 +289,7 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
     CSession session(options, url, login);
     if (!session.Open())
         return FTPTOOL_FAILED;
-    if (!IsRemoteFolder(session)) {
-        // A file address: the one file is stored under that name.
-        if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            std::fprintf(stderr, "volmar-ftp: %s is not a folder on the server\n", url.strPath.c_str());
-            return FTPTOOL_FAILED;
-        }
-        auto [strFolder, strName] = SplitRemotePath(url.strPath);
-        if (!CheckName(strName, url.strPath))
-            return FTPTOOL_FAILED;
-        if (!session.ChangeTo(strFolder))
-            return session.Refused(), FTPTOOL_FAILED;
-        CFtpConnectionEx& ftp = session.Connection();
-        bool bStored = false;
-        bool bOk = TransferChecked(
-            options, strLocal,
-            [&] {
-                session.ClearErrors();
-                bStored = ftp.Store(strLocal, strName, true);
-                return bStored;
-            },
-            [&] { return CheckCopy(ftp, strName, strLocal); },
-            [&] { return KeepUploadTime(ftp, strName, strLocal); });
-        session.Close();
-        if (!bStored)
-            session.Fail();
-        return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
-    }
+    const bool bFolderUrl = IsRemoteFolder(session);
     session.Close();
 
     CToolObserver observer(options);
@@ -361,9 +301,21 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
     job.m_bPassive = options.bPassive;
     job.m_eSecurity = SecurityOf(options, url);
     job.m_strRemoteFolder = url.strPath;
+    if (!bFolderUrl) {
+        // A file address: the one file is stored under that name.
+        if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
+            std::fprintf(stderr, "volmar-ftp: %s is not a folder on the server\n", url.strPath.c_str());
+            return FTPTOOL_FAILED;
+        }
+        auto [strFolder, strName] = SplitRemotePath(url.strPath);
+        if (!CheckName(strName, url.strPath))
+            return FTPTOOL_FAILED;
+        job.m_strRemoteFolder = strFolder.empty() ? std::string("/") : strFolder;
+        job.m_strRemoteName = strName;
+    }
     job.m_entries = {entry};
     FillServer(job, options, observer);
-    return RunJob(job, observer);
+    return RunJob(job, observer, TransferTexts::UploadFailedFiles);
 }
 
 int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& target) {
@@ -382,41 +334,22 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     CSession to(options, target, targetLogin);
     if (!to.Open())
         return FTPTOOL_FAILED;
-    if (!IsRemoteFolder(to)) {
+    const bool bFolderUrl = IsRemoteFolder(to);
+    to.Close();
+    std::string strTargetFolder = target.strPath;
+    std::string strTargetName;
+    if (!bFolderUrl) {
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             std::fprintf(stderr, "volmar-ftp: %s is not a folder on the server\n", target.strPath.c_str());
             return FTPTOOL_FAILED;
         }
         // A file address: the one file is copied under that name.
-        auto [strTargetFolder, strTargetName] = SplitRemotePath(target.strPath);
+        std::tie(strTargetFolder, strTargetName) = SplitRemotePath(target.strPath);
         if (!CheckName(strTargetName, target.strPath))
             return FTPTOOL_FAILED;
-        if (!to.ChangeTo(strTargetFolder))
-            return to.Refused(), FTPTOOL_FAILED;
-        if (!from.Open())
-            return FTPTOOL_FAILED;
-        if (!from.ChangeTo(strSourceFolder))
-            return from.Refused(), FTPTOOL_FAILED;
-        CFtpConnectionEx& sourceFtp = from.Connection();
-        CFtpConnectionEx& targetFtp = to.Connection();
-        bool bCopied = false;
-        bool bOk = TransferChecked(
-            options, source.strPath,
-            [&] {
-                to.ClearErrors();
-                from.ClearErrors();
-                bCopied = targetFtp.Relay(&sourceFtp, strSourceName, strTargetName, true);
-                return bCopied;
-            },
-            [&] { return CheckRelayCopy(sourceFtp, strSourceName, targetFtp, strTargetName); },
-            [&] { return KeepRelayTime(sourceFtp, entry, strSourceName, targetFtp, strTargetName); });
-        if (!bCopied)
-            (sourceFtp.IsConnected() && sourceFtp.GetLastReply().starts_with("2")) ? to.Fail() : from.Fail();
-        from.Close();
-        to.Close();
-        return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
+        if (strTargetFolder.empty())
+            strTargetFolder = "/";
     }
-    to.Close();
 
     CToolObserver observer(options);
     CDownloadUploadThread job;
@@ -435,8 +368,9 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     job.m_bTargetPassive = options.bPassive;
     job.m_eTargetSecurity = SecurityOf(options, target);
     job.m_eTargetCharset = options.eCharset;
-    job.m_strTargetFolder = target.strPath;
+    job.m_strTargetFolder = strTargetFolder;
+    job.m_strTargetName = strTargetName;
     job.m_entries = {entry};
     FillServer(job, options, observer);
-    return RunJob(job, observer);
+    return RunJob(job, observer, TransferTexts::RelayFailedFiles);
 }

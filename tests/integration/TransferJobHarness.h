@@ -244,6 +244,35 @@ inline CFakeFtpServer& FakeLogin(CFakeFtpServer& server) {
         .Reply("211 End");
 }
 
+// Lists of commands one after the other, as a transcript expects them.
+inline std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> pieces) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& piece : pieces)
+        all.insert(all.end(), piece.begin(), piece.end());
+    return all;
+}
+
+// The scripted login of FakeLogin(), with a FEAT reply that lists the features given, one line each
+// begun with a blank and ended with CR LF.
+inline CFakeFtpServer& LoginListing(CFakeFtpServer& server, const std::string& strFeatures) {
+    return server.Reply("220 fake ready")
+        .Expect("USER bob")
+        .Reply("331 password please")
+        .Expect("PASS secret")
+        .Reply("230 logged in")
+        .Expect("SYST")
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211-Features:\r\n" + strFeatures + "211 End");
+}
+
+// What an upload or a copy between servers sends to learn what a target folder it did not make holds
+// (the folder it is in), answered as an empty folder answers.
+inline CFakeFtpServer& EmptyTargetListing(CFakeFtpServer& server) {
+    return server.Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect("LIST").SendData("");
+}
+inline const std::vector<std::string> kTargetListingCommands = {"TYPE A", "PASV", "LIST"};
+
 inline CFileStatus FileEntry(std::string strName, std::uint64_t nSize) {
     CFileStatus entry;
     entry.m_szFullName = std::move(strName);

@@ -52,20 +52,6 @@ constexpr std::time_t kPastTime = 981173106;
 
 const std::vector<std::string> kLoginCommands = {"USER bob", "PASS secret", "SYST", "FEAT"};
 
-// The scripted login of FakeLogin(), with a FEAT reply that lists the features given, one line each
-// begun with a blank and ended with CR LF.
-CFakeFtpServer& LoginListing(CFakeFtpServer& server, const std::string& strFeatures) {
-    return server.Reply("220 fake ready")
-        .Expect("USER bob")
-        .Reply("331 password please")
-        .Expect("PASS secret")
-        .Reply("230 logged in")
-        .Expect("SYST")
-        .Reply("215 UNIX Type: L8")
-        .Expect("FEAT")
-        .Reply("211-Features:\r\n" + strFeatures + "211 End");
-}
-
 // A command the check sends and the server's answer.
 struct SExchange {
     std::string strCommand;
@@ -83,13 +69,6 @@ std::vector<std::string> CommandsOf(const std::vector<SExchange>& exchanges) {
     for (const SExchange& exchange : exchanges)
         commands.push_back(exchange.strCommand);
     return commands;
-}
-
-std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> pieces) {
-    std::vector<std::string> all;
-    for (const std::vector<std::string>& piece : pieces)
-        all.insert(all.end(), piece.begin(), piece.end());
-    return all;
 }
 
 std::time_t ModifiedTime(const fs::path& path) {
@@ -193,7 +172,8 @@ CFakeFtpServer& DownloadSteps(CFakeFtpServer& server, const std::string& strName
 
 const std::vector<std::string> kDownloadCommands = {"CWD /", "CWD /", "TYPE I", "PASV", "RETR a.bin"};
 const std::vector<std::string> kAgainCommands = {"TYPE I", "PASV", "RETR a.bin"};
-const std::vector<std::string> kUploadCommands = {"CWD /", "CWD /", "TYPE I", "PASV", "STOR a.bin"};
+const std::vector<std::string> kUploadCommands = {"CWD /",  "TYPE A", "PASV",      "LIST",
+                                                  "TYPE I", "PASV",   "STOR a.bin"};
 
 void TransferChecks::ExpectCheckedDownload(const std::string& strFeatures,
                                            const std::vector<SExchange>& check, const std::string& strTrace) {
@@ -526,11 +506,8 @@ TEST_F(TransferChecks, UploadThatDiffersIsStoredAgain) {
         SCOPED_TRACE(c.pszName);
         WriteLocal(m_local.Path() / "a.bin", kCheckData);
         CFakeFtpServer server;
-        LoginListing(server, c.strFeatures)
-            .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("CWD /")
-            .Reply("250 ok")
+        LoginListing(server, c.strFeatures).Expect("CWD /").Reply("250 ok");
+        EmptyTargetListing(server)
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
@@ -549,6 +526,11 @@ TEST_F(TransferChecks, UploadThatDiffersIsStoredAgain) {
                 .ReceiveData();
             Play(server, c.secondCheck);
             expected = Joined({expected, {"TYPE I", "PASV", "STOR a.bin"}, CommandsOf(c.secondCheck)});
+        }
+        if (!c.bSucceeds) {
+            // The file was new: what is left of it is no good and goes.
+            server.Expect("DELE a.bin").Reply("250 ok");
+            expected.push_back("DELE a.bin");
         }
         server.Expect("QUIT").Reply("221 bye");
         expected.push_back("QUIT");
@@ -598,11 +580,8 @@ TEST_F(TransferChecks, ServerListingNothingIsAskedNothingMore) {
     {
         WriteLocal(m_local.Path() / "a.bin", kCheckData);
         CFakeFtpServer server;
-        FakeLogin(server)
-            .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("CWD /")
-            .Reply("250 ok")
+        FakeLogin(server).Expect("CWD /").Reply("250 ok");
+        EmptyTargetListing(server)
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
@@ -687,11 +666,8 @@ TEST_F(TransferChecks, FileTimesComeFromTheListingOrMdtmAndGoByMfmtOrSiteUtime) 
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         CFakeFtpServer server;
-        LoginListing(server, c.strFeatures)
-            .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("CWD /")
-            .Reply("250 ok")
+        LoginListing(server, c.strFeatures).Expect("CWD /").Reply("250 ok");
+        EmptyTargetListing(server)
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
@@ -710,10 +686,11 @@ TEST_F(TransferChecks, FileTimesComeFromTheListingOrMdtmAndGoByMfmtOrSiteUtime) 
         server.Stop();
         EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
         EXPECT_THAT(observer.Trace(ETraceKind::Info), Contains(c.strTrace));
-        EXPECT_THAT(server.Commands(),
-                    ElementsAreArray(Joined({kLoginCommands,
-                                             {"CWD /", "CWD /", "TYPE I", "PASV", "STOR up.bin"},
-                                             {c.exchange.strCommand, "QUIT"}})));
+        EXPECT_THAT(server.Commands(), ElementsAreArray(Joined({kLoginCommands,
+                                                                {"CWD /"},
+                                                                kTargetListingCommands,
+                                                                {"TYPE I", "PASV", "STOR up.bin"},
+                                                                {c.exchange.strCommand, "QUIT"}})));
         EXPECT_THAT(server.Errors(), IsEmpty());
     }
 }
@@ -748,11 +725,8 @@ TEST_F(TransferChecks, RelayComparesTheSameChecksumOnBothServers) {
         SCOPED_TRACE(c.pszName);
         CFakeFtpServer source;
         CFakeFtpServer target;
-        LoginListing(target, c.strTargetFeatures)
-            .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("CWD /")
-            .Reply("250 ok")
+        LoginListing(target, c.strTargetFeatures).Expect("CWD /").Reply("250 ok");
+        EmptyTargetListing(target)
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
@@ -813,7 +787,8 @@ TEST_F(TransferChecks, RelayThatDiffersIsCopiedAgain) {
         target.Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("STOR a.bin").ReceiveData();
         target.Expect("XCRC a.bin").Reply("250 " + strCrc);
     };
-    LoginListing(target, " XCRC\r\n").Expect("CWD /").Reply("250 ok").Expect("CWD /").Reply("250 ok");
+    LoginListing(target, " XCRC\r\n").Expect("CWD /").Reply("250 ok");
+    EmptyTargetListing(target);
     relayTarget("0badc0de");
     relayTarget(kCrc32);
     target.Expect("QUIT").Reply("221 bye");

@@ -32,6 +32,7 @@ using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using namespace transfer_test;
 namespace T = TransferTexts;
 
@@ -692,11 +693,8 @@ TEST_F(TransferFaults, ChangeOfFolderWithoutAReplyFailsTheJob) {
 TEST_F(TransferFaults, RefusedUploadIsCountedAndTheJobGoesOn) {
     WriteLocal(m_local.Path() / "a.txt", "refused");
     WriteLocal(m_local.Path() / "b.txt", "stored");
-    FakeLogin(m_server)
-        .Expect("CWD /")
-        .Reply("250 ok")
-        .Expect("CWD /")
-        .Reply("250 ok")
+    FakeLogin(m_server).Expect("CWD /").Reply("250 ok");
+    EmptyTargetListing(m_server)
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")
@@ -874,14 +872,26 @@ std::vector<SConversationStep> Conversation(bool bDownload, const std::string& s
         {"SYST", Answer("215 UNIX Type: L8")},
         {"FEAT", Answer("211 End")},
         {"CWD /", Answer("250 ok")},
-        {"CWD /", Answer("250 ok")},
     };
+    const auto passive = [](CFakeFtpServer& server) { server.Passive(); };
+    if (bDownload) {
+        steps.push_back({"CWD /", Answer("250 ok")});
+    } else {
+        // The target folder's listing shows the file the upload replaces: a longer one, so that no
+        // resume is offered.
+        steps.push_back({"TYPE A", Answer("200 ok")});
+        steps.push_back({"PASV", passive});
+        steps.push_back({"LIST", [](CFakeFtpServer& server) { server.SendData(FileLine(30000, "f.bin")); }});
+    }
     steps.push_back({"TYPE I", Answer("200 ok")});
-    steps.push_back({"PASV", [](CFakeFtpServer& server) { server.Passive(); }});
-    if (bDownload)
+    steps.push_back({"PASV", passive});
+    if (bDownload) {
         steps.push_back({"RETR f.bin", [strData](CFakeFtpServer& server) { server.SendData(strData); }});
-    else
-        steps.push_back({"STOR f.bin", [](CFakeFtpServer& server) { server.ReceiveData(); }});
+    } else {
+        steps.push_back({"STOR .f.bin.volmar-part", [](CFakeFtpServer& server) { server.ReceiveData(); }});
+        steps.push_back({"RNFR .f.bin.volmar-part", Answer("350 ready")});
+        steps.push_back({"RNTO f.bin", Answer("250 renamed")});
+    }
     steps.push_back({"QUIT", Answer("221 bye")});
     return steps;
 }
@@ -889,8 +899,10 @@ std::vector<SConversationStep> Conversation(bool bDownload, const std::string& s
 } // namespace
 
 // Whatever the server does wrong, at whichever step of the job: the job ends within its time limits
-// with a failure it names, and the local file it was to replace keeps its bytes. Only a fault after
-// the file is complete (at QUIT) leaves the job successful, with the new file.
+// with a failure it names, and the file it was to replace keeps its bytes: the local one of a
+// download, and the server's of an upload, which is never written or deleted under its own name (the
+// copy goes under a hidden name and is renamed over it). Only a fault after the file is complete (at
+// QUIT) leaves the job successful, with the new file.
 TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
     const std::string strRemote = RandomBytes(20000, 101);
     // Longer than the remote file, so that no resume is offered.
@@ -940,6 +952,7 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
                 } else {
                     auto pUpload = std::make_unique<CUploadThread>();
                     pUpload->m_entries = {LocalEntry(file)};
+                    pUpload->m_bConfirmReplace = false;
                     pJob = std::move(pUpload);
                 }
                 AimAt(*pJob, server);
@@ -977,6 +990,10 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
                 server.Stop();
                 if (!bDownload && bComplete) {
                     EXPECT_THAT(server.Uploads(), ElementsAre(strRemote));
+                }
+                if (!bDownload) {
+                    EXPECT_THAT(server.Commands(), Not(Contains("STOR f.bin")));
+                    EXPECT_THAT(server.Commands(), Not(Contains("DELE f.bin")));
                 }
             }
         }

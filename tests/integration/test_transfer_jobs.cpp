@@ -172,8 +172,8 @@ TEST_P(TransferTrees, DownloadKeepsTheTreeByteForByte) {
                 Contains(SLine{ELine::First, FormatTextArgs(T::Disconnecting, {m_pServer->Host()})}));
 }
 
-// The same from the local disk to /in, onto a remote file that is replaced without a question; each
-// stored file is reported with its full remote path.
+// The same from the local disk to /in, onto a remote file, which is the replace question's (answered
+// yes) and then replaced; each stored file is reported with its full remote path.
 TEST_P(TransferTrees, UploadKeepsTheTreeByteForByte) {
     const std::vector<STreeItem> tree = SampleTree(2);
     MakeTree(m_local.Path() / "src" / "tree", tree);
@@ -188,6 +188,7 @@ TEST_P(TransferTrees, UploadKeepsTheTreeByteForByte) {
     job.m_strRemoteFolder = "/in";
     job.m_entries = {LocalEntry(m_local.Path() / "src" / "tree"),
                      LocalEntry(m_local.Path() / "src" / "top.txt")};
+    m_observer.m_replaceAnswers = {EReplaceAnswer::Yes};
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectCompleted(m_observer, T::UploadComplete);
@@ -202,7 +203,11 @@ TEST_P(TransferTrees, UploadKeepsTheTreeByteForByte) {
         EXPECT_EQ(entry.m_size, fs::file_size(m_pServer->PathOf(entry.m_szFullName.substr(1))))
             << "the other members are the source file's";
     }
-    EXPECT_THAT(m_observer.m_replaceQuestions, IsEmpty());
+    ASSERT_EQ(m_observer.m_replaceQuestions.size(), 1U);
+    EXPECT_EQ(m_observer.m_replaceQuestions[0].strFileName, "a.txt");
+    EXPECT_EQ(m_observer.m_replaceQuestions[0].strLocalPath, "/in/tree/a.txt") << "the server's file";
+    EXPECT_THAT(m_observer.m_replaceQuestions[0].strExisting, HasSubstr("46"));
+    EXPECT_THAT(m_observer.m_replaceQuestions[0].strNew, HasSubstr("6"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfer, TransferTrees,

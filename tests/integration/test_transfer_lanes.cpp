@@ -524,7 +524,8 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
         .Expect("MKD /up/tree/sub")
         .Reply("550 exists")
         .Expect("CWD /up/tree/sub/")
-        .Reply("250 ok")
+        .Reply("250 ok");
+    EmptyTargetListing(second)
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")
@@ -554,7 +555,8 @@ TEST_F(TransferRetryScript, UploadRefusesEntriesOutsideItsLocalFolder) {
         .Expect("MKD /up")
         .Reply("550 exists")
         .Expect("CWD /up/")
-        .Reply("250 ok")
+        .Reply("250 ok");
+    EmptyTargetListing(server)
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")

@@ -749,17 +749,21 @@ TEST_P(VolmarFtpCopy, CopiesIntoAFolderAndToAFileUrl) {
         const char* pszName;
         const char* pszTargetPath;
         const char* pszArrived;
+        bool bOverwrite; // the file is there: without --overwrite (and nobody to ask) it would stay
     };
     const SCase cases[] = {
-        {"IntoTheRootFolder", "/", "data.bin"},
-        {"IntoAFolderWithoutSlash", "/in", "in/data.bin"},
-        {"ToAFileUrl", "/in/renamed.bin", "in/renamed.bin"},
-        {"OverAnExistingFile", "/in/old.bin", "in/old.bin"},
+        {"IntoTheRootFolder", "/", "data.bin", false},
+        {"IntoAFolderWithoutSlash", "/in", "in/data.bin", false},
+        {"ToAFileUrl", "/in/renamed.bin", "in/renamed.bin", false},
+        {"OverAnExistingFile", "/in/old.bin", "in/old.bin", true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        const SRunResult run =
-            RunTool({"copy", UrlOf(m_source, "/src/data.bin"), UrlOf(*m_pTarget, c.pszTargetPath)});
+        std::vector<std::string> arrArgs = {"copy", UrlOf(m_source, "/src/data.bin"),
+                                            UrlOf(*m_pTarget, c.pszTargetPath)};
+        if (c.bOverwrite)
+            arrArgs.insert(arrArgs.begin(), "--overwrite");
+        const SRunResult run = RunTool(arrArgs);
         ASSERT_EQ(run.nStatus, 0) << Describe(run);
         EXPECT_FALSE(HasProgressLine(run.strErr)) << Describe(run);
         EXPECT_TRUE(m_pTarget->ReadFile(c.pszArrived) == m_strData) << "copy differs";
@@ -767,11 +771,12 @@ TEST_P(VolmarFtpCopy, CopiesIntoAFolderAndToAFileUrl) {
     EXPECT_TRUE(m_source.ReadFile("src/data.bin") == m_strData) << "the source is left as it was";
 }
 
+// --overwrite: the copy may replace the target file, and must still not touch it when the source fails.
 TEST_P(VolmarFtpCopy, MissingSourceLeavesTheTargetAsItWas) {
     for (const char* pszTarget : {"/in/", "/in/old.bin"}) {
         SCOPED_TRACE(pszTarget);
-        const SRunResult run =
-            RunTool({"copy", UrlOf(m_source, "/src/missing.bin"), UrlOf(*m_pTarget, pszTarget)});
+        const SRunResult run = RunTool(
+            {"--overwrite", "copy", UrlOf(m_source, "/src/missing.bin"), UrlOf(*m_pTarget, pszTarget)});
         EXPECT_EQ(run.nStatus, 1) << Describe(run);
         EXPECT_THAT(run.strErr, HasSubstr("550")) << "the source server's refusal is the reason";
         EXPECT_EQ(m_pTarget->ReadFile("in/old.bin"), "the old bytes");

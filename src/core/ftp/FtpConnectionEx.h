@@ -47,6 +47,7 @@ public:
     CFtpConnectionEx& operator=(const CFtpConnectionEx&) = delete;
 
     void SetEventSink(CFtpEventSink* pSink) { m_pSink = pSink; }
+    CFtpEventSink* EventSink() const { return m_pSink; }
     // Between operations: the limits of the operations that follow.
     void SetTimeouts(const SFtpTimeouts& timeouts) { m_timeouts = timeouts; }
     // Operations run from now on end when `token` asks to stop (a worker passes its own token).
@@ -128,10 +129,18 @@ public:
                   bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
     bool Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName, bool bBinary,
                std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
+    // APPE (RFC 959): sends the local file from nFrom on, binary, and the server appends it to its
+    // file. An upload that completes one the server has in part needs no REST for it.
+    bool Append(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
+                const FtpProgressFn& fnProgress = {});
     // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
     // bytes passing through this process.
     bool Relay(CFtpConnectionEx* pSource, const std::string& strSourceName, const std::string& strTargetName,
                bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {});
+
+    // Whether the last Store, Append or Relay had the server's go-ahead for its data: only then may the
+    // server's file have been written (a failed transfer without it left the server's file alone).
+    bool StoreBegan() const { return m_bStoreBegan; }
 
     // Facts of one file on the server (a name in the current folder), for the checks and the file
     // times after a transfer. Each command is sent only when the FEAT reply listed it; a server that
@@ -180,6 +189,10 @@ private:
     bool RemoveDirectoryTree(const std::string& strName, int nDepth);
     bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                        const FtpProgressFn& fnProgress);
+    // The part of STOR and APPE after the file is open at its start: the type, the data connection,
+    // the command, the bytes and the final reply.
+    bool SendStored(int nFd, const std::string& strLocalPath, char chType, const std::string& strCommand,
+                    std::uint64_t nStart, const FtpProgressFn& fnProgress);
     bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                       const FtpProgressFn& fnProgress);
     // TLS on the control connection (after AUTH TLS, or at once for Implicit), with the certificate's
@@ -209,6 +222,7 @@ private:
     bool m_bPassive = false;
     std::string m_strReply;
     bool m_bConnected = false;
+    bool m_bStoreBegan = false;
     std::unique_ptr<CTcpSocket> m_pDataSocket;
     CFileStatusArray m_arrEntries;
     std::size_t m_nNextEntry = 0;

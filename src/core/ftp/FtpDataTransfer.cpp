@@ -568,19 +568,44 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
         ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
         return false;
     }
-    if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
+    return SendStored(file.Fd(), strLocalPath, bBinary ? 'I' : 'A',
+                      "STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), nStart,
+                      fnProgress);
+}
+
+bool CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string& strRemoteName,
+                              std::uint64_t nFrom, const FtpProgressFn& fnProgress) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Fd() < 0) {
+        ReportLocalFileError(FtpTexts::CannotOpenFile, strLocalPath, errno);
+        return false;
+    }
+    if (lseek(file.Fd(), static_cast<off_t>(nFrom), SEEK_SET) < 0) {
+        ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
+        return false;
+    }
+    return SendStored(file.Fd(), strLocalPath, 'I', "APPE " + strRemoteName, nFrom, fnProgress);
+}
+
+bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char chType,
+                                  const std::string& strCommand, std::uint64_t nStart,
+                                  const FtpProgressFn& fnProgress) {
+    m_bStoreBegan = false;
+    if (!SetTransferType(chType) || !OpenDataConnection())
         return false;
     int nCode = 0;
     // 125 (the data connection was already open) starts a transfer as well as 150 does.
-    if (!Command("STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), nCode) ||
-        !IsPositivePreliminary(nCode))
+    if (!Command(strCommand, nCode) || !IsPositivePreliminary(nCode))
         return false;
+    m_bStoreBegan = true;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
     }
 
-    bool bComplete = SendFromFile(file.Fd(), strLocalPath, nStart, fnProgress);
+    bool bComplete = SendFromFile(nFd, strLocalPath, nStart, fnProgress);
     CloseDataConnection();
     bool bFinal = ReadFinalReply();
     return bComplete && bFinal;
@@ -671,11 +696,13 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
         pSource->AbandonTransfer();
         return false;
     }
+    m_bStoreBegan = false;
     if (!SetTransferType(chType) || !OpenDataConnection() || !Command("STOR " + strTargetName, nCode) ||
         !IsPositivePreliminary(nCode)) {
         pSource->AbandonTransfer();
         return false;
     }
+    m_bStoreBegan = true;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         pSource->AbandonTransfer();

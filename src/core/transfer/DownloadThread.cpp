@@ -1,6 +1,7 @@
 #include "transfer/DownloadThread.h"
 
 #include "ftp/SafeName.h"
+#include "transfer/StoreTargets.h"
 #include "transfer/TransferTexts.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
@@ -16,20 +17,6 @@
 namespace T = TransferTexts;
 
 namespace {
-
-std::string FormatLongTime(std::int64_t nTime) {
-    std::time_t t = static_cast<std::time_t>(nTime);
-    std::tm local{};
-    char szText[128] = "";
-    if (localtime_r(&t, &local) != nullptr)
-        std::strftime(szText, sizeof szText, "%c", &local);
-    return szText;
-}
-
-std::string Describe(std::uint64_t nSize, std::int64_t nTime) {
-    return FormatTextArgs(T::FileDescription,
-                          {FormatSizeKB(nSize), FormatNumber(nSize), FormatLongTime(nTime)});
-}
 
 // Where a file that replaces another is written until it is complete: beside it, hidden.
 std::string PartialPathOf(const std::string& strLocal) {
@@ -222,8 +209,8 @@ CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, cons
         return EDecision::Download;
     if (!m_pObserver)
         return EDecision::Stop;
-    SReplaceQuestion question{strName, nFilesLeft, Describe(nLocalSize, info.st_mtime),
-                              Describe(file.m_size, file.m_mtime), strLocal};
+    SReplaceQuestion question{strName, nFilesLeft, DescribeForQuestion(nLocalSize, info.st_mtime),
+                              DescribeForQuestion(file.m_size, file.m_mtime), strLocal};
     switch (m_pObserver->AskReplace(question)) {
     case EReplaceAnswer::Yes:
         return EDecision::Download;

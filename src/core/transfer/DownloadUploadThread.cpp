@@ -54,6 +54,7 @@ std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
     pJob->m_eTargetSecurity = m_eTargetSecurity;
     pJob->m_eTargetCharset = m_eTargetCharset;
     pJob->m_strTargetFolder = m_strTargetFolder;
+    pJob->m_strTargetName = m_strTargetName;
     pJob->m_entries = RetryEntries(
         [this](const std::string& strPath) { return RetryPathBelow(strPath, m_strSourceFolder); });
     return pJob;
@@ -74,7 +75,12 @@ void CDownloadUploadThread::DoTransfer() {
         return;
     LoggedIn();
     ChangeFolder(first.source, m_strSourceFolder);
-    ChangeFolder(first.target, m_strTargetFolder);
+    bool bMade = false;
+    ClearFailure(first.target);
+    if (!first.targetFolders.EnterOrMake(first.target, m_strTargetFolder, bMade))
+        throw CJobFailure{FatalReason(first.target)};
+    if (bMade)
+        m_targets.MadeFolder(m_strTargetFolder);
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
@@ -106,11 +112,7 @@ void CDownloadUploadThread::DoTransfer() {
     Collected(files);
 
     CopyItems(
-        files,
-        [&](std::size_t i) {
-            HandleItem(0, files[i]);
-            return true;
-        },
+        files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
         [&] {
             m_lanes.push_back(std::make_unique<SLane>());
             m_lanes.back()->targetFolders = first.targetFolders;
@@ -136,40 +138,50 @@ void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
         }
     }
     std::size_t nIndex = 0;
-    while (NextItem(nIndex))
-        HandleItem(nLane, files[nIndex]);
+    while (NextItem(nIndex)) {
+        if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {
+            StopLanes();
+            break;
+        }
+    }
     if (nLane > 0) {
         lane.source.Disconnect();
         lane.target.Disconnect();
     }
 }
 
-void CDownloadUploadThread::HandleItem(int nLane, CFileStatus file) {
+bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strSourceFolder);
     if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
         ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
         NoteFailed(file);
         FileDone(file, nLane);
-        return;
+        return true;
     }
     std::string strTarget = CollapseSlashes(m_strTargetFolder + "/" + file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
-        lane.targetFolders.Make(lane.target, strTarget);
+        if (lane.targetFolders.Make(lane.target, strTarget))
+            m_targets.MadeFolder(strTarget);
         file.m_szFullName = strTarget;
         NewEntry(file);
-        return;
+        return true;
     }
+    if (!m_strTargetName.empty())
+        strTarget = CollapseSlashes(m_strTargetFolder + "/" + m_strTargetName);
     const int nBefore = FailuresOnThisThread();
-    bool bCopied = RelayFile(nLane, file, strTarget);
+    const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft);
+    if (eCopied == ECopied::Stop)
+        return false;
     if (FailuresOnThisThread() != nBefore)
         NoteFailed(file);
     FileDone(file, nLane);
-    if (bCopied) {
+    if (eCopied == ECopied::Copied) {
         file.m_szFullName = strTarget;
         NewEntry(file);
     }
+    return true;
 }
 
 void CDownloadUploadThread::ReconnectIfLost(int nLane) {
@@ -192,45 +204,92 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
     }
 }
 
-bool CDownloadUploadThread::RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget) {
+CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const CFileStatus& file,
+                                                                const std::string& strTarget,
+                                                                int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& source = lane.source;
     CFtpConnectionEx& target = lane.target;
     const std::string& strSource = file.m_szFullName;
-    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+    auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
+    auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
+    const auto enter = [&] {
         ReconnectIfLost(nLane);
-        auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
         std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
         if (strFolder != lane.strSourceCurrent) {
             ChangeFolder(source, strFolder);
             lane.strSourceCurrent = strFolder;
         }
-        auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
         if (!strTargetFolder.empty() && !lane.targetFolders.MakeAndEnter(target, strTargetFolder))
             throw CJobFailure{FatalReason(target)};
+    };
+    enter();
+
+    // A file the target has goes under a hidden name first. (No resume: the copy would need REST on
+    // the source and APPE on the target at once.)
+    CFileStatus existing;
+    const CStoreTargets::EFound eFound = m_targets.Find(target, strTargetFolder, strTargetName, existing);
+    const bool bReplacing =
+        eFound != CStoreTargets::EFound::Nothing && eFound != CStoreTargets::EFound::Folder;
+    if (eFound == CStoreTargets::EFound::File) {
+        std::lock_guard lock(JobMutex());
+        switch (
+            m_targets.Decide(m_pObserver, m_bConfirmReplace, false, existing, file, strTarget, nFilesLeft)) {
+        case CStoreTargets::EWay::Replace:
+        case CStoreTargets::EWay::Resume:
+            break;
+        case CStoreTargets::EWay::Skip:
+            return ECopied::Skipped;
+        case CStoreTargets::EWay::Stop:
+            Cancel();
+            return ECopied::Stop;
+        }
+    }
+    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+        enter();
         FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
         ClearFailure(target);
-        if (!target.Relay(&source, strSourceName, strTargetName, true, 0, ProgressFn(nLane))) {
+        const std::string strWritten = m_targets.NameToWrite(strTargetName, bReplacing);
+        const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
+        if (!target.Relay(&source, strSourceName, strWritten, true, 0, ProgressFn(nLane))) {
             if (!IsCancelled()) {
                 // Whichever side refused names the reason: a missing source file, or a target that
                 // cannot store it.
                 bool bSourceRefused = ReplyCode(source.GetLastReply()) >= 400 || !source.IsConnected();
                 ReportFailure(strSource, bSourceRefused ? FatalReason(source) : LastFailure(target));
             }
-            return false;
+            m_targets.Discard(target, strWritten, strTargetName, bKeep);
+            return ECopied::Failed;
         }
-        if (m_bVerify) {
-            const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strTargetName),
+        if (m_bVerify && !IsCancelled()) {
+            const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strWritten),
                                                  strSource, nAttempt == kFileAttempts);
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
-            if (eCheck != EAfterCheck::Keep)
-                return false;
+            if (eCheck != EAfterCheck::Keep) {
+                m_targets.Discard(target, strWritten, strTargetName, bKeep);
+                return ECopied::Failed;
+            }
         }
-        if (m_bKeepTimes && !IsCancelled())
+        if (IsCancelled()) {
+            m_targets.Discard(target, strWritten, strTargetName, bKeep);
+            return ECopied::Failed;
+        }
+        switch (m_targets.Place(target, strWritten, strTargetName)) {
+        case CStoreTargets::EPlaced::Done:
+            break;
+        case CStoreTargets::EPlaced::WriteAgain:
+            --nAttempt; // the same attempt, under the file's own name
+            continue;
+        case CStoreTargets::EPlaced::Failed:
+            ReportFailure(strSource, FormatTextArgs(T::CannotPlaceCopy,
+                                                    {strTargetName, LastFailure(target), strWritten}));
+            return ECopied::Failed;
+        }
+        if (m_bKeepTimes)
             TraceTimeNote(KeepRelayTime(source, file, strSourceName, target, strTargetName));
-        return true;
+        return ECopied::Copied;
     }
-    return false;
+    return ECopied::Failed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/RemoteFolderMaker.h"
+#include "transfer/StoreTargets.h"
 #include "transfer/TransferThread.h"
 
 #include <memory>
@@ -10,7 +11,9 @@
 // process. The source's selected entries (bare names in m_strSourceFolder) go to m_strTargetFolder.
 // An entry may also be a path below m_strSourceFolder (as a retry has them): it lands at the same
 // path below the target folder, the folders on the way made; each part must be a safe name. With
-// m_nParallel above 1 each lane has a login on either server.
+// m_nParallel above 1 each lane has a login on either server. The target folder is made when it is
+// missing; a file the target has already is a question and is replaced only by a complete, checked
+// copy, as with uploads (see CStoreTargets).
 class CDownloadUploadThread : public CTransferThread {
 public:
     CDownloadUploadThread();
@@ -34,6 +37,8 @@ public:
     EFtpSecurity m_eTargetSecurity = EFtpSecurity::Plain;
     ECharset m_eTargetCharset = ECharset::Auto;
     std::string m_strTargetFolder;
+    // With a single file among the entries: the name it gets on the target, in place of its own.
+    std::string m_strTargetName;
 
 protected:
     void DoTransfer() override;
@@ -51,10 +56,13 @@ private:
         std::string strSourceCurrent;
     };
     bool ConnectLane(int nLane);
-    void HandleItem(int nLane, CFileStatus file);
+    // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
+    bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
-    bool RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget);
+    enum class ECopied { Copied, Skipped, Failed, Stop };
+    ECopied RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft);
     void ReconnectIfLost(int nLane);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
+    CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};
 };

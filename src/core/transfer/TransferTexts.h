@@ -41,6 +41,25 @@ inline constexpr SText CannotCreateFolder{"無法建立資料夾 %s", "Cannot cr
 inline constexpr SText LaneLoginFailed{"另一個連線無法登入 %s (%s)；其他連線繼續複製",
                                        "Another login to %s failed (%s); the others go on copying"};
 
+// A file stored over one on the server goes under a hidden name first, and takes its place once it is
+// complete and checked.
+inline constexpr SText DeletedBeforeRename{"伺服器不能改名覆蓋現有檔案：改名之前先刪除 %s",
+                                           "the server renames over no existing file: %s deleted just "
+                                           "before the rename"};
+inline constexpr SText NoRenameWritesInPlace{
+    "伺服器不能改名：%s 直接寫入原檔名（傳輸失敗時檔案不完整）",
+    "the server renames no file: %s is written under its own name (a failed transfer leaves it "
+    "incomplete)"};
+inline constexpr SText HiddenCopyLeftOnServer{"連線已中斷：隱藏的副本 %s 留在伺服器上，%s 保持原樣",
+                                              "the login is gone: the hidden copy %s stays on the "
+                                              "server, %s is as it was"};
+inline constexpr SText PartialLeftOnServer{"連線已中斷：不完整的 %s 留在伺服器上，可以續傳",
+                                           "the login is gone: the incomplete %s stays on the server, "
+                                           "to be resumed"};
+inline constexpr SText CannotPlaceCopy{"無法以新的副本取代 %s：%s（副本留作 %s）",
+                                       "cannot put the new copy in the place of %s: %s (the copy is "
+                                       "kept as %s)"};
+
 // The check of a copy after its transfer, and its file time.
 inline constexpr SText VerifiedChecksum{"驗證：%s 相符", "verified: %s matches"};
 inline constexpr SText VerifiedSize{"驗證：大小 %s 相符", "verified: size %s matches"};

@@ -65,6 +65,8 @@ std::unique_ptr<CTransferThread> CUploadThread::MakeRetry() const {
     auto pJob = std::make_unique<CUploadThread>();
     CopyRecordTo(*pJob);
     pJob->m_strLocalFolder = m_strBase;
+    pJob->m_strRemoteName = m_strRemoteName;
+    pJob->m_bOfferResume = m_bOfferResume;
     // Full local paths, as selected items are; the folder they are taken below goes with them.
     pJob->m_entries = RetryEntries([](const std::string& strPath) { return strPath; });
     return pJob;
@@ -131,7 +133,12 @@ void CUploadThread::DoTransfer() {
                      m_eCharset))
         return;
     LoggedIn();
-    ChangeFolder(first.connection, m_strRemoteFolder);
+    bool bMade = false;
+    ClearFailure(first.connection);
+    if (!first.folders.EnterOrMake(first.connection, m_strRemoteFolder, bMade))
+        throw CJobFailure{FatalReason(first.connection)};
+    if (bMade)
+        m_targets.MadeFolder(m_strRemoteFolder);
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
@@ -164,11 +171,7 @@ void CUploadThread::DoTransfer() {
     Collected(files);
 
     CopyItems(
-        files,
-        [&](std::size_t i) {
-            HandleItem(0, files[i]);
-            return true;
-        },
+        files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
         [&] {
             m_lanes.push_back(std::make_unique<SLane>());
             m_lanes.back()->folders = first.folders;
@@ -183,32 +186,42 @@ void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
     if (nLane > 0 && !LogInLane(lane.connection, nLane))
         return;
     std::size_t nIndex = 0;
-    while (NextItem(nIndex))
-        HandleItem(nLane, files[nIndex]);
+    while (NextItem(nIndex)) {
+        if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {
+            StopLanes();
+            break;
+        }
+    }
     if (nLane > 0)
         lane.connection.Disconnect();
 }
 
-void CUploadThread::HandleItem(int nLane, CFileStatus file) {
+bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strBase);
     std::string strRemote = CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
-        lane.folders.Make(lane.connection, strRemote);
+        if (lane.folders.Make(lane.connection, strRemote))
+            m_targets.MadeFolder(strRemote);
         file.m_szFullName = strRemote;
         NewEntry(file);
-        return;
+        return true;
     }
+    if (!m_strRemoteName.empty())
+        strRemote = CollapseSlashes(m_strRemoteFolder + "/" + m_strRemoteName);
     const int nBefore = FailuresOnThisThread();
-    bool bStored = UploadFile(nLane, file.m_szFullName, strRemote);
+    const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft);
+    if (eStored == EStored::Stop)
+        return false;
     if (FailuresOnThisThread() != nBefore)
         NoteFailed(file);
     FileDone(file, nLane);
-    if (bStored) {
+    if (eStored == EStored::Stored) {
         file.m_szFullName = strRemote;
         NewEntry(file);
     }
+    return true;
 }
 
 void CUploadThread::ReconnectIfLost(int nLane) {
@@ -222,33 +235,89 @@ void CUploadThread::ReconnectIfLost(int nLane) {
         throw CJobFailure{Tx(T::UploadCancelled)};
 }
 
-bool CUploadThread::UploadFile(int nLane, const std::string& strLocal, const std::string& strRemote) {
+CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& file,
+                                                 const std::string& strRemote, int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& connection = lane.connection;
-    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+    const std::string& strLocal = file.m_szFullName;
+    auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
+    const auto enter = [&] {
         ReconnectIfLost(nLane);
-        auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
         if (!strFolder.empty() && !lane.folders.MakeAndEnter(connection, strFolder))
             throw CJobFailure{FatalReason(connection)};
+    };
+    enter();
+
+    // What is there decides how the file goes: a new one under its own name, one over a file (or
+    // over what could not be listed) under a hidden name first, a resumed one appended to it.
+    CFileStatus existing;
+    const CStoreTargets::EFound eFound = m_targets.Find(connection, strFolder, strName, existing);
+    bool bReplacing = eFound == CStoreTargets::EFound::Unknown;
+    std::uint64_t nResumeAt = 0;
+    if (eFound == CStoreTargets::EFound::File) {
+        bReplacing = true;
+        std::lock_guard lock(JobMutex());
+        switch (m_targets.Decide(m_pObserver, m_bConfirmReplace, m_bOfferResume, existing, file, strRemote,
+                                 nFilesLeft)) {
+        case CStoreTargets::EWay::Replace:
+            break;
+        case CStoreTargets::EWay::Resume:
+            nResumeAt = existing.m_size;
+            break;
+        case CStoreTargets::EWay::Skip:
+            return EStored::Skipped;
+        case CStoreTargets::EWay::Stop:
+            Cancel();
+            return EStored::Stop;
+        }
+    }
+    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+        enter();
         FirstLine(FormatTextArgs(T::CopyingFile, {strLocal}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
         ClearFailure(connection);
-        if (!connection.Store(strLocal, strName, true, 0, ProgressFn(nLane))) {
+        // A copy found different goes again whole, resumed or not.
+        const bool bAppend = nResumeAt > 0 && nAttempt == 1;
+        const std::string strWritten = bAppend ? strName : m_targets.NameToWrite(strName, bReplacing);
+        // What stays when the copy fails: the old bytes with those appended, or a file written in place
+        // because the server renames nothing; it is all there is of the file now.
+        const bool bKeep = bReplacing && strWritten == strName;
+        const bool bSent = bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
+                                   : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
+        if (!bSent) {
             if (!IsCancelled())
                 ReportFailure(strLocal, LastFailure(connection));
-            return false;
+            m_targets.Discard(connection, strWritten, strName, bKeep);
+            return EStored::Failed;
         }
-        if (m_bVerify) {
+        if (m_bVerify && !IsCancelled()) {
             const EAfterCheck eCheck =
-                TakeCheck(CheckCopy(connection, strName, strLocal), strLocal, nAttempt == kFileAttempts);
+                TakeCheck(CheckCopy(connection, strWritten, strLocal), strLocal, nAttempt == kFileAttempts);
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
-            if (eCheck != EAfterCheck::Keep)
-                return false;
+            if (eCheck != EAfterCheck::Keep) {
+                m_targets.Discard(connection, strWritten, strName, bKeep);
+                return EStored::Failed;
+            }
         }
-        if (m_bKeepTimes && !IsCancelled())
+        if (IsCancelled()) {
+            m_targets.Discard(connection, strWritten, strName, bKeep);
+            return EStored::Failed;
+        }
+        switch (m_targets.Place(connection, strWritten, strName)) {
+        case CStoreTargets::EPlaced::Done:
+            break;
+        case CStoreTargets::EPlaced::WriteAgain:
+            --nAttempt; // the same attempt, under the file's own name
+            continue;
+        case CStoreTargets::EPlaced::Failed:
+            ReportFailure(strLocal,
+                          FormatTextArgs(T::CannotPlaceCopy, {strName, LastFailure(connection), strWritten}));
+            return EStored::Failed;
+        }
+        if (m_bKeepTimes)
             TraceTimeNote(KeepUploadTime(connection, strName, strLocal));
-        return true;
+        return EStored::Stored;
     }
-    return false;
+    return EStored::Failed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/RemoteFolderMaker.h"
+#include "transfer/StoreTargets.h"
 #include "transfer/TransferThread.h"
 
 #include <sys/types.h>
@@ -9,11 +10,12 @@
 #include <set>
 #include <vector>
 
-// Copies local files and folder trees into a folder on an FTP server (m_strRemoteFolder). m_entries
-// holds one record per selected local item with its full local path. Existing remote files are
-// replaced without a question. What lands below m_strRemoteFolder is each path below the selected
-// items' folder, or below m_strLocalFolder when that is set (a retry sets it: its entries may lie
-// deeper down, and each must lie below it); the remote folders on the way are made.
+// Copies local files and folder trees into a folder on an FTP server (m_strRemoteFolder, made level by
+// level when it is missing). m_entries holds one record per selected local item with its full local
+// path. What lands below m_strRemoteFolder is each path below the selected items' folder, or below
+// m_strLocalFolder when that is set (a retry sets it: its entries may lie deeper down, and each must
+// lie below it); the remote folders on the way are made. A file that is there already is a question,
+// as with downloads (see CStoreTargets), and is replaced only once its copy is complete and checked.
 class CUploadThread : public CTransferThread {
 public:
     CUploadThread();
@@ -26,6 +28,12 @@ public:
     // Adds every file and folder below a local folder to `files`, the folder itself first. Links to
     // files are followed; a folder reached twice (through a link) is not entered again.
     bool CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files);
+
+    // With a single file among the entries: the name it gets on the server, in place of its own.
+    std::string m_strRemoteName;
+    // Whether a shorter file on the server may be completed (the resume question). Not for a file
+    // that is a changed copy of the server's own: its start need not be the same.
+    bool m_bOfferResume = true;
 
 protected:
     void DoTransfer() override;
@@ -42,12 +50,14 @@ private:
         CFtpConnectionEx connection;
         CRemoteFolderMaker folders;
     };
-    // One listed file or folder on a lane.
-    void HandleItem(int nLane, CFileStatus file);
+    // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
+    bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
-    bool UploadFile(int nLane, const std::string& strLocal, const std::string& strRemote);
+    enum class EStored { Stored, Skipped, Failed, Stop };
+    EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft);
     void ReconnectIfLost(int nLane);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
     std::string m_strBase;                       // the local folder the remote paths are taken below
+    CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};
 };

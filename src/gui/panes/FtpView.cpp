@@ -817,6 +817,9 @@ void CFtpView::CheckCopies() {
             pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
             pThread->m_timeouts = m_timeouts;
             pThread->m_entries.push_back(LocalEntryOf(changed.strLocal));
+            // The user just said to put it back over the server's file.
+            pThread->m_bConfirmReplace = false;
+            pThread->m_bOfferResume = false;
             StartJob(ETransferKind::Upload, std::move(pThread));
         }
         // One question at a time; the others are looked at again.

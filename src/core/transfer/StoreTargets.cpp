@@ -1,0 +1,214 @@
+#include "transfer/StoreTargets.h"
+
+#include "ftp/FtpTexts.h"
+#include "transfer/TransferTexts.h"
+#include "transfer/TransferThread.h"
+#include "util/Format.h"
+
+#include <ctime>
+
+namespace T = TransferTexts;
+
+namespace {
+
+// RNFR and RNTO one by one, so that a refused RNFR (no renames on this server) tells apart from a
+// refused RNTO (no rename over an existing file). Only a permanent refusal (5xx) says so; anything
+// else (a lost login, a reply that is none) is a failure of this rename alone.
+enum class ERename { Done, FromRefused, ToRefused, Failed };
+
+ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std::string& strTo) {
+    if (!ftp.SendCommand("RNFR " + strFrom))
+        return ERename::Failed;
+    int nCode = ftp.ReadReply();
+    if (nCode != 350)
+        return nCode / 100 == 5 && ftp.IsConnected() ? ERename::FromRefused : ERename::Failed;
+    if (!ftp.SendCommand("RNTO " + strTo))
+        return ERename::Failed;
+    nCode = ftp.ReadReply();
+    if (nCode / 100 == 2)
+        return ERename::Done;
+    return nCode / 100 == 5 && ftp.IsConnected() ? ERename::ToRefused : ERename::Failed;
+}
+
+// Passes on what a connection reports, except the error an empty listing raises: a folder with
+// nothing in it is what a job that stores files expects, and no fault of it.
+class CQuietEmptyListing : public CFtpEventSink {
+public:
+    explicit CQuietEmptyListing(CFtpConnectionEx& ftp) : m_ftp(ftp), m_pSink(ftp.EventSink()) {
+        m_ftp.SetEventSink(this);
+    }
+    ~CQuietEmptyListing() override { m_ftp.SetEventSink(m_pSink); }
+    CQuietEmptyListing(const CQuietEmptyListing&) = delete;
+    CQuietEmptyListing& operator=(const CQuietEmptyListing&) = delete;
+
+    void OnCommandSent(const std::string& strText) override { Pass(&CFtpEventSink::OnCommandSent, strText); }
+    void OnReplyLine(const std::string& strText) override { Pass(&CFtpEventSink::OnReplyLine, strText); }
+    void OnListLine(const std::string& strText) override { Pass(&CFtpEventSink::OnListLine, strText); }
+    void OnInfo(const std::string& strText) override { Pass(&CFtpEventSink::OnInfo, strText); }
+    void OnError(const std::string& strText) override {
+        if (strText != Tx(FtpTexts::FileNotFound))
+            Pass(&CFtpEventSink::OnError, strText);
+    }
+    void OnConnected() override {
+        if (m_pSink)
+            m_pSink->OnConnected();
+    }
+    void OnDisconnected() override {
+        if (m_pSink)
+            m_pSink->OnDisconnected();
+    }
+
+private:
+    void Pass(void (CFtpEventSink::*pfn)(const std::string&), const std::string& strText) {
+        if (m_pSink)
+            (m_pSink->*pfn)(strText);
+    }
+    CFtpConnectionEx& m_ftp;
+    CFtpEventSink* m_pSink;
+};
+
+// A folder as the listings are kept: "/up/" and "/up" are one.
+std::string FolderKey(std::string strFolder) {
+    while (strFolder.size() > 1 && strFolder.back() == '/')
+        strFolder.pop_back();
+    return strFolder;
+}
+
+} // namespace
+
+std::string DescribeForQuestion(std::uint64_t nSize, std::int64_t nTime) {
+    std::time_t t = static_cast<std::time_t>(nTime);
+    std::tm local{};
+    char szTime[128] = "";
+    if (localtime_r(&t, &local) != nullptr)
+        std::strftime(szTime, sizeof szTime, "%c", &local);
+    return FormatTextArgs(T::FileDescription, {FormatSizeKB(nSize), FormatNumber(nSize), szTime});
+}
+
+std::string CStoreTargets::HiddenNameOf(const std::string& strName) {
+    return "." + strName + ".volmar-part";
+}
+
+void CStoreTargets::MadeFolder(const std::string& strFolder) {
+    std::lock_guard lock(m_mutex);
+    m_listings[FolderKey(strFolder)].emplace();
+}
+
+CStoreTargets::EFound CStoreTargets::Find(CFtpConnectionEx& ftp, const std::string& strFolder,
+                                          const std::string& strName, CFileStatus& existing) {
+    std::lock_guard lock(m_mutex);
+    const std::string strKey = FolderKey(strFolder);
+    auto it = m_listings.find(strKey);
+    if (it == m_listings.end()) {
+        bool bListed = false;
+        {
+            CQuietEmptyListing quiet(ftp);
+            bListed = ftp.List() || ftp.LastListCompleted();
+        }
+        // A lost login may list the folder after the next one; a refusal stands.
+        if (!bListed && !ftp.IsConnected())
+            return EFound::Unknown;
+        std::optional<std::map<std::string, CFileStatus>> listing;
+        if (bListed) {
+            listing.emplace();
+            for (const CFileStatus& entry : ftp.Entries())
+                if (entry.m_szFullName != "." && entry.m_szFullName != "..")
+                    (*listing)[entry.m_szFullName] = entry;
+        }
+        it = m_listings.emplace(strKey, std::move(listing)).first;
+    }
+    if (!it->second)
+        return EFound::Unknown;
+    auto found = it->second->find(strName);
+    if (found == it->second->end())
+        return EFound::Nothing;
+    existing = found->second;
+    return (existing.m_attribute & FILE_ATTRIBUTE_FOLDER) ? EFound::Folder : EFound::File;
+}
+
+std::string CStoreTargets::NameToWrite(const std::string& strName, bool bReplacing) const {
+    return bReplacing && !m_bNoRename ? HiddenNameOf(strName) : strName;
+}
+
+CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::string& strWritten,
+                                            const std::string& strName) {
+    if (strWritten == strName)
+        return EPlaced::Done;
+    if (!m_bDeleteFirst) {
+        switch (RenameStep(ftp, strWritten, strName)) {
+        case ERename::Done:
+            return EPlaced::Done;
+        case ERename::Failed:
+            return EPlaced::Failed;
+        case ERename::FromRefused:
+            m_bNoRename = true;
+            m_fnTrace(ETraceKind::Error, FormatTextArgs(T::NoRenameWritesInPlace, {strName}));
+            ftp.Remove(strWritten);
+            return EPlaced::WriteAgain;
+        case ERename::ToRefused:
+            m_bDeleteFirst = true;
+            break;
+        }
+    }
+    // Some servers (those on Windows among them) rename only to a name that is free.
+    m_fnTrace(ETraceKind::Info, FormatTextArgs(T::DeletedBeforeRename, {strName}));
+    ftp.Remove(strName);
+    if (RenameStep(ftp, strWritten, strName) == ERename::Done)
+        return EPlaced::Done;
+    return EPlaced::Failed;
+}
+
+void CStoreTargets::Discard(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
+                            bool bKeep) {
+    if ((bKeep && strWritten == strName) || !ftp.StoreBegan())
+        return;
+    if (!ftp.IsConnected()) {
+        m_fnTrace(ETraceKind::Info, strWritten == strName
+                                        ? FormatTextArgs(T::PartialLeftOnServer, {strName})
+                                        : FormatTextArgs(T::HiddenCopyLeftOnServer, {strWritten, strName}));
+        return;
+    }
+    ftp.Remove(strWritten);
+}
+
+CStoreTargets::EWay CStoreTargets::Decide(ITransferObserver* pObserver, bool bConfirmReplace, bool bCanResume,
+                                          const CFileStatus& existing, const CFileStatus& source,
+                                          const std::string& strPath, int nFilesLeft) {
+    if (m_bReplaceAll)
+        return EWay::Replace;
+    const std::string strName = SplitAfterLastSlash(strPath).second;
+    if (bCanResume && existing.m_size < source.m_size) {
+        if (!pObserver)
+            return EWay::Stop;
+        SResumeQuestion question{strName, FormatTextArgs(T::ResumeQuestion, {strName}), existing.m_size,
+                                 source.m_size, strPath};
+        switch (pObserver->AskResume(question)) {
+        case EResumeAnswer::Yes:
+            return EWay::Resume;
+        case EResumeAnswer::No:
+            return EWay::Replace;
+        case EResumeAnswer::Skip:
+            return EWay::Skip;
+        case EResumeAnswer::Cancel:
+            return EWay::Stop;
+        }
+    }
+    if (!bConfirmReplace)
+        return EWay::Replace;
+    if (!pObserver)
+        return EWay::Stop;
+    SReplaceQuestion question{strName, nFilesLeft, DescribeForQuestion(existing.m_size, existing.m_mtime),
+                              DescribeForQuestion(source.m_size, source.m_mtime), strPath};
+    switch (pObserver->AskReplace(question)) {
+    case EReplaceAnswer::Yes:
+        return EWay::Replace;
+    case EReplaceAnswer::YesToAll:
+        m_bReplaceAll = true;
+        return EWay::Replace;
+    case EReplaceAnswer::No:
+        return EWay::Skip;
+    case EReplaceAnswer::Cancel:
+        break;
+    }
+    return EWay::Stop;
+}

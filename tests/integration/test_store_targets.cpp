@@ -1,0 +1,495 @@
+// Uploads and copies between servers onto files the server has already: the replace and resume
+// questions a download asks of local files, and a copy that takes the old file's place only once it
+// is complete and checked. The scripted server pins each command; pyftpdlib and vsftpd show what real
+// servers allow (both rename over an existing file).
+
+#include "TransferJobHarness.h"
+
+#include "FakeFtpServer.h"
+#include "PyftpdServer.h"
+#include "TempFolder.h"
+#include "VsftpdServer.h"
+
+#include "transfer/DownloadUploadThread.h"
+#include "transfer/StoreTargets.h"
+#include "transfer/TransferTexts.h"
+#include "transfer/UploadThread.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using namespace transfer_test;
+namespace T = TransferTexts;
+
+namespace {
+
+std::string Listed(std::size_t nSize, const std::string& strName) {
+    return "-rw-r--r-- 1 u g " + std::to_string(nSize) + " Jan 1 2000 " + strName + "\r\n";
+}
+
+const std::string kHidden = CStoreTargets::HiddenNameOf("f.bin");
+
+// The names in a folder, sorted; hidden ones too.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class StoreTargets : public ::testing::Test {
+protected:
+    void SetUp() override { SetTextLanguage(ELanguage::English); }
+
+    // An upload of m_local/f.bin into / of the scripted server, without questions.
+    void PrepareUpload(CUploadThread& job, const CFakeFtpServer& server) {
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_bConfirmReplace = false;
+        job.m_entries = {LocalEntry(m_local.Path() / "f.bin")};
+    }
+
+    CTempFolder m_local{"bivane-store-targets"};
+};
+
+} // namespace
+
+// Each way an upload can end once the target folder's listing is known: the copy of a file that is
+// there goes under a hidden name and is renamed over it only when complete and checked; a new file
+// goes to its own name, and what a failure leaves of it is removed while the login lasts.
+TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
+    const std::string strData = "the new bytes";
+    struct SCase {
+        const char* pszName;
+        bool bExisting;          // the listing shows f.bin (a longer one: no resume is offered)
+        std::string strFeatures; // FEAT lines
+        // After the listing: the store and what follows, QUIT included where the login lasts.
+        std::function<void(CFakeFtpServer&)> steps;
+        std::vector<std::string> arrCommands; // the commands of those steps
+        bool bSucceeds;
+        std::string strTrace; // a line the trace must hold; empty: none
+    };
+    const auto store = [](CFakeFtpServer& server, const std::string& strName, SFakeFtpData data = {}) {
+        server.Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("STOR " + strName)
+            .ReceiveData(data);
+    };
+    const std::vector<std::string> storeHidden = {"TYPE I", "PASV", "STOR " + kHidden};
+    const std::vector<std::string> storeOwn = {"TYPE I", "PASV", "STOR f.bin"};
+    const SCase cases[] = {
+        {"complete: renamed over the old file", true, "",
+         [&](CFakeFtpServer& server) {
+             store(server, kHidden);
+             server.Expect("RNFR " + kHidden).Reply("350 ok").Expect("RNTO f.bin").Reply("250 ok");
+             server.Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeHidden, {"RNFR " + kHidden, "RNTO f.bin", "QUIT"}}), true, ""},
+        {"the login dropped mid-upload: the old file stays, and so does the hidden copy", true, "",
+         [&](CFakeFtpServer& server) {
+             store(server, kHidden, {.strFinalReply = "", .nCutAfter = 5});
+             server.Close();
+         },
+         storeHidden, false, FormatTextArgs(T::HiddenCopyLeftOnServer, {kHidden, "f.bin"})},
+        {"refused after the data: the hidden copy goes", true, "",
+         [&](CFakeFtpServer& server) {
+             store(server, kHidden, {.strFinalReply = "451 local error"});
+             server.Expect("DELE " + kHidden).Reply("250 ok").Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeHidden, {"DELE " + kHidden, "QUIT"}}), false, ""},
+        {"the check fails twice: the hidden copy goes", true, " SIZE\r\n",
+         [&](CFakeFtpServer& server) {
+             store(server, kHidden);
+             server.Expect("SIZE " + kHidden).Reply("213 1");
+             store(server, kHidden);
+             server.Expect("SIZE " + kHidden).Reply("213 1");
+             server.Expect("DELE " + kHidden).Reply("250 ok").Expect("QUIT").Reply("221 bye");
+         },
+         Joined(
+             {storeHidden, {"SIZE " + kHidden}, storeHidden, {"SIZE " + kHidden, "DELE " + kHidden, "QUIT"}}),
+         false, ""},
+        {"no rename over an existing file: the old one is deleted just before it", true, "",
+         [&](CFakeFtpServer& server) {
+             store(server, kHidden);
+             server.Expect("RNFR " + kHidden).Reply("350 ok").Expect("RNTO f.bin").Reply("553 exists");
+             server.Expect("DELE f.bin").Reply("250 ok");
+             server.Expect("RNFR " + kHidden).Reply("350 ok").Expect("RNTO f.bin").Reply("250 ok");
+             server.Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeHidden,
+                 {"RNFR " + kHidden, "RNTO f.bin", "DELE f.bin", "RNFR " + kHidden, "RNTO f.bin", "QUIT"}}),
+         true, FormatTextArgs(T::DeletedBeforeRename, {"f.bin"})},
+        {"no rename at all: the file is written under its own name", true, "",
+         [&](CFakeFtpServer& server) {
+             store(server, kHidden);
+             server.Expect("RNFR " + kHidden).Reply("502 not implemented");
+             server.Expect("DELE " + kHidden).Reply("250 ok");
+             store(server, "f.bin");
+             server.Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeHidden, {"RNFR " + kHidden, "DELE " + kHidden}, storeOwn, {"QUIT"}}), true,
+         FormatTextArgs(T::NoRenameWritesInPlace, {"f.bin"})},
+        {"a new file goes to its own name", false, "",
+         [&](CFakeFtpServer& server) {
+             store(server, "f.bin");
+             server.Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeOwn, {"QUIT"}}), true, ""},
+        {"a new file refused after the data: its partial goes", false, "",
+         [&](CFakeFtpServer& server) {
+             store(server, "f.bin", {.strFinalReply = "451 local error"});
+             server.Expect("DELE f.bin").Reply("250 ok").Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeOwn, {"DELE f.bin", "QUIT"}}), false, ""},
+        {"a new file refused outright: nothing was written, nothing is deleted", false, "",
+         [&](CFakeFtpServer& server) {
+             server.Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("STOR f.bin");
+             server.Reply("553 not allowed").Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeOwn, {"QUIT"}}), false, ""},
+        {"a new file whose login dropped: its partial stays for a resume", false, "",
+         [&](CFakeFtpServer& server) {
+             store(server, "f.bin", {.strFinalReply = "", .nCutAfter = 5});
+             server.Close();
+         },
+         storeOwn, false, FormatTextArgs(T::PartialLeftOnServer, {"f.bin"})},
+    };
+    WriteLocal(m_local.Path() / "f.bin", strData);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        (c.strFeatures.empty() ? FakeLogin(server) : LoginListing(server, c.strFeatures))
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE A")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("LIST")
+            .SendData(c.bExisting ? Listed(30000, "f.bin") : Listed(3, "other.bin"));
+        c.steps(server);
+        ASSERT_TRUE(server.Start());
+        CUploadThread job;
+        PrepareUpload(job, server);
+        CScriptedObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+        server.Stop();
+
+        EXPECT_EQ(observer.m_bSuccess, c.bSucceeds) << observer.m_strResult;
+        const std::vector<std::string> login = {"USER bob", "PASS secret", "SYST", "FEAT",
+                                                "CWD /",    "TYPE A",      "PASV", "LIST"};
+        EXPECT_THAT(server.Commands(), ElementsAreArray(Joined({login, c.arrCommands})));
+        if (!c.strTrace.empty()) {
+            const std::vector<std::string> info = observer.Trace(ETraceKind::Info);
+            const std::vector<std::string> errors = observer.Trace(ETraceKind::Error);
+            EXPECT_TRUE(std::find(info.begin(), info.end(), c.strTrace) != info.end() ||
+                        std::find(errors.begin(), errors.end(), c.strTrace) != errors.end())
+                << c.strTrace;
+        }
+        for (const std::string& strUpload : server.Uploads())
+            EXPECT_TRUE(strUpload.empty() || strData.starts_with(strUpload)) << strUpload;
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
+// Cancelled while its bytes move: the old file is never written nor deleted, and the job says it was
+// cancelled.
+TEST_F(StoreTargets, CancelledUploadLeavesTheOldFile) {
+    // More than the loopback buffers hold, so that the data waits on a server that never reads it.
+    WriteLocal(m_local.Path() / "f.bin", RandomBytes(32 * 1024 * 1024, 7));
+    CFakeFtpServer server;
+    FakeLogin(server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData(Listed(64 * 1024 * 1024, "f.bin")) // longer: no resume is offered
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR " + kHidden)
+        .ReceiveData({.strFinalReply = "", .bNoConnection = true});
+    ASSERT_TRUE(server.Start());
+    CUploadThread job;
+    PrepareUpload(job, server);
+    job.m_timeouts.dataIdle = 20s; // the cancel, not a stall, ends it
+    CScriptedObserver observer;
+    job.m_pObserver = &observer;
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(observer.WaitUntil(
+        [&] {
+            return std::any_of(observer.m_progress.begin(), observer.m_progress.end(),
+                               [](const SProgress& progress) { return progress.nDoneBytes > 0; });
+        },
+        20s))
+        << "the bytes never moved";
+    job.Cancel();
+    ASSERT_TRUE(observer.WaitDone(10s));
+    job.Wait();
+    server.Stop();
+
+    EXPECT_FALSE(observer.m_bSuccess);
+    EXPECT_EQ(observer.m_strResult, Tx(T::UploadCancelled));
+    EXPECT_THAT(server.Commands(), Not(Contains("STOR f.bin")));
+    EXPECT_THAT(server.Commands(), Not(Contains("DELE f.bin")));
+    EXPECT_THAT(server.Commands(), Not(Contains(HasSubstr("RNFR"))));
+    EXPECT_THAT(observer.Trace(ETraceKind::Info),
+                Contains(FormatTextArgs(T::HiddenCopyLeftOnServer, {kHidden, "f.bin"})));
+}
+
+// A copy between servers onto a file the target has: under the hidden name, and when the target
+// refuses the data, that copy goes and the old file stays.
+TEST_F(StoreTargets, RelayOntoAFileGoesUnderAHiddenNameFirst) {
+    CPyftpdServer source;
+    source.MakeFile("f.bin", "the source's bytes");
+    ASSERT_TRUE(source.Start()) << source.Error();
+    for (const bool bRefused : {false, true}) {
+        SCOPED_TRACE(bRefused ? "refused after the data" : "complete");
+        CFakeFtpServer target;
+        FakeLogin(target)
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE A")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("LIST")
+            .SendData(Listed(30000, "f.bin"))
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("STOR " + kHidden)
+            .ReceiveData({.strFinalReply = bRefused ? "452 no room" : "226 ok"});
+        if (bRefused)
+            target.Expect("DELE " + kHidden).Reply("250 ok");
+        else
+            target.Expect("RNFR " + kHidden).Reply("350 ok").Expect("RNTO f.bin").Reply("250 ok");
+        target.Expect("QUIT").Reply("221 bye");
+        ASSERT_TRUE(target.Start());
+        CDownloadUploadThread job;
+        job.m_timeouts = ShortTimeouts();
+        job.m_strSourceHost = source.Host();
+        job.m_nSourcePort = source.Port();
+        job.m_strSourceUser = source.User();
+        job.m_strSourcePassword = source.Password();
+        job.m_bSourcePassive = true;
+        job.m_strSourceFolder = "/";
+        job.m_strTargetHost = target.Host();
+        job.m_nTargetPort = target.Port();
+        job.m_strTargetUser = "bob";
+        job.m_strTargetPassword = "secret";
+        job.m_bTargetPassive = true;
+        job.m_strTargetFolder = "/";
+        job.m_bConfirmReplace = false;
+        job.m_bVerify = false;
+        job.m_bKeepTimes = false;
+        job.m_entries = {FileEntry("f.bin", 18)};
+        CScriptedObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+        target.Stop();
+        EXPECT_EQ(observer.m_bSuccess, !bRefused) << observer.m_strResult;
+        EXPECT_THAT(target.Errors(), IsEmpty());
+        EXPECT_THAT(target.Uploads(), ElementsAre("the source's bytes"));
+    }
+}
+
+// ---- The questions ---------------------------------------------------------------------------------
+
+// The answers, as a download takes them: yes, yes to all, no (the file is left), cancel (nothing more
+// is done, and the job says it was cancelled); the shorter file is a resume question, and yes
+// appends the rest to it.
+TEST_F(StoreTargets, UploadAsksAboutFilesTheServerHas) {
+    struct SCase {
+        const char* pszName;
+        std::vector<EReplaceAnswer> replaceAnswers;
+        std::vector<EResumeAnswer> resumeAnswers;
+        std::size_t nReplaceQuestions;
+        std::string strA, strB; // afterwards
+        bool bCResumed;         // c.bin is whole, by APPE
+        bool bCReplaced;        // c.bin is whole, stored again
+        bool bCancelled;
+    };
+    const std::string strC = RandomBytes(300000, 5);
+    const std::string strOldA = "the server's a.txt, longer";
+    const std::string strOldB = "the server's b.txt, longer";
+    const SCase cases[] = {
+        {"yes, no, resume",
+         {EReplaceAnswer::Yes, EReplaceAnswer::No},
+         {EResumeAnswer::Yes},
+         2,
+         "new a",
+         strOldB,
+         true,
+         false,
+         false},
+        {"yes to all replaces the rest unasked",
+         {EReplaceAnswer::YesToAll},
+         {},
+         1,
+         "new a",
+         "new b",
+         false,
+         true,
+         false},
+        {"no, no, overwrite",
+         {EReplaceAnswer::No, EReplaceAnswer::No},
+         {EResumeAnswer::No},
+         2,
+         strOldA,
+         strOldB,
+         false,
+         true,
+         false},
+        {"cancel", {EReplaceAnswer::Cancel}, {}, 1, strOldA, strOldB, false, false, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPyftpdServer server;
+        server.MakeFile("pub/a.txt", strOldA);
+        server.MakeFile("pub/b.txt", strOldB);
+        server.MakeFile("pub/c.bin", strC.substr(0, 1000));
+        ASSERT_TRUE(server.Start()) << server.Error();
+        CTempFolder local("bivane-store-questions");
+        WriteLocal(local.Path() / "a.txt", "new a");
+        WriteLocal(local.Path() / "b.txt", "new b");
+        WriteLocal(local.Path() / "c.bin", strC);
+        CUploadThread job;
+        AimAt(job, server, true);
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/pub";
+        job.m_entries = {LocalEntry(local.Path() / "a.txt"), LocalEntry(local.Path() / "b.txt"),
+                         LocalEntry(local.Path() / "c.bin")};
+        CScriptedObserver observer;
+        observer.m_replaceAnswers.assign(c.replaceAnswers.begin(), c.replaceAnswers.end());
+        observer.m_resumeAnswers.assign(c.resumeAnswers.begin(), c.resumeAnswers.end());
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+
+        EXPECT_THAT(observer.m_unexpected, IsEmpty());
+        ASSERT_EQ(observer.m_replaceQuestions.size(), c.nReplaceQuestions);
+        const SReplaceQuestion& first = observer.m_replaceQuestions[0];
+        EXPECT_EQ(first.strFileName, "a.txt");
+        EXPECT_EQ(first.strLocalPath, "/pub/a.txt") << "the file that is there: the server's";
+        EXPECT_EQ(first.nFilesLeft, 3);
+        EXPECT_THAT(first.strExisting, HasSubstr("(" + std::to_string(strOldA.size()) + " bytes)"));
+        EXPECT_THAT(first.strNew, HasSubstr("(5 bytes)"));
+        EXPECT_EQ(server.ReadFile("pub/a.txt"), c.strA);
+        EXPECT_EQ(server.ReadFile("pub/b.txt"), c.strB);
+        const bool bCWhole = server.ReadFile("pub/c.bin") == strC;
+        EXPECT_EQ(bCWhole, c.bCResumed || c.bCReplaced);
+        const std::vector<std::string> commands = observer.Trace(ETraceKind::Command);
+        EXPECT_EQ(std::find(commands.begin(), commands.end(), "APPE c.bin") != commands.end(), c.bCResumed);
+        if (!c.resumeAnswers.empty()) {
+            ASSERT_EQ(observer.m_resumeQuestions.size(), 1U);
+            EXPECT_EQ(observer.m_resumeQuestions[0].nLocalSize, 1000U)
+                << "the size of the file that is there";
+            EXPECT_EQ(observer.m_resumeQuestions[0].nRemoteSize, strC.size()) << "the size it would have";
+        }
+        EXPECT_EQ(observer.m_strResult, c.bCancelled ? Tx(T::UploadCancelled) : Tx(T::UploadComplete));
+        EXPECT_THAT(NamesIn(server.PathOf("pub")), ElementsAre("a.txt", "b.txt", "c.bin"))
+            << "no hidden copy";
+    }
+}
+
+// ---- Real servers ------------------------------------------------------------------------------------
+
+namespace {
+
+enum class EServer { Pyftpd, Vsftpd };
+
+std::string ServerName(const ::testing::TestParamInfo<EServer>& info) {
+    return info.param == EServer::Pyftpd ? "pyftpd" : "vsftpd";
+}
+
+class RealStoreTargets : public ::testing::TestWithParam<EServer> {
+protected:
+    void SetUp() override {
+        SetTextLanguage(ELanguage::English);
+        if (GetParam() == EServer::Pyftpd)
+            m_pServer = std::make_unique<CPyftpdServer>();
+        else
+            m_pServer = std::make_unique<CVsftpdServer>();
+    }
+
+    std::unique_ptr<CRealFtpServer> m_pServer;
+    CTempFolder m_local{"bivane-real-store-targets"};
+};
+
+} // namespace
+
+// Both servers rename over an existing file: an upload and a copy from pyftpdlib replace one by RNFR
+// and RNTO alone, nothing is deleted first, and no hidden copy is left beside it.
+TEST_P(RealStoreTargets, ReplaceByRenamingOverTheOldFile) {
+    const std::string strNew = RandomBytes(700 * 1024 + 3, 41);
+    m_pServer->MakeFile("in/up.bin", "the old up.bin, shorter: a resume would be asked");
+    m_pServer->MakeFile("in/copied.bin", std::string(800 * 1024, 'o'));
+    WriteLocal(m_local.Path() / "up.bin", strNew);
+    if (GetParam() == EServer::Vsftpd)
+        BIVANE_START_VSFTPD_OR_SKIP(*static_cast<CVsftpdServer*>(m_pServer.get()));
+    else
+        ASSERT_TRUE(m_pServer->Start()) << m_pServer->Error();
+    CPyftpdServer source;
+    source.MakeFile("copied.bin", strNew);
+    ASSERT_TRUE(source.Start()) << source.Error();
+
+    CUploadThread upload;
+    AimAt(upload, *m_pServer, true);
+    upload.m_strRemoteFolder = "/in";
+    upload.m_entries = {LocalEntry(m_local.Path() / "up.bin")};
+    CScriptedObserver uploaded;
+    uploaded.m_resumeAnswers = {EResumeAnswer::No};
+    ASSERT_TRUE(RunJob(upload, uploaded));
+
+    CDownloadUploadThread relay;
+    relay.m_strSourceHost = source.Host();
+    relay.m_nSourcePort = source.Port();
+    relay.m_strSourceUser = source.User();
+    relay.m_strSourcePassword = source.Password();
+    relay.m_bSourcePassive = true;
+    relay.m_strSourceFolder = "/";
+    relay.m_strTargetHost = m_pServer->Host();
+    relay.m_nTargetPort = m_pServer->Port();
+    relay.m_strTargetUser = m_pServer->User();
+    relay.m_strTargetPassword = m_pServer->Password();
+    relay.m_bTargetPassive = true;
+    relay.m_strTargetFolder = "/in";
+    relay.m_entries = {FileEntry("copied.bin", strNew.size())};
+    CScriptedObserver copied;
+    copied.m_replaceAnswers = {EReplaceAnswer::Yes};
+    ASSERT_TRUE(RunJob(relay, copied));
+
+    for (const auto& [pObserver, strName] :
+         {std::pair{&uploaded, std::string("up.bin")}, std::pair{&copied, std::string("copied.bin")}}) {
+        SCOPED_TRACE(strName);
+        EXPECT_TRUE(pObserver->m_bSuccess) << pObserver->m_strResult;
+        EXPECT_THAT(pObserver->m_unexpected, IsEmpty());
+        EXPECT_TRUE(m_pServer->ReadFile("in/" + strName) == strNew) << "the new bytes are in its place";
+        const std::vector<std::string> commands = pObserver->Trace(ETraceKind::Command);
+        const std::string strHidden = CStoreTargets::HiddenNameOf(strName);
+        EXPECT_THAT(commands, Contains("STOR " + strHidden));
+        EXPECT_THAT(commands, Contains("RNFR " + strHidden));
+        EXPECT_THAT(commands, Contains("RNTO " + strName));
+        EXPECT_THAT(commands, Not(Contains("DELE " + strName))) << "the server renamed over it";
+    }
+    EXPECT_THAT(NamesIn(m_pServer->PathOf("in")), ElementsAre("copied.bin", "up.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealStoreTargets, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);
