@@ -409,6 +409,51 @@ TEST_F(StoreTargets, UploadAsksAboutFilesTheServerHas) {
     }
 }
 
+// A copy between servers asks the same of what the target has: "no" leaves a file, and a resume
+// has the source send from the target's size on (REST) and the target append it (APPE).
+TEST_F(StoreTargets, RelayAsksAboutFilesTheTargetHas) {
+    const std::string strC = RandomBytes(400000, 6);
+    CPyftpdServer source;
+    CPyftpdServer target;
+    source.MakeFile("a.txt", "new a");
+    source.MakeFile("c.bin", strC);
+    target.MakeFile("a.txt", "the target's a.txt, longer");
+    target.MakeFile("c.bin", strC.substr(0, 123456));
+    ASSERT_TRUE(source.Start()) << source.Error();
+    ASSERT_TRUE(target.Start()) << target.Error();
+    CDownloadUploadThread job;
+    job.m_timeouts = ShortTimeouts();
+    job.m_strSourceHost = source.Host();
+    job.m_nSourcePort = source.Port();
+    job.m_strSourceUser = source.User();
+    job.m_strSourcePassword = source.Password();
+    job.m_bSourcePassive = true;
+    job.m_strSourceFolder = "/";
+    job.m_strTargetHost = target.Host();
+    job.m_nTargetPort = target.Port();
+    job.m_strTargetUser = target.User();
+    job.m_strTargetPassword = target.Password();
+    job.m_bTargetPassive = true;
+    job.m_strTargetFolder = "/";
+    job.m_entries = {FileEntry("a.txt", 5), FileEntry("c.bin", strC.size())};
+    CScriptedObserver observer;
+    observer.m_replaceAnswers = {EReplaceAnswer::No};
+    observer.m_resumeAnswers = {EResumeAnswer::Yes};
+    ASSERT_TRUE(RunJob(job, observer, 30s));
+
+    EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
+    EXPECT_THAT(observer.m_unexpected, IsEmpty());
+    ASSERT_EQ(observer.m_replaceQuestions.size(), 1U);
+    EXPECT_EQ(observer.m_replaceQuestions[0].strLocalPath, "/a.txt");
+    ASSERT_EQ(observer.m_resumeQuestions.size(), 1U);
+    EXPECT_EQ(observer.m_resumeQuestions[0].nLocalSize, 123456U);
+    EXPECT_EQ(target.ReadFile("a.txt"), "the target's a.txt, longer");
+    EXPECT_TRUE(target.ReadFile("c.bin") == strC) << "the resumed copy is whole";
+    const std::vector<std::string> commands = observer.Trace(ETraceKind::Command);
+    EXPECT_THAT(commands, Contains("REST 123456"));
+    EXPECT_THAT(commands, Contains("APPE c.bin"));
+}
+
 // ---- Real servers ------------------------------------------------------------------------------------
 
 namespace {

@@ -134,9 +134,11 @@ public:
     bool Append(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
                 const FtpProgressFn& fnProgress = {});
     // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
-    // bytes passing through this process.
+    // bytes passing through this process. The progress counts from nStartCount. With bAppend the
+    // source sends from nStartCount on (REST) and the target appends it to its file (APPE): a resume.
     bool Relay(CFtpConnectionEx* pSource, const std::string& strSourceName, const std::string& strTargetName,
-               bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {});
+               bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {},
+               bool bAppend = false);
 
     // Whether the last Store, Append or Relay had the server's go-ahead for its data: only then may the
     // server's file have been written (a failed transfer without it left the server's file alone).

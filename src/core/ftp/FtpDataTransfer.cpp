@@ -683,22 +683,29 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
 
 bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
                              const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
-                             const FtpProgressFn& fnProgress) {
+                             const FtpProgressFn& fnProgress, bool bAppend) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     char chType = bBinary ? 'I' : 'A';
     int nCode = 0;
     // The source first: a file that cannot be read must not have truncated or created the target.
-    if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection() ||
-        !pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode))
+    if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection())
+        return false;
+    // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
+    if (bAppend && nStartCount > 0 &&
+        (!pSource->Command("REST " + std::to_string(nStartCount), nCode) || nCode != 350)) {
+        pSource->CloseDataConnection();
+        return false;
+    }
+    if (!pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode))
         return false;
     if ((!pSource->m_bPassive && !pSource->AcceptDataConnection()) || !pSource->SecureDataConnection()) {
         pSource->AbandonTransfer();
         return false;
     }
     m_bStoreBegan = false;
-    if (!SetTransferType(chType) || !OpenDataConnection() || !Command("STOR " + strTargetName, nCode) ||
-        !IsPositivePreliminary(nCode)) {
+    if (!SetTransferType(chType) || !OpenDataConnection() ||
+        !Command((bAppend ? "APPE " : "STOR ") + strTargetName, nCode) || !IsPositivePreliminary(nCode)) {
         pSource->AbandonTransfer();
         return false;
     }

@@ -225,18 +225,20 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
     };
     enter();
 
-    // A file the target has goes under a hidden name first. (No resume: the copy would need REST on
-    // the source and APPE on the target at once.)
+    // A file the target has goes under a hidden name first, or has the rest appended to it.
     CFileStatus existing;
     const CStoreTargets::EFound eFound = m_targets.Find(target, strTargetFolder, strTargetName, existing);
     const bool bReplacing =
         eFound != CStoreTargets::EFound::Nothing && eFound != CStoreTargets::EFound::Folder;
+    std::uint64_t nResumeAt = 0;
     if (eFound == CStoreTargets::EFound::File) {
         std::lock_guard lock(JobMutex());
         switch (
-            m_targets.Decide(m_pObserver, m_bConfirmReplace, false, existing, file, strTarget, nFilesLeft)) {
+            m_targets.Decide(m_pObserver, m_bConfirmReplace, true, existing, file, strTarget, nFilesLeft)) {
         case CStoreTargets::EWay::Replace:
+            break;
         case CStoreTargets::EWay::Resume:
+            nResumeAt = existing.m_size;
             break;
         case CStoreTargets::EWay::Skip:
             return ECopied::Skipped;
@@ -250,9 +252,13 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
         ClearFailure(target);
-        const std::string strWritten = m_targets.NameToWrite(strTargetName, bReplacing);
+        // A copy found different goes again whole, resumed or not.
+        const bool bAppend = nResumeAt > 0 && nAttempt == 1;
+        const std::string strWritten =
+            bAppend ? strTargetName : m_targets.NameToWrite(strTargetName, bReplacing);
         const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
-        if (!target.Relay(&source, strSourceName, strWritten, true, 0, ProgressFn(nLane))) {
+        if (!target.Relay(&source, strSourceName, strWritten, true, bAppend ? nResumeAt : 0,
+                          ProgressFn(nLane), bAppend)) {
             if (!IsCancelled()) {
                 // Whichever side refused names the reason: a missing source file, or a target that
                 // cannot store it.
