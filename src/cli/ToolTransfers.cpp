@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -251,6 +252,16 @@ int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLo
         return FTPTOOL_FAILED;
     if (RefuseFolderWithoutRecursion(options, entry, url.strPath))
         return FTPTOOL_FAILED;
+
+    // A trailing "/" names a folder: made first (with its parents), so that the file lands in it.
+    if (strLocal.size() > 1 && strLocal.back() == '/' && !PathExistsAs(strLocal, true)) {
+        const int nError = CreateDirectoryPath(strLocal) || PathExistsAs(strLocal, true) ? 0 : errno;
+        if (nError != 0) {
+            std::fprintf(stderr, "volmar-ftp: cannot make the folder %s: %s\n", strLocal.c_str(),
+                         ErrorText(nError).c_str());
+            return FTPTOOL_FAILED;
+        }
+    }
 
     CToolObserver observer(options);
     CDownloadThread job;

@@ -727,6 +727,55 @@ TEST(VolmarFtpGet, ExistingLocalFileFollowsTheOptions) {
     }
 }
 
+// ---- targets that are not there yet -------------------------------------------------------------------
+
+// A folder address that is missing is made level by level, for put and copy; a local target ending in
+// "/" names a folder, made first. A local error names the user's file, never the hidden one the
+// download was written to.
+TEST(VolmarFtpTargets, MissingFoldersAreMadeAndErrorsNameTheUsersFile) {
+    CPyftpdServer server;
+    server.MakeFile("pub/f.txt", "the file");
+    server.MakeFile("tree/sub/a.txt", "a in a tree");
+    ASSERT_TRUE(StartServer(server));
+    CTempFolder local("bivane-volmar-ftp");
+    WriteLocal(local.Path() / "tree/sub/a.txt", "a in a tree");
+
+    struct SCase {
+        const char* pszName;
+        std::vector<std::string> arrArgs;
+        fs::path arrived; // a file on the server (relative) or on the local disk (absolute)
+    };
+    const SCase cases[] = {
+        {"put -r into two missing levels",
+         {"put", "-r", (local.Path() / "tree").string(), UrlOf(server, "/new/deeper/")},
+         "new/deeper/tree/sub/a.txt"},
+        {"put of a file into a missing folder",
+         {"put", (local.Path() / "tree/sub/a.txt").string(), UrlOf(server, "/lone/")},
+         "lone/a.txt"},
+        {"copy -r into a missing folder",
+         {"copy", "-r", UrlOf(server, "/tree"), UrlOf(server, "/copied/here/")},
+         "copied/here/tree/sub/a.txt"},
+        {"get into a missing local folder",
+         {"get", UrlOf(server, "/pub/f.txt"), (local.Path() / "missing/dir/").string()},
+         local.Path() / "missing/dir/f.txt"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const SRunResult run = RunTool(c.arrArgs);
+        EXPECT_EQ(run.nStatus, 0) << Describe(run);
+        const fs::path arrived = c.arrived.is_absolute() ? c.arrived : server.PathOf(c.arrived.string());
+        EXPECT_TRUE(fs::is_regular_file(arrived)) << arrived << "\n" << Describe(run);
+    }
+
+    // The hidden file cannot be written (a folder holds its name): the error names f.txt.
+    fs::create_directories(local.Path() / "blocked/.f.txt.volmar-part");
+    const SRunResult run = RunTool({"get", UrlOf(server, "/pub/f.txt"), (local.Path() / "blocked").string()});
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_THAT(run.strErr, HasSubstr("volmar-ftp: failed: f.txt: ")) << Describe(run);
+    EXPECT_THAT(run.strErr, HasSubstr((local.Path() / "blocked/f.txt").string())) << Describe(run);
+    EXPECT_THAT(run.strErr, Not(HasSubstr("volmar-part"))) << Describe(run);
+}
+
 // ---- copy between servers ---------------------------------------------------------------------------
 
 // From pyftpdlib to the server of the case.

@@ -24,6 +24,16 @@ std::string PartialPathOf(const std::string& strLocal) {
     return strFolder + "." + strName + ".volmar-part";
 }
 
+// A local error names the file the user knows, not the hidden one it was written to.
+std::string NamingTheTarget(std::string strText, const std::string& strWritten, const std::string& strLocal) {
+    if (strWritten == strLocal)
+        return strText;
+    for (std::size_t n = strText.find(strWritten); n != std::string::npos;
+         n = strText.find(strWritten, n + strLocal.size()))
+        strText.replace(n, strWritten.size(), strLocal);
+    return strText;
+}
+
 } // namespace
 
 CDownloadThread::CDownloadThread() {
@@ -273,13 +283,15 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         if (!connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane))) {
             discard();
             if (!IsCancelled())
-                ReportFailure(file.m_szFullName, LastFailure(connection));
+                ReportFailure(file.m_szFullName,
+                              NamingTheTarget(LastFailure(connection), strWritten, strLocal));
             return;
         }
         if (m_bVerify) {
             // The whole file is compared, also when only its end came now.
-            const EAfterCheck eCheck = TakeCheck(CheckCopy(connection, strName, strWritten),
-                                                 file.m_szFullName, nAttempt == kFileAttempts);
+            SCheck check = CheckCopy(connection, strName, strWritten);
+            check.strText = NamingTheTarget(check.strText, strWritten, strLocal);
+            const EAfterCheck eCheck = TakeCheck(check, file.m_szFullName, nAttempt == kFileAttempts);
             if (IsCancelled() || eCheck != EAfterCheck::Keep) {
                 discard();
                 if (eCheck == EAfterCheck::Again && !IsCancelled())
