@@ -34,7 +34,7 @@ int List(CSession& session) {
 }
 
 // Commands that act on one remote item in its folder.
-int ItemCommand(CSession& session, const std::string& strCommand, bool bRecursive,
+int ItemCommand(CSession& session, const std::string& strCommand, const SOptions& options,
                 const std::string& strNewName) {
     CFtpConnectionEx& ftp = session.Connection();
     auto [strFolder, strName] = SplitRemotePath(session.Url().strPath);
@@ -53,11 +53,15 @@ int ItemCommand(CSession& session, const std::string& strCommand, bool bRecursiv
     if (strCommand == "rm")
         bOk = ftp.Remove(strName);
     else if (strCommand == "rmdir")
-        bOk = ftp.RemoveDirectory(strName, bRecursive);
+        bOk = ftp.RemoveDirectory(strName, options.bRecursive);
     else if (strCommand == "mkdir")
         bOk = ftp.CreateDirectory(strName);
-    else if (strCommand == "mv")
+    else if (strCommand == "mv") {
+        int nStatus = FTPTOOL_OK;
+        if (!MayRenameOnto(options, session, strFolder, strName, strNewName, nStatus))
+            return nStatus;
         bOk = ftp.Rename(strName, strNewName);
+    }
     return bOk ? FTPTOOL_OK : (session.Fail(), FTPTOOL_FAILED);
 }
 
@@ -71,15 +75,17 @@ Commands:
                          (TYPE d or -, SIZE in bytes, MTIME "YYYY-MM-DD HH:MM:SS" as the server
                          listed it)
   get [-r] URL [LOCAL]   download a file, or with -r a folder and everything in it; LOCAL is a
-                         file or an existing folder (default: the current folder)
-  put [-r] LOCAL URL     upload a file (or with -r a folder) into the folder URL, or a file to
-                         the file URL
+                         file or an existing folder (default: the current folder), or ending
+                         in "/" a folder that is made when it is missing
+  put [-r] LOCAL URL     upload a file (or with -r a folder) into the folder URL (made when it
+                         is missing and URL ends in "/"), or a file to the file URL
   copy [-r] URL URL      copy a file (or with -r a folder) from one server to another through
                          this program
   rm URL                 delete a file
   rmdir [-r] URL         remove a folder; -r removes everything in it first
   mkdir URL              make a folder
-  mv URL NEWNAME         rename; NEWNAME is taken in the item's folder
+  mv URL NEWNAME         rename; NEWNAME is taken in the item's folder (a file of that name is
+                         a question, as with get)
   pwd URL                print the server's name for the folder URL
 
 URL is ftp://[user[:password]@]host[:port]/path; the path is taken from the server's root.
@@ -97,11 +103,12 @@ Options:
                          reply lines, 30 for connections and stalled data)
   --retries N            attempts to log in before giving up (default 1)
   --retry-delay S        seconds between two attempts (default 10)
-  --resume               get: a local file shorter than the one on the server is completed
-  --overwrite            get: existing local files are replaced without asking
-  --no-clobber           get: existing local files are left as they are
-                         (without these, an existing file is a question on a terminal and is
-                         not replaced otherwise)
+  --resume               get, put, copy: a file at the target shorter than its source is
+                         completed (put by APPE; copy by REST on the source and APPE)
+  --overwrite            get, put, copy, mv: files at the target are replaced without asking
+  --no-clobber           get, put, copy, mv: files at the target are left as they are
+                         (without these, a file at the target is a question on a terminal and
+                         is not replaced otherwise: the command fails)
   --verify               get, put, copy: compare each copy with its source after its transfer,
                          by the best checksum the server offers (HASH with SHA-256, SHA-1 or
                          MD5, else XSHA256, XSHA1, XMD5, XCRC), else by the size (SIZE); a copy
@@ -130,8 +137,12 @@ it is rejected. "Always" keeps the fingerprint in $XDG_CONFIG_HOME/volmar-ftp/tr
 (~/.config/volmar-ftp/ without XDG_CONFIG_HOME), one "host:port<TAB>SHA-256" line per server.
   --help                 this text
 
-A download is written beside its target and replaces it only when it is complete. Every failed
-file is named on stderr, and the result of a transfer is its last line.
+A download is written beside its target and replaces it only when it is complete. An upload or
+copy over a file on the server goes to a hidden name beside it (".NAME.volmar-part") and is renamed
+over it only when it is complete and checked; a server that renames onto no existing file has the
+old one deleted just before the rename, one that renames nothing has the file written in place
+(--trace says so). A target folder that is missing is made level by level. Every failed file is
+named on stderr, and the result of a transfer is its last line.
 Exit status: 0 success, 1 the operation failed or some files failed (the reasons on stderr),
 2 usage error.
 )";
@@ -254,6 +265,12 @@ int RunFtpTool(const std::vector<std::string>& args) {
         UsageError("-r does not go with " + strCommand);
     if (options.nParallel > 1 && (!bTakesRecursive || strCommand == "rmdir"))
         UsageError("--parallel does not go with " + strCommand);
+    const bool bCopies = strCommand == "get" || strCommand == "put" || strCommand == "copy";
+    if (options.bResume && !bCopies)
+        UsageError("--resume does not go with " + strCommand);
+    if (options.eExisting != EExisting::Ask && !bCopies && strCommand != "mv")
+        UsageError(std::string(bOverwrite ? "--overwrite" : "--no-clobber") + " does not go with " +
+                   strCommand);
 
     if (strCommand == "get") {
         needs(1, 2);
@@ -283,8 +300,7 @@ int RunFtpTool(const std::vector<std::string>& args) {
     CSession session(options, url, ResolveLogin(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
-    int nStatus =
-        strCommand == "ls" ? List(session) : ItemCommand(session, strCommand, options.bRecursive, strExtra);
+    int nStatus = strCommand == "ls" ? List(session) : ItemCommand(session, strCommand, options, strExtra);
     session.Close();
     return nStatus;
 }

@@ -4,6 +4,7 @@
 #include "ToolTls.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
+#include "transfer/StoreTargets.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
 #include "util/Format.h"
@@ -85,7 +86,7 @@ public:
             Note("exists; left as it is: " + question.strLocalPath);
             return EResumeAnswer::Skip;
         }
-        char chAnswer = Ask(question.strLocalPath + " is shorter than the file on the server.\n"
+        char chAnswer = Ask(question.strLocalPath + " is there, shorter than the file copied to it.\n"
                                                     "[r]esume, [o]verwrite, [s]kip, [c]ancel? ",
                             "rosc");
         switch (chAnswer) {
@@ -384,4 +385,32 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     job.m_entries = {entry};
     FillServer(job, options, observer);
     return RunJob(job, observer, TransferTexts::RelayFailedFiles);
+}
+
+bool MayRenameOnto(const SOptions& options, CSession& session, const std::string& strFolder,
+                   const std::string& strName, const std::string& strNewName, int& nStatus) {
+    nStatus = FTPTOOL_OK;
+    if (options.eExisting == EExisting::Overwrite)
+        return true;
+    const std::string strTarget = strNewName.starts_with('/') ? strNewName : strFolder + "/" + strNewName;
+    auto [strTargetFolder, strTargetName] = SplitRemotePath(CollapseSlashes(strTarget));
+    const std::optional<CFileStatus> existing = session.FindEntry(strTargetFolder, strTargetName);
+    if (!session.ChangeTo(strFolder)) {
+        nStatus = FTPTOOL_FAILED;
+        return session.Refused(), false;
+    }
+    if (!existing || (existing->m_attribute & FILE_ATTRIBUTE_FOLDER))
+        return true; // a free name, or a folder, which a server moves into or refuses
+    CFileStatus moved;
+    if (std::optional<CFileStatus> listed = session.FindEntry(strFolder, strName))
+        moved = *listed;
+    session.ChangeTo(strFolder);
+    CToolObserver observer(options);
+    SReplaceQuestion question{strTargetName, 1, DescribeForQuestion(existing->m_size, existing->m_mtime),
+                              DescribeForQuestion(moved.m_size, moved.m_mtime), CollapseSlashes(strTarget)};
+    const EReplaceAnswer eAnswer = observer.AskReplace(question);
+    if (eAnswer == EReplaceAnswer::Yes || eAnswer == EReplaceAnswer::YesToAll)
+        return true;
+    nStatus = eAnswer == EReplaceAnswer::No && observer.Refused() == 0 ? FTPTOOL_OK : FTPTOOL_FAILED;
+    return false;
 }

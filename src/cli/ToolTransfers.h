@@ -9,3 +9,10 @@
 int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLocal);
 int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& url);
 int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& target);
+
+// mv onto a name in use: whether the rename may go on, as --overwrite, --no-clobber or the question on
+// a terminal say (a server renames over a file without asking). When not, nStatus is the exit
+// status: 0 when --no-clobber left the file, 1 when it was refused or cancelled. The session is in
+// strFolder again afterwards.
+bool MayRenameOnto(const SOptions& options, CSession& session, const std::string& strFolder,
+                   const std::string& strName, const std::string& strNewName, int& nStatus);

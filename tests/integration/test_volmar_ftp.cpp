@@ -727,6 +727,67 @@ TEST(VolmarFtpGet, ExistingLocalFileFollowsTheOptions) {
     }
 }
 
+// ---- put, copy and mv onto a file the server has ------------------------------------------------------
+
+// The options of get, for the other commands that write to a name: without one and without a terminal
+// the file stays and the command fails; --overwrite replaces it, --no-clobber leaves it and succeeds,
+// --resume completes a shorter one. No hidden copy is left beside it.
+TEST(VolmarFtpOntoAFile, PutCopyAndMvFollowTheOptions) {
+    const std::string strNew = "0123456789 the whole new file";
+    const std::string strOld = "the server's own bytes, longer than the new file";
+    CPyftpdServer source;
+    source.MakeFile("new.txt", strNew);
+    ASSERT_TRUE(StartServer(source));
+    CTempFolder local("bivane-volmar-ftp");
+    WriteLocal(local.Path() / "new.txt", strNew);
+    struct SCase {
+        const char* pszName;
+        std::vector<std::string> arrOptions;
+        const char* pszCommand; // put, copy or mv, each onto /in/new.txt
+        std::string strBefore;  // of /in/new.txt
+        int nStatus;
+        std::string strAfter;
+    };
+    const SCase cases[] = {
+        {"put, nobody to ask", {}, "put", strOld, 1, strOld},
+        {"put --overwrite", {"--overwrite"}, "put", strOld, 0, strNew},
+        {"put --no-clobber", {"--no-clobber"}, "put", strOld, 0, strOld},
+        {"put --resume", {"--resume"}, "put", strNew.substr(0, 10), 0, strNew},
+        {"copy, nobody to ask", {}, "copy", strOld, 1, strOld},
+        {"copy --overwrite", {"--overwrite"}, "copy", strOld, 0, strNew},
+        {"copy --no-clobber", {"--no-clobber"}, "copy", strOld, 0, strOld},
+        {"copy --resume", {"--resume"}, "copy", strNew.substr(0, 10), 0, strNew},
+        {"mv, nobody to ask", {}, "mv", strOld, 1, strOld},
+        {"mv --overwrite", {"--overwrite"}, "mv", strOld, 0, strNew},
+        {"mv --no-clobber", {"--no-clobber"}, "mv", strOld, 0, strOld},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CPyftpdServer server;
+        server.MakeFile("in/new.txt", c.strBefore);
+        server.MakeFile("moved.txt", strNew);
+        ASSERT_TRUE(StartServer(server));
+        std::vector<std::string> arrArgs = c.arrOptions;
+        const std::string strCommand = c.pszCommand;
+        arrArgs.push_back(strCommand);
+        if (strCommand == "put")
+            arrArgs.insert(arrArgs.end(), {(local.Path() / "new.txt").string(), UrlOf(server, "/in/")});
+        else if (strCommand == "copy")
+            arrArgs.insert(arrArgs.end(), {UrlOf(source, "/new.txt"), UrlOf(server, "/in/new.txt")});
+        else
+            arrArgs.insert(arrArgs.end(), {UrlOf(server, "/moved.txt"), "in/new.txt"});
+        const SRunResult run = RunTool(arrArgs);
+        EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+        EXPECT_EQ(server.ReadFile("in/new.txt"), c.strAfter);
+        EXPECT_THAT(NamesIn(server.PathOf("in")), ElementsAre("new.txt")) << "nothing beside it";
+        if (c.nStatus != 0) {
+            EXPECT_THAT(run.strErr, HasSubstr("/in/new.txt exists; not replaced")) << Describe(run);
+            EXPECT_THAT(Lines(run.strErr).back(), Not(HasSubstr("complete")))
+                << "the last line must not claim success";
+        }
+    }
+}
+
 // ---- targets that are not there yet -------------------------------------------------------------------
 
 // A folder address that is missing is made level by level, for put and copy; a local target ending in
@@ -1134,6 +1195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SUsageCase{"MvWithoutNewName", {"mv", "ftp://{hp}/a"}, "mv"},
                       SUsageCase{"CopyWithOneUrl", {"copy", "ftp://{hp}/a"}, "copy"},
                       SUsageCase{"RecursiveRm", {"rm", "-r", "ftp://{hp}/a"}, "rm"},
+                      SUsageCase{"ResumeWithMv", {"--resume", "mv", "ftp://{hp}/a", "b"}, "--resume"},
+                      SUsageCase{"OverwriteWithRm", {"--overwrite", "rm", "ftp://{hp}/a"}, "--overwrite"},
                       SUsageCase{"NotAnFtpUrl", {"ls", "http://{hp}/"}, "http://"},
                       SUsageCase{"PathWithoutScheme", {"ls", "/tmp"}, "/tmp"},
                       SUsageCase{"CopyToANonFtpUrl", {"copy", "ftp://{hp}/a", "sftp://{hp}/b"}, "sftp://"},

@@ -8,6 +8,7 @@
 #include "dialogs/ReplaceDlg.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/TransferTexts.h"
+#include "transfer/UploadThread.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -132,6 +133,54 @@ TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
     EXPECT_EQ(ReadAll(m_local.Path() / "kept.txt"), kLongLocal);
     EXPECT_TRUE(ReadAll(m_local.Path() / "resumed.bin") == m_strBig)
         << "resumed.bin differs from the server's";
+    ASSERT_EQ(arrResumeTexts.size(), 1);
+    EXPECT_TRUE(arrResumeTexts[0].contains(QLatin1String("resumed.bin"))) << arrResumeTexts[0].toStdString();
+}
+
+// The same questions and answers for an upload, about the server's files: a longer one is a
+// replacement, a shorter one a resume, which appends the rest.
+TEST_F(TransferJobWindow, AnUploadAsksOnTheWindowThreadToo) {
+    std::ofstream(m_local.Path() / "replaced.txt") << "short";
+    std::ofstream(m_local.Path() / "kept.txt") << "short";
+    const std::string strLonger = m_strBig + std::string(1000, 'e');
+    std::ofstream(m_local.Path() / "resumed.bin") << strLonger;
+
+    CRecordingClient owner;
+    QStringList arrResumeTexts;
+    CModalSequence answers({
+        [](QWidget* pDialog) { ClickButton(pDialog, "yes"); },
+        [](QWidget* pDialog) { ClickButton(pDialog, "no"); },
+        [&](QWidget* pDialog) {
+            auto* pBox = qobject_cast<QMessageBox*>(pDialog);
+            ASSERT_NE(pBox, nullptr) << "the resume question is a message box";
+            arrResumeTexts.push_back(pBox->text());
+            pBox->button(QMessageBox::Yes)->click();
+        },
+    });
+    auto pUpload = std::make_unique<CUploadThread>();
+    pUpload->m_strHost = m_server.Host();
+    pUpload->m_nPort = m_server.Port();
+    pUpload->m_strUser = m_server.User();
+    pUpload->m_strPassword = m_server.Password();
+    pUpload->m_bPassive = true;
+    pUpload->m_strRemoteFolder = "/pub";
+    for (const char* pszName : {"replaced.txt", "kept.txt", "resumed.bin"}) {
+        CFileStatus entry;
+        entry.m_szFullName = (m_local.Path() / pszName).string();
+        entry.m_size = fs::file_size(m_local.Path() / pszName);
+        pUpload->m_entries.push_back(entry);
+    }
+    CTransferJob* pJob = CTransferJobs::Instance().Start(ETransferKind::Upload, std::move(pUpload), &owner);
+    ASSERT_NE(pJob, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
+    EXPECT_EQ(answers.Handled(), 3u);
+    EXPECT_TRUE(owner.m_bSuccess) << owner.m_strResult.toStdString();
+    EXPECT_EQ(owner.m_strResult.toStdString(), Tx(TransferTexts::UploadComplete));
+    EXPECT_TRUE(owner.m_bOnWindowThread);
+    EXPECT_EQ(ReadAll(m_server.PathOf("pub/replaced.txt")), "short");
+    EXPECT_EQ(ReadAll(m_server.PathOf("pub/kept.txt")), "the server's kept.txt");
+    EXPECT_TRUE(ReadAll(m_server.PathOf("pub/resumed.bin")) == strLonger) << "resumed.bin was not completed";
     ASSERT_EQ(arrResumeTexts.size(), 1);
     EXPECT_TRUE(arrResumeTexts[0].contains(QLatin1String("resumed.bin"))) << arrResumeTexts[0].toStdString();
 }
