@@ -273,6 +273,21 @@ inline CFakeFtpServer& EmptyTargetListing(CFakeFtpServer& server) {
 }
 inline const std::vector<std::string> kTargetListingCommands = {"TYPE A", "PASV", "LIST"};
 
+// What such a job sends to learn whether a new file of a few is there where the server's features
+// (FEAT lines) name SIZE: SIZE of it, answered "no such file"; else the empty listing.
+inline CFakeFtpServer& MissingTarget(CFakeFtpServer& server, const std::string& strFeatures,
+                                     const std::string& strName) {
+    if (strFeatures.find(" SIZE\r\n") == std::string::npos)
+        return EmptyTargetListing(server);
+    return server.Expect("TYPE I").Reply("200 ok").Expect("SIZE " + strName).Reply("550 no such file");
+}
+inline std::vector<std::string> MissingTargetCommands(const std::string& strFeatures,
+                                                      const std::string& strName) {
+    if (strFeatures.find(" SIZE\r\n") == std::string::npos)
+        return kTargetListingCommands;
+    return {"TYPE I", "SIZE " + strName};
+}
+
 inline CFileStatus FileEntry(std::string strName, std::uint64_t nSize) {
     CFileStatus entry;
     entry.m_szFullName = std::move(strName);

@@ -66,9 +66,10 @@ protected:
 
 } // namespace
 
-// Each way an upload can end once the target folder's listing is known: the copy of a file that is
-// there goes under a hidden name and is renamed over it only when complete and checked; a new file
-// goes to its own name, and what a failure leaves of it is removed while the login lasts.
+// Each way an upload can end once it knows what is there (from the folder's listing, or by SIZE where
+// the server offers it): the copy of a file that is there goes under a hidden name and is renamed
+// over it only when complete and checked; a new file goes to its own name, and what a failure leaves
+// of it is removed while the login lasts.
 TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
     const std::string strData = "the new bytes";
     struct SCase {
@@ -149,6 +150,12 @@ TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
              server.Expect("QUIT").Reply("221 bye");
          },
          Joined({storeOwn, {"QUIT"}}), true, ""},
+        {"a new file SIZE finds missing goes to its own name", false, " SIZE\r\n",
+         [&](CFakeFtpServer& server) {
+             store(server, "f.bin");
+             server.Expect("SIZE f.bin").Reply("213 13").Expect("QUIT").Reply("221 bye");
+         },
+         Joined({storeOwn, {"SIZE f.bin", "QUIT"}}), true, FormatTextArgs(T::VerifiedSize, {"13"})},
         {"a new file refused after the data: its partial goes", false, "",
          [&](CFakeFtpServer& server) {
              store(server, "f.bin", {.strFinalReply = "451 local error"});
@@ -172,15 +179,20 @@ TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         CFakeFtpServer server;
+        // What is there: by SIZE where the server offers it (one file goes to the folder), else by the
+        // folder's listing.
+        const bool bSize = c.strFeatures.find("SIZE") != std::string::npos;
         (c.strFeatures.empty() ? FakeLogin(server) : LoginListing(server, c.strFeatures))
             .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("TYPE A")
-            .Reply("200 ok")
-            .Expect("PASV")
-            .Passive()
-            .Expect("LIST")
-            .SendData(c.bExisting ? Listed(30000, "f.bin") : Listed(3, "other.bin"));
+            .Reply("250 ok");
+        if (bSize)
+            server.Expect("TYPE I")
+                .Reply("200 ok")
+                .Expect("SIZE f.bin")
+                .Reply(c.bExisting ? "213 30000" : "550 no");
+        else
+            server.Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect("LIST").SendData(
+                c.bExisting ? Listed(30000, "f.bin") : Listed(3, "other.bin"));
         c.steps(server);
         ASSERT_TRUE(server.Start());
         CUploadThread job;
@@ -190,9 +202,10 @@ TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
         server.Stop();
 
         EXPECT_EQ(observer.m_bSuccess, c.bSucceeds) << observer.m_strResult;
-        const std::vector<std::string> login = {"USER bob", "PASS secret", "SYST", "FEAT",
-                                                "CWD /",    "TYPE A",      "PASV", "LIST"};
-        EXPECT_THAT(server.Commands(), ElementsAreArray(Joined({login, c.arrCommands})));
+        const std::vector<std::string> login = {"USER bob", "PASS secret", "SYST", "FEAT", "CWD /"};
+        const std::vector<std::string> lookup =
+            bSize ? std::vector<std::string>{"TYPE I", "SIZE f.bin"} : kTargetListingCommands;
+        EXPECT_THAT(server.Commands(), ElementsAreArray(Joined({login, lookup, c.arrCommands})));
         if (!c.strTrace.empty()) {
             const std::vector<std::string> info = observer.Trace(ETraceKind::Info);
             const std::vector<std::string> errors = observer.Trace(ETraceKind::Error);
@@ -535,6 +548,43 @@ TEST_P(RealStoreTargets, ReplaceByRenamingOverTheOldFile) {
         EXPECT_THAT(commands, Not(Contains("DELE " + strName))) << "the server renamed over it";
     }
     EXPECT_THAT(NamesIn(m_pServer->PathOf("in")), ElementsAre("copied.bin", "up.bin"));
+}
+
+// More files than are asked about one by one go into a folder: it is listed once (MLSD on pyftpdlib,
+// LIST on vsftpd), and the file among them that is there is asked about.
+TEST_P(RealStoreTargets, ManyFilesIntoAFolderListItOnce) {
+    m_pServer->MakeFile("in/f3.txt", "the server's f3.txt, longer than the new one");
+    CFileStatusArray entries;
+    for (int i = 0; i < 6; ++i) {
+        const fs::path path = m_local.Path() / ("f" + std::to_string(i) + ".txt");
+        WriteLocal(path, "new " + std::to_string(i));
+        entries.push_back(LocalEntry(path));
+    }
+    if (GetParam() == EServer::Vsftpd)
+        BIVANE_START_VSFTPD_OR_SKIP(*static_cast<CVsftpdServer*>(m_pServer.get()));
+    else
+        ASSERT_TRUE(m_pServer->Start()) << m_pServer->Error();
+    CUploadThread upload;
+    AimAt(upload, *m_pServer, true);
+    upload.m_strRemoteFolder = "/in";
+    upload.m_entries = entries;
+    CScriptedObserver observer;
+    observer.m_replaceAnswers = {EReplaceAnswer::No};
+    ASSERT_TRUE(RunJob(upload, observer));
+
+    EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
+    ASSERT_EQ(observer.m_replaceQuestions.size(), 1U);
+    EXPECT_EQ(observer.m_replaceQuestions[0].strLocalPath, "/in/f3.txt");
+    EXPECT_EQ(m_pServer->ReadFile("in/f3.txt"), "the server's f3.txt, longer than the new one");
+    EXPECT_EQ(m_pServer->ReadFile("in/f5.txt"), "new 5");
+    const std::vector<std::string> commands = observer.Trace(ETraceKind::Command);
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string& strCommand) {
+                                return strCommand.starts_with("LIST") || strCommand.starts_with("MLSD");
+                            }),
+              1);
+    const auto store = std::find(commands.begin(), commands.end(), "STOR f0.txt");
+    EXPECT_TRUE(std::find(commands.begin(), store, "SIZE f0.txt") == store) << "no file is asked about alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(, RealStoreTargets, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);

@@ -96,6 +96,17 @@ bool HasCommandStartingWith(const CScriptedObserver& observer, const std::string
                        [&](const std::string& strCommand) { return strCommand.starts_with(strPrefix); });
 }
 
+// The same after the transfer of the file: an upload may ask SIZE before its STOR, to see whether the
+// file is there; a check comes after it.
+bool HasCommandAfterTheTransfer(const CScriptedObserver& observer, const std::string& strPrefix) {
+    const std::vector<std::string> commands = observer.Trace(ETraceKind::Command);
+    const auto transfer = std::find_if(commands.begin(), commands.end(), [](const std::string& strCommand) {
+        return strCommand.starts_with("STOR ") || strCommand.starts_with("RETR ");
+    });
+    return std::any_of(transfer, commands.end(),
+                       [&](const std::string& strCommand) { return strCommand.starts_with(strPrefix); });
+}
+
 // CRC-32 a bit at a time, without a table: a second way to the same value.
 std::uint32_t BitwiseCrc32(const std::string& strData) {
     std::uint32_t nCrc = 0xFFFFFFFFU;
@@ -507,7 +518,7 @@ TEST_F(TransferChecks, UploadThatDiffersIsStoredAgain) {
         WriteLocal(m_local.Path() / "a.bin", kCheckData);
         CFakeFtpServer server;
         LoginListing(server, c.strFeatures).Expect("CWD /").Reply("250 ok");
-        EmptyTargetListing(server)
+        MissingTarget(server, c.strFeatures, "a.bin")
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
@@ -515,8 +526,11 @@ TEST_F(TransferChecks, UploadThatDiffersIsStoredAgain) {
             .Expect("STOR a.bin")
             .ReceiveData();
         Play(server, c.firstCheck);
-        std::vector<std::string> expected =
-            Joined({kLoginCommands, kUploadCommands, CommandsOf(c.firstCheck)});
+        std::vector<std::string> expected = Joined({kLoginCommands,
+                                                    {"CWD /"},
+                                                    MissingTargetCommands(c.strFeatures, "a.bin"),
+                                                    {"TYPE I", "PASV", "STOR a.bin"},
+                                                    CommandsOf(c.firstCheck)});
         if (!c.secondCheck.empty()) {
             server.Expect("TYPE I")
                 .Reply("200 ok")
@@ -726,7 +740,7 @@ TEST_F(TransferChecks, RelayComparesTheSameChecksumOnBothServers) {
         CFakeFtpServer source;
         CFakeFtpServer target;
         LoginListing(target, c.strTargetFeatures).Expect("CWD /").Reply("250 ok");
-        EmptyTargetListing(target)
+        MissingTarget(target, c.strTargetFeatures, "a.bin")
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
@@ -924,7 +938,8 @@ TEST_P(RealServerChecks, UploadSendsTheTimeWhereTheServerTakesIt) {
     EXPECT_THAT(observer.Trace(ETraceKind::Error), IsEmpty());
 }
 
-// Switched off, neither is done: no SIZE, MDTM or MFMT, and the copies keep the time of their writing.
+// Switched off, neither is done: no SIZE, MDTM or MFMT after the transfer, and the copies keep the
+// time of their writing.
 TEST_P(RealServerChecks, SwitchedOffNothingIsCheckedOrTimed) {
     SetModified(m_pServer->MakeFile("down.bin", "down"), kPastTime);
     WriteLocal(m_local.Path() / "up/up.bin", "up");
@@ -949,7 +964,7 @@ TEST_P(RealServerChecks, SwitchedOffNothingIsCheckedOrTimed) {
     for (const CScriptedObserver* pObserver : {&downloadObserver, &uploadObserver}) {
         EXPECT_TRUE(pObserver->m_bSuccess) << pObserver->m_strResult;
         for (const char* pszCommand : {"SIZE", "MDTM", "MFMT"})
-            EXPECT_FALSE(HasCommandStartingWith(*pObserver, pszCommand)) << pszCommand;
+            EXPECT_FALSE(HasCommandAfterTheTransfer(*pObserver, pszCommand)) << pszCommand;
     }
     EXPECT_NE(ModifiedTime(m_local.Path() / "down.bin"), kPastTime);
     EXPECT_NE(ModifiedTime(m_pServer->PathOf("up.bin")), kPastTime);

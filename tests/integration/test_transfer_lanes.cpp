@@ -480,8 +480,6 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
     FakeLogin(first)
         .Expect("CWD /up")
         .Reply("250 ok")
-        .Expect("MKD /up")
-        .Reply("550 exists")
         .Expect("MKD /up/tree")
         .Reply("257 made")
         .Expect("MKD /up/tree/sub")
@@ -517,8 +515,6 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
     FakeLogin(second)
         .Expect("CWD /up")
         .Reply("250 ok")
-        .Expect("MKD /up")
-        .Reply("550 exists")
         .Expect("MKD /up/tree")
         .Reply("550 exists")
         .Expect("MKD /up/tree/sub")
@@ -551,10 +547,6 @@ TEST_F(TransferRetryScript, UploadRefusesEntriesOutsideItsLocalFolder) {
     CFakeFtpServer server;
     FakeLogin(server)
         .Expect("CWD /up")
-        .Reply("250 ok")
-        .Expect("MKD /up")
-        .Reply("550 exists")
-        .Expect("CWD /up/")
         .Reply("250 ok");
     EmptyTargetListing(server)
         .Expect("TYPE I")

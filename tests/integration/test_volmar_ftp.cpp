@@ -1644,6 +1644,14 @@ bool HasLine(const std::string& strText, const std::string& strLine) {
     return std::find(arrLines.begin(), arrLines.end(), strLine) != arrLines.end();
 }
 
+// The line comes after the line strAfter (an upload may send SIZE before its STOR, to see whether
+// the file is there; a check comes after it).
+bool HasLineAfter(const std::string& strText, const std::string& strAfter, const std::string& strLine) {
+    const std::vector<std::string> arrLines = Lines(strText);
+    const auto after = std::find(arrLines.begin(), arrLines.end(), strAfter);
+    return after != arrLines.end() && std::find(after, arrLines.end(), strLine) != arrLines.end();
+}
+
 std::time_t ModifiedTime(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
@@ -1712,7 +1720,8 @@ TEST_P(VolmarFtpChecks, VerifyAndTimesFollowTheOptions) {
             run = RunTool(args({"put", (local.Path() / "up.bin").string(), UrlOf(*pServer, strUrlPath)}));
             ASSERT_EQ(run.nStatus, 0) << Describe(run);
             EXPECT_TRUE(pServer->ReadFile(strRemote) == "up data");
-            EXPECT_EQ(HasLine(run.strErr, "<< SIZE " + strName), c.bVerify) << Describe(run);
+            EXPECT_EQ(HasLineAfter(run.strErr, "<< STOR " + strName, "<< SIZE " + strName), c.bVerify)
+                << Describe(run);
             EXPECT_EQ(HasLine(run.strErr, "<< MFMT 20010203040506 " + strName), c.bTimes && bPyftpd)
                 << Describe(run);
             EXPECT_EQ(ModifiedTime(pServer->PathOf(strRemote)) == kPast, c.bTimes && bPyftpd);

@@ -110,6 +110,9 @@ void CDownloadUploadThread::DoTransfer() {
     }
     m_entries.clear();
     Collected(files);
+    for (const CFileStatus& file : files)
+        if (!(file.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            ++m_filesIn[SplitAfterLastSlash(file.m_szFullName).first];
 
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
@@ -227,7 +230,10 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
 
     // A file the target has goes under a hidden name first, or has the rest appended to it.
     CFileStatus existing;
-    const CStoreTargets::EFound eFound = m_targets.Find(target, strTargetFolder, strTargetName, existing);
+    const auto few = m_filesIn.find(strSourceFolder);
+    const bool bFew = few == m_filesIn.end() || few->second <= CStoreTargets::kAskAtMost;
+    const CStoreTargets::EFound eFound =
+        m_targets.Find(target, strTargetFolder, strTargetName, existing, bFew);
     const bool bReplacing =
         eFound != CStoreTargets::EFound::Nothing && eFound != CStoreTargets::EFound::Folder;
     std::uint64_t nResumeAt = 0;

@@ -4,6 +4,7 @@
 #include "transfer/StoreTargets.h"
 #include "transfer/TransferThread.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -64,5 +65,7 @@ private:
     void ReconnectIfLost(int nLane);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
+    // The files of each source folder, and so of the target folder they go to; read by the lanes.
+    std::map<std::string, std::size_t> m_filesIn;
     CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};
 };

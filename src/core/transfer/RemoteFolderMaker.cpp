@@ -1,5 +1,7 @@
 #include "transfer/RemoteFolderMaker.h"
 
+#include <string_view>
+
 bool CRemoteFolderMaker::Make(CFtpConnectionEx& ftp, const std::string& strFolder) {
     std::string strPath = strFolder;
     while (strPath.size() > 1 && strPath.back() == '/')
@@ -17,8 +19,21 @@ bool CRemoteFolderMaker::Make(CFtpConnectionEx& ftp, const std::string& strFolde
     return bMade;
 }
 
+namespace {
+
+// "/up/" and "/up" are one folder.
+bool SameFolder(std::string_view strA, std::string_view strB) {
+    while (strA.size() > 1 && strA.back() == '/')
+        strA.remove_suffix(1);
+    while (strB.size() > 1 && strB.back() == '/')
+        strB.remove_suffix(1);
+    return strA == strB;
+}
+
+} // namespace
+
 bool CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
-    if (strFolder == m_strCurrent && !m_strCurrent.empty())
+    if (!m_strCurrent.empty() && SameFolder(strFolder, m_strCurrent))
         return true;
     Make(ftp, strFolder);
     if (!ftp.SetCurrentDirectory(strFolder)) {
@@ -32,6 +47,11 @@ bool CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& 
 bool CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade) {
     bMade = false;
     if (ftp.SetCurrentDirectory(strFolder)) {
+        // It is there: the folders made below it start one level down.
+        std::string strLevel = strFolder;
+        while (strLevel.size() > 1 && strLevel.back() == '/')
+            strLevel.pop_back();
+        m_made.insert(strLevel);
         m_strCurrent = strFolder;
         return true;
     }

@@ -1,6 +1,7 @@
 #include "transfer/StoreTargets.h"
 
 #include "ftp/FtpTexts.h"
+#include "ftp/ReplyParse.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/TransferThread.h"
 #include "util/Format.h"
@@ -95,10 +96,26 @@ void CStoreTargets::MadeFolder(const std::string& strFolder) {
 }
 
 CStoreTargets::EFound CStoreTargets::Find(CFtpConnectionEx& ftp, const std::string& strFolder,
-                                          const std::string& strName, CFileStatus& existing) {
+                                          const std::string& strName, CFileStatus& existing, bool bFew) {
     std::lock_guard lock(m_mutex);
     const std::string strKey = FolderKey(strFolder);
     auto it = m_listings.find(strKey);
+    if (it == m_listings.end() && bFew && ftp.OffersSize()) {
+        std::uint64_t nSize = 0;
+        if (ftp.GetSize(strName, nSize)) {
+            existing = CFileStatus{};
+            existing.m_szFullName = strName;
+            existing.m_size = nSize;
+            std::int64_t nTime = 0;
+            if (ftp.GetModificationTime(strName, nTime)) {
+                existing.m_mtime = nTime;
+                existing.m_bExactTime = true;
+            }
+            return EFound::File;
+        }
+        // 550: no such file (RFC 3659 4.2), or a folder, which a store is refused on anyway.
+        return ftp.IsConnected() && ReplyCode(ftp.GetLastReply()) == 550 ? EFound::Nothing : EFound::Unknown;
+    }
     if (it == m_listings.end()) {
         bool bListed = false;
         {

@@ -31,9 +31,15 @@ public:
     void MadeFolder(const std::string& strFolder);
     enum class EFound { Nothing, File, Folder, Unknown };
     // What strFolder (the connection's current folder) holds under strName, with its record for a
-    // file; Unknown when the folder could not be listed. The first look at a folder lists it.
+    // file; Unknown when the server could not tell. The first look at a folder lists it; where the job
+    // stores only a few files into it (bFew) and the server offers SIZE, each of them is asked about
+    // instead (SIZE, and MDTM for the question when the file is there), which costs fewer commands
+    // than a listing and reads no large folder whole.
     EFound Find(CFtpConnectionEx& ftp, const std::string& strFolder, const std::string& strName,
-                CFileStatus& existing);
+                CFileStatus& existing, bool bFew);
+    // At most this many files stored into a folder are asked about one by one (a listing takes TYPE,
+    // PASV, LIST and its data connection).
+    static constexpr std::size_t kAskAtMost = 4;
 
     // The name to write a file to: the hidden one when it replaces a file (or may: the folder could
     // not be listed) and the server renames, else its own.

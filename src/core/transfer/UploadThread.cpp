@@ -169,6 +169,9 @@ void CUploadThread::DoTransfer() {
     }
     m_entries.clear();
     Collected(files);
+    for (const CFileStatus& file : files)
+        if (!(file.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            ++m_filesIn[SplitAfterLastSlash(file.m_szFullName).first];
 
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
@@ -251,7 +254,9 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
     // What is there decides how the file goes: a new one under its own name, one over a file (or
     // over what could not be listed) under a hidden name first, a resumed one appended to it.
     CFileStatus existing;
-    const CStoreTargets::EFound eFound = m_targets.Find(connection, strFolder, strName, existing);
+    const auto few = m_filesIn.find(SplitAfterLastSlash(strLocal).first);
+    const bool bFew = few == m_filesIn.end() || few->second <= CStoreTargets::kAskAtMost;
+    const CStoreTargets::EFound eFound = m_targets.Find(connection, strFolder, strName, existing, bFew);
     bool bReplacing = eFound == CStoreTargets::EFound::Unknown;
     std::uint64_t nResumeAt = 0;
     if (eFound == CStoreTargets::EFound::File) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -59,5 +60,7 @@ private:
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
     std::string m_strBase;                       // the local folder the remote paths are taken below
+    // The files of each local folder, and so of the remote folder they go to; read by the lanes.
+    std::map<std::string, std::size_t> m_filesIn;
     CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};
 };
