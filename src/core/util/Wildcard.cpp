@@ -8,37 +8,45 @@ namespace {
 
 // Locale-free on purpose: a filter must give the same rows whatever LC_CTYPE the user runs under, and
 // a byte of a multi-byte UTF-8 name must never be folded on its own.
-} // namespace
+bool SameLetter(char chPattern, char chName) {
+    return chPattern == '?' || LowerAscii(chPattern) == LowerAscii(chName);
+}
 
-bool MatchWildcard(std::string_view strName, std::string_view strPattern) {
+// Only the last star needs to be retried: whatever an earlier star took, the later one can take the
+// same characters instead, so going back to the last star's position and letting it take one more is
+// enough.
+bool MatchStars(std::string_view strName, std::string_view strPattern) {
     std::size_t iName = 0;
     std::size_t iPattern = 0;
-    while (iName < strName.size() && iPattern < strPattern.size()) {
-        const char chPattern = strPattern[iPattern];
-        if (LowerAscii(chPattern) == LowerAscii(strName[iName]) || chPattern == '?') {
+    std::size_t iStar = std::string_view::npos; // the pattern position after the last star seen
+    std::size_t iStarName = 0;                  // where the name stood when that star was met
+    while (iName < strName.size()) {
+        if (iPattern < strPattern.size() && strPattern[iPattern] == '*') {
+            iStar = ++iPattern;
+            iStarName = iName;
+        } else if (iPattern < strPattern.size() && SameLetter(strPattern[iPattern], strName[iName])) {
             ++iName;
             ++iPattern;
-        } else if (chPattern == '*') {
-            // A star at the end of the pattern has no character to look for and takes the rest.
-            if (iPattern + 1 < strPattern.size()) {
-                const char chNext = strPattern[iPattern + 1];
-                while (iName < strName.size() && strName[iName] != chNext)
-                    ++iName;
-            } else {
-                iName = strName.size();
-            }
-            ++iPattern;
+        } else if (iStar != std::string_view::npos) {
+            iPattern = iStar;
+            iName = ++iStarName;
         } else {
             return false;
         }
     }
-    if (iName < strName.size())
-        return false;
-    const std::string_view strRest = strPattern.substr(iPattern);
-    if (strRest.empty())
+    while (iPattern < strPattern.size() && strPattern[iPattern] == '*')
+        ++iPattern;
+    return iPattern == strPattern.size();
+}
+
+} // namespace
+
+bool MatchWildcard(std::string_view strName, std::string_view strPattern) {
+    if (MatchStars(strName, strPattern))
         return true;
-    // "*.*" has to accept names without any extension, which the scan above leaves at ".*".
-    if (strRest == ".*")
-        return strName.find('.') == std::string_view::npos;
-    return false;
+    // "*.*" and "name.*" stand for "any extension or none", so a name without a dot is tried against
+    // the pattern without its ".*".
+    constexpr std::string_view strAnyExtension = ".*";
+    return strPattern.ends_with(strAnyExtension) && strName.find('.') == std::string_view::npos &&
+           MatchStars(strName, strPattern.substr(0, strPattern.size() - strAnyExtension.size()));
 }

@@ -2,13 +2,15 @@
 
 #include <string_view>
 
-// The matcher behind the name filters and group selection. It is a single forward scan without
-// backtracking, and users' saved patterns depend on exactly what it accepts, so it keeps these
-// consequences:
-//   "*"      matches every non-empty name;
-//   "*.*"    matches names with a dot and names without any ("README"), but not "abc.";
-//   "*.txt"  does not match "a.b.txt": a star stops at the first occurrence of the next character;
-//   "*X"     does not match "abx": that search is byte for byte, case-sensitive;
-//   ""       is matched only by "" and ".*";
-//   "a?c"    matches "ABC": other comparisons fold ASCII letters (single bytes only, no locale).
+// The matcher behind the name filters, the group selection and the find dialog:
+//   "*"      matches any run of characters, the empty run included, so "*.txt" matches "1.5.0.txt"
+//            and "a*" matches "a";
+//   "?"      matches any one character;
+//   "*.*"    matches every name: those with a dot, and those without any ("README"), as users of
+//            DOS-style patterns expect; in general a pattern ending in ".*" also accepts a name
+//            without any dot that the rest of the pattern matches ("ab.*" matches "ab");
+//   letters compare without regard to case, ASCII single bytes only and whatever the locale, so "a?c"
+//   matches "ABC" and "*X" matches "abx".
+// The time taken is at most proportional to the name's length times the pattern's, whatever the
+// pattern: a star never makes it try more than one earlier position again.
 bool MatchWildcard(std::string_view strName, std::string_view strPattern);

@@ -36,7 +36,7 @@ TEST(MatchPatternList, ItemsInOrderUntilAMatchOrAnEmptyItem) {
         {"exclude item matches", "a.txt", "a*", true, true},
         {"exclude item fails", "b.txt", "a*", true, false},
         {"items compare without case", "B.TXT", "*.txt", false, true},
-        {"items follow the matcher: a star stops at the first dot", "a.b.txt", "*.txt", false, false},
+        {"items follow the matcher: a star takes dots too", "1.5.0.txt", "*.txt", false, true},
         // Several items.
         {"second item matches", "b.txt", "*.doc;*.txt", false, true},
         {"no item matches", "c.jpg", "*.doc;*.txt", false, false},

@@ -159,6 +159,7 @@ TEST_F(CFindFilesTest, PatternListsChooseTheNamesAsTheFiltersDo) {
     WriteFile("notes.md");
     MakeFolder("sub/deep");
     WriteFile("sub/c.txt");
+    WriteFile("sub/1.5.0.txt");
     WriteFile("sub/deep/d.Txt");
     WriteFile("sub/deep/e.log");
     MakeFolder("folder.txt");
@@ -167,15 +168,16 @@ TEST_F(CFindFilesTest, PatternListsChooseTheNamesAsTheFiltersDo) {
         std::string strPatterns;
         Names_t arrExpected;
     };
-    const Names_t arrAll = {"B.TXT",     "a.txt",     "folder.txt/",    "notes.md",      "sub/",
-                            "sub/c.txt", "sub/deep/", "sub/deep/d.Txt", "sub/deep/e.log"};
+    const Names_t arrAll = {"B.TXT",         "a.txt",     "folder.txt/", "notes.md",       "sub/",
+                            "sub/1.5.0.txt", "sub/c.txt", "sub/deep/",   "sub/deep/d.Txt", "sub/deep/e.log"};
     const SCase arrCases[] = {
         {"star finds everything", "*", arrAll},
         {"an empty list finds everything", "", arrAll},
         {"an empty item finds everything", "*.zz;", arrAll},
-        {"letter case does not matter, folders are found too",
+        {"letter case does not matter, dots before the extension neither, folders are found too",
          "*.txt",
-         {"B.TXT", "a.txt", "folder.txt/", "sub/c.txt", "sub/deep/d.Txt"}},
+         {"B.TXT", "a.txt", "folder.txt/", "sub/1.5.0.txt", "sub/c.txt", "sub/deep/d.Txt"}},
+        {"a star between dots", "1.*.txt", {"sub/1.5.0.txt"}},
         {"several items, trimmed", " *.log ; notes.* ", {"notes.md", "sub/deep/e.log"}},
         {"question mark", "?.txt", {"B.TXT", "a.txt", "sub/c.txt", "sub/deep/d.Txt"}},
         {"a folder name", "DEEP", {"sub/deep/"}},

@@ -11,7 +11,7 @@ struct SMatchCase {
     bool bExpected;
 };
 
-TEST(MatchWildcard, ForwardScanWithoutBacktracking) {
+TEST(MatchWildcard, StarTakesAnyRunOfCharacters) {
     const SMatchCase arrCases[] = {
         // Plain characters and "?".
         {"same name", "file.txt", "file.txt", true},
@@ -22,26 +22,37 @@ TEST(MatchWildcard, ForwardScanWithoutBacktracking) {
         {"name longer than pattern", "abcd", "abc", false},
         {"pattern longer than name", "ab", "abc", false},
         // Stars.
-        {"single star takes a non-empty name", "file.txt", "*", true},
-        {"single star refuses the empty name", "", "*", false},
+        {"single star takes a name", "file.txt", "*", true},
+        {"single star takes the empty name", "", "*", true},
         {"star-dot-star with an extension", "file.txt", "*.*", true},
         {"star-dot-star without any dot", "readme", "*.*", true},
-        {"star-dot-star refuses a trailing dot", "abc.", "*.*", false},
-        {"star stops at the first dot", "a.b.txt", "*.txt", false},
+        {"star-dot-star with a trailing dot", "abc.", "*.*", true},
+        {"star goes past the first dot", "a.b.txt", "*.txt", true},
+        {"version numbers before the extension", "1.5.0.txt", "*.txt", true},
+        {"star takes dots of a version", "1.5.0.txt", "1.*.txt", true},
+        {"extension must still end the name", "a.txt.bak", "*.txt", false},
         {"extension after a star is folded", "file.txt", "*.TXT", true},
-        {"search after a star is case-sensitive", "abx", "*X", false},
-        {"search after a star finds the exact byte", "abX", "*X", true},
+        {"letter after a star is folded", "abx", "*X", true},
         {"star in the middle", "abc", "a*c", true},
-        {"no backtracking past the first hit", "abcbc", "a*c", false},
+        {"star goes back past an early hit", "abcbc", "a*c", true},
         {"star then a character met twice", "bab", "*a", false},
+        {"star then the last character", "baba", "*a", true},
+        {"star takes the empty run", "ab", "a*b", true},
+        {"trailing star takes the empty rest", "a", "a*", true},
         {"star at the end takes the rest", "abcdef", "ab*", true},
-        // The empty name and the ".*" rest.
+        {"two stars", "one.two.three", "*.*o*", true},
+        {"stars around a missing part", "one.two", "*x*", false},
+        {"star and question mark", "ab.c", "*?.c", true},
+        {"question mark after a star needs a character", "c", "*?c", false},
+        // The empty name and the ".*" ending.
         {"empty name, empty pattern", "", "", true},
         {"empty name, dot-star", "", ".*", true},
-        {"empty name, star-dot-star", "", "*.*", false},
+        {"empty name, star-dot-star", "", "*.*", true},
         {"non-empty name, empty pattern", "a", "", false},
-        {"dot-star rest accepts a name without a dot", "ab", "ab.*", true},
-        {"dot-star rest refuses a name with a dot elsewhere", "a.b", "a.b.*", false},
+        {"dot-star ending accepts a name without a dot", "ab", "ab.*", true},
+        {"dot-star ending refuses a name with a dot elsewhere", "a.b", "a.b.*", false},
+        {"dot-star ending with an extension", "ab.c", "ab.*", true},
+        {"dot-star ending still needs the rest to match", "ax", "ab.*", false},
         // Only single ASCII bytes fold, whatever the locale.
         {"UTF-8 e-acute is not folded", "\xC3\xA9", "\xC3\x89", false},
         {"Latin-1 e-acute is not folded", "\xE9", "\xC9", false},
