@@ -120,8 +120,13 @@ TEST_P(FtpClientServers, ListsDownloadsAndUploadsByteForByte) {
         std::string strContent;
     };
     const SFile files[] = {
-        {"plain.txt", "hello\n"},       {"binary.bin", strBinary}, {"name with  two blanks.txt", "blanks"},
-        {"中文 名稱.txt", "non-ASCII"}, {"empty.dat", ""},
+        {"plain.txt", "hello\n"},
+        {"binary.bin", strBinary},
+        {"name with  two blanks.txt", "blanks"},
+        {"中文 名稱.txt", "non-ASCII"},
+        {"empty.dat", ""},
+        {" lead.txt", "leading blank"},
+        {"  two leads.txt", "two leading blanks"},
     };
     for (const SFile& f : files)
         m_pServer->MakeFile(f.pszName, f.strContent);

@@ -336,6 +336,12 @@ bool ParseDosLine(std::string_view line, CFileStatus& entry, SListingTimeCache* 
         !strSizeOrDir.empty() && std::all_of(strSizeOrDir.begin(), strSizeOrDir.end(), IsAsciiDigit);
     if ((!bFolder && !bSize) || p == pEnd)
         return false;
+    // IIS ends the size in a fixed column and pads "<DIR>" with ten blanks to the same one, then the
+    // name follows one blank later; blanks past those are the name's own (" lead.txt").
+    const char* pName = strSizeOrDir.data() + strSizeOrDir.size();
+    for (int nPad = bFolder ? 10 : 1; nPad > 0 && pName != pEnd && IsBlank(*pName); --nPad)
+        ++pName;
+    p = pName;
     std::int64_t nTime = 0;
     if (!LocalToEpoch(nYear, nMonth, nDay, nHour, nMinute, pCache, nTime))
         nTime = 0;
@@ -368,9 +374,16 @@ void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SList
     entry.m_size = nFields > 4 ? ParseSize(arrFields[4]) : 0;
 
     std::int64_t nTime = 0;
-    if (nFields < 8 || !ParseListingDate(arrFields[5], arrFields[6], arrFields[7], now, pCache, nTime))
+    const bool bDate =
+        nFields == 8 && ParseListingDate(arrFields[5], arrFields[6], arrFields[7], now, pCache, nTime);
+    if (!bDate)
         nTime = 0;
     entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
+    // ls and vsftpd put exactly one blank between the time or year and the name, so further blanks
+    // belong to the name (" lead.txt"). Where the date does not parse, the layout is not known well
+    // enough to tell, and the name starts at its first non-blank.
+    if (bHasName && bDate)
+        p = arrFields[7].data() + arrFields[7].size() + 1;
 
     entry.m_strLinkTarget.clear();
     if (!bHasName) {

@@ -42,18 +42,20 @@ struct SListingTimeCache;
 //
 // Fields are separated by runs of blanks (spaces or tabs); leading blanks of a line are skipped.
 // Field 0 is the type and permissions ('d' first: a folder), field 4 the size, fields 5 to 7 the date
-// ("Jan 5 2004" or "Jan 5 12:34"). The name is cut from the original line, from the first non-blank
-// after the eighth run of blanks to the end, so its own blanks stay as the server sent them; blanks
-// at the start of a name cannot be told from the separator and are lost. A line with fewer than nine
+// ("Jan 5 2004" or "Jan 5 12:34"). The name is cut from the original line, so its own blanks stay as
+// the server sent them: where the date parses it starts after exactly the one blank that follows the
+// time or year (" lead.txt" keeps its blank), otherwise at the first non-blank after the eighth run
+// of blanks. A line with fewer than nine
 // fields is a file (whatever its first character) named by the whole line. For a symbolic link (type 'l') the
 // name ends before the first " -> " and the rest is the link target, so that the name can be sent back to the
 // server.
 //
 // The listing of Windows servers is read as well: "01-05-04  10:30AM  <DIR>  name" (a folder) or
 // "01-05-04  10:30AM  12345 name" (a file of that size): month-day-year with two or four digits (two
-// are 1970 to 2069), the time with AM/PM or on a 24-hour clock, and the name from the first
-// non-blank after the size or "<DIR>" to the end. A line that does not follow that form exactly is
-// read by the rules above.
+// are 1970 to 2069), the time with AM/PM or on a 24-hour clock, and the name to the end after the
+// blanks that pad the size column: one blank after a size, up to ten after "<DIR>" (IIS ends both in
+// the same column), so that blanks at the start of a name stay. A line that does not follow that form exactly
+// is read by the rules above.
 //
 // The date is the server's wall clock, read without the locale (English month names in any case)
 // and taken as local time. A time that a change back from daylight-saving time repeats is its first
