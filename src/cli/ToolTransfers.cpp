@@ -277,6 +277,8 @@ int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLo
     job.m_entries = {entry};
     job.m_bConfirmReplace = true;
     FillServer(job, options, observer);
+    // The names the probe found go back to the server in the set it found them in.
+    job.m_pNameFinding = probe.Connection().NameFinding();
     return RunJob(job, observer, TransferTexts::DownloadFailedFiles);
 }
 
@@ -327,6 +329,7 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
     }
     job.m_entries = {entry};
     FillServer(job, options, observer);
+    job.m_pNameFinding = session.Connection().NameFinding();
     return RunJob(job, observer, TransferTexts::UploadFailedFiles);
 }
 
@@ -384,6 +387,8 @@ int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& targe
     job.m_strTargetName = strTargetName;
     job.m_entries = {entry};
     FillServer(job, options, observer);
+    job.m_pSourceNameFinding = from.Connection().NameFinding();
+    job.m_pTargetNameFinding = to.Connection().NameFinding();
     return RunJob(job, observer, TransferTexts::RelayFailedFiles);
 }
 

@@ -938,6 +938,65 @@ TEST(FtpClientScriptCharsets, Big5NamesBothWays) {
     }
 }
 
+// Only names decide the automatic setting: a greeting and replies in Big5 (or in any set) leave the
+// UTF-8 names of the listing as they are, and they go back in UTF-8; a path PWD names in Big5 then
+// decides for the names that follow, on this login and on another one of the same site.
+TEST(FtpClientScriptCharsets, OnlyNamesDecideAndTheFindingIsShared) {
+    const std::string strBig5Welcome = "\xc5\x77\xaa\xef"; // 歡迎
+    const std::string strUtf8Name = "中文.txt";
+    SScriptedRun run;
+    run.server.Reply("220-" + strBig5Welcome + "\r\n220 " + strBig5Welcome)
+        .Expect("USER u")
+        .Reply("230 caf\xe9")
+        .Expect("SYST")
+        .Reply("215 UNIX")
+        .Expect("FEAT")
+        .Reply(kNoFeatures)
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 \xa4\xa4 g 5 Jan 1 2000 " + strUtf8Name + "\r\n",
+                  {.strFinalReply = "226 " + strBig5Welcome})
+        .Expect("DELE " + strUtf8Name)
+        .Reply("250 gone")
+        .Expect("PWD")
+        .Reply("257 \"/\xa5\xd8\xbf\xfd\" is the current folder")
+        .Expect("DELE \xa4\xa4\xa4\xe5.txt")
+        .Reply("250 gone")
+        .Expect("QUIT")
+        .Reply("221 bye")
+        .NextConnection();
+    run.server.Reply("220 hi")
+        .Expect("USER u")
+        .Reply("230 ok")
+        .Expect("SYST")
+        .Reply("215 UNIX")
+        .Expect("FEAT")
+        .Reply(kNoFeatures)
+        .Expect("DELE \xa4\xa4\xa4\xe5.txt")
+        .Reply("250 gone");
+    ASSERT_TRUE(run.Connect());
+    ASSERT_TRUE(run.ftp.List());
+    ASSERT_EQ(run.ftp.Entries().size(), 1u);
+    EXPECT_EQ(run.ftp.Entries()[0].m_szFullName, strUtf8Name) << "the greeting did not decide";
+    EXPECT_THAT(run.sink.m_replies, Contains(HasSubstr("歡迎"))) << "the trace shows the greeting as it can";
+    EXPECT_TRUE(run.ftp.Remove(strUtf8Name));
+    std::string strCurrent;
+    ASSERT_TRUE(run.ftp.GetCurrentDirectory(strCurrent));
+    EXPECT_EQ(strCurrent, "/目錄");
+    EXPECT_TRUE(run.ftp.Remove(strUtf8Name)) << "a Big5 path: the names go in Big5 now";
+    run.ftp.Disconnect();
+
+    CFtpConnectionEx other{ShortTimeouts()};
+    other.SetCharset(ECharset::Auto, run.ftp.NameFinding());
+    ASSERT_TRUE(other.Connect("127.0.0.1", std::string("u"), std::nullopt, run.server.Port(), true));
+    EXPECT_TRUE(other.Remove(strUtf8Name)) << "another login of the site knows it too";
+    run.server.Stop();
+    EXPECT_THAT(run.server.Errors(), IsEmpty());
+}
+
 // A name with a character the server's set has no form for is refused with a clear error, and
 // nothing half-converted reaches the server.
 TEST(FtpClientScriptCharsets, NameTheSetCannotHoldIsRefusedBeforeSending) {

@@ -1378,6 +1378,33 @@ TEST(VolmarFtpCharset, Big5NamesArePrintedAndSentConverted) {
     EXPECT_THAT(server.Errors(), IsEmpty());
 }
 
+// The automatic setting on a server whose names are Big5 bytes (vsftpd sends them as they lie on
+// the disk): the names the looking login found in Big5 go back in Big5 from the job's login and from
+// every lane of it, so each file comes down under its name in UTF-8.
+TEST(VolmarFtpCharset, WhatTheFirstLoginFoundHoldsForEveryLogin) {
+    const std::string strBig5A = "\xa4\xa4\xa4\xe5.txt";       // 中文.txt
+    const std::string strBig5Folder = "\xa5\xd8\xbf\xfd";      // 目錄
+    const std::string strBig5B = "\xb8\xea\xae\xc6 \xa4@.txt"; // 資料 一.txt
+    CVsftpdServer server;
+    server.MakeFile(strBig5A, "one");
+    for (int i = 0; i < 6; ++i)
+        server.MakeFile(strBig5Folder + "/" + std::to_string(i) + strBig5B, std::string(100 + i, 'x'));
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    CTempFolder local("bivane-volmar-charset");
+
+    const SRunResult one = RunTool({"get", UrlOf(server, "/中文.txt"), local.Path().string()});
+    EXPECT_EQ(one.nStatus, 0) << Describe(one);
+    EXPECT_EQ(ReadLocal(local.Path() / "中文.txt"), "one");
+
+    const SRunResult tree =
+        RunTool({"--parallel", "3", "get", "-r", UrlOf(server, "/目錄"), local.Path().string()});
+    EXPECT_EQ(tree.nStatus, 0) << Describe(tree);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ReadLocal(local.Path() / "目錄" / (std::to_string(i) + "資料 一.txt")),
+                  std::string(100 + i, 'x'))
+            << i;
+}
+
 } // namespace
 
 // ---- FTP over TLS ------------------------------------------------------------------------------------

@@ -123,7 +123,8 @@ std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
 std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::string& strUser,
                                          const std::string& strPassword, int nPort, bool bPassive,
                                          const std::string& strInitialFolder, EFtpSecurity eSecurity,
-                                         const SFtpTlsOptions& tls, ECharset eCharset) {
+                                         const SFtpTlsOptions& tls, ECharset eCharset,
+                                         std::shared_ptr<CNameFinding> pNameFinding) {
     SRequest request;
     request.eKind = EBrowseRequest::Connect;
     request.strA = strHost;
@@ -135,6 +136,7 @@ std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::
     request.eSecurity = eSecurity;
     request.tls = tls;
     request.eCharset = eCharset;
+    request.pNameFinding = pNameFinding ? std::move(pNameFinding) : std::make_shared<CNameFinding>();
     return Queue(std::move(request));
 }
 
@@ -355,7 +357,7 @@ void CFtpBrowseSession::NewConnection() {
     m_pFtp->SetEventSink(m_pSink.get());
     m_pFtp->SetStopToken(m_requestToken);
     m_pFtp->SetSecurity(m_eSecurity, m_tls);
-    m_pFtp->SetCharset(m_eCharset);
+    m_pFtp->SetCharset(m_eCharset, m_pNameFinding);
 }
 
 bool CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
@@ -419,6 +421,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     m_eSecurity = request.eSecurity;
     m_tls = request.tls;
     m_eCharset = request.eCharset;
+    m_pNameFinding = request.pNameFinding;
 
     NewConnection();
     Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });

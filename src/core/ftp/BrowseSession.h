@@ -116,11 +116,13 @@ public:
 
     // An empty user logs in anonymously. An empty initial folder lists the server's current folder.
     // The security holds for this login and the logins again after a cancel; the judge of `tls` is
-    // asked on the session's worker thread.
+    // asked on the session's worker thread. What Auto finds out about the names goes to
+    // pNameFinding, for the jobs of the same site (a new one of the session's own when none is given).
     std::uint64_t Connect(const std::string& strHost, const std::string& strUser,
                           const std::string& strPassword, int nPort, bool bPassive,
                           const std::string& strInitialFolder, EFtpSecurity eSecurity = EFtpSecurity::Plain,
-                          const SFtpTlsOptions& tls = {}, ECharset eCharset = ECharset::Auto);
+                          const SFtpTlsOptions& tls = {}, ECharset eCharset = ECharset::Auto,
+                          std::shared_ptr<CNameFinding> pNameFinding = {});
     std::uint64_t Browse(const std::string& strPath);
     std::uint64_t MakeFolder(const std::string& strName);
     std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
@@ -157,6 +159,7 @@ private:
         EFtpSecurity eSecurity = EFtpSecurity::Plain;
         SFtpTlsOptions tls{};
         ECharset eCharset = ECharset::Auto;
+        std::shared_ptr<CNameFinding> pNameFinding;
         std::uint64_t nSize = 0;
         CFileStatusArray arrEntries;
     };
@@ -203,7 +206,8 @@ private:
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     SFtpTlsOptions m_tls;
     ECharset m_eCharset = ECharset::Auto;
-    std::string m_strFolder; // the folder last reached, for the login after a cancel
+    std::shared_ptr<CNameFinding> m_pNameFinding; // shared by the logins again after a cancel
+    std::string m_strFolder;                      // the folder last reached, for the login after a cancel
     std::stop_token m_requestToken;
 
     // Notes a login the server ended (during a request, a keep-alive NOOP, or while idle); the next

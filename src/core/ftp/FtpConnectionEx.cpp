@@ -265,7 +265,9 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
     Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
     for (;;) {
         if (m_received.Take(strLine)) {
-            strLine = m_coding.FromServer(strLine);
+            // Only names tell which set a server speaks: a greeting in another one must not decide.
+            m_strLineBytes = strLine;
+            strLine = m_coding.TextFromServer(strLine);
             NotifyEventSink(FTPEVT_REPLY, strLine);
             return true;
         }
@@ -291,10 +293,13 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
 
 int CFtpConnectionEx::ReadReply() {
     m_strReply.clear();
+    m_strReplyBytes.clear();
     CReplyText reply;
+    CReplyText replyBytes;
     std::string strLine;
     while (ReadLine(strLine)) {
         const bool bEnd = reply.Add(strLine);
+        replyBytes.Add(m_strLineBytes);
         if (reply.TooLong()) {
             // Endless lines, each short enough: the login cannot go on, and nothing of it is a reply.
             NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ReplyTooLongTotal));
@@ -305,6 +310,7 @@ int CFtpConnectionEx::ReadReply() {
             break;
     }
     m_strReply = reply.Text();
+    m_strReplyBytes = replyBytes.Text();
     return ReplyCode(m_strReply);
 }
 
@@ -400,8 +406,8 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
     return true;
 }
 
-void CFtpConnectionEx::SetCharset(ECharset eCharset) {
-    m_coding = CNameCoding(eCharset);
+void CFtpConnectionEx::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {
+    m_coding = CNameCoding(eCharset, ECharset::Big5, std::move(pFinding));
 }
 
 void CFtpConnectionEx::AskFeatures() {
@@ -467,7 +473,13 @@ bool CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
     int nCode = 0;
     if (!Command("PWD", nCode) || nCode != 257)
         return false;
-    return ExtractQuotedPath(m_strReply, strPath);
+    // The path is a name of the server's, which may decide its character set; the rest of the reply
+    // may not.
+    std::string strPathBytes;
+    if (!ExtractQuotedPath(m_strReplyBytes, strPathBytes))
+        return false;
+    strPath = m_coding.FromServer(strPathBytes);
+    return true;
 }
 
 bool CFtpConnectionEx::SetCurrentDirectory(const std::string& strPath) {

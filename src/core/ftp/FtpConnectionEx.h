@@ -73,9 +73,12 @@ public:
     const SCertificateInfo& ServerCertificate() const { return m_certificate; }
 
     // Before Connect: the character set the server's names are in (see CNameCoding). Names are held
-    // in UTF-8 here; commands, replies and listings are converted on the way. Auto by default.
-    void SetCharset(ECharset eCharset);
+    // in UTF-8 here; commands, replies and listings are converted on the way. Auto by default. What
+    // Auto finds out is kept in pFinding, which the other logins of the same site share (a new one
+    // when none is given).
+    void SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding = {});
     ECharset Charset() const { return m_coding.Charset(); }
+    const std::shared_ptr<CNameFinding>& NameFinding() const { return m_coding.Finding(); }
 
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
     bool Connect(const std::string& strHost, const std::optional<std::string>& user,
@@ -223,6 +226,8 @@ private:
     std::string m_strDataHost;
     bool m_bPassive = false;
     std::string m_strReply;
+    std::string m_strReplyBytes; // m_strReply as the server sent it, before any conversion
+    std::string m_strLineBytes;  // the last line ReadLine() read, as the server sent it
     bool m_bConnected = false;
     bool m_bStoreBegan = false;
     std::unique_ptr<CTcpSocket> m_pDataSocket;

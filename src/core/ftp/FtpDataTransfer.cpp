@@ -331,7 +331,7 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     // "/" inside a character, so the fields split the same way; names become UTF-8 afterwards.
     CListingParser parser(
         static_cast<std::int64_t>(std::time(nullptr)),
-        [this](std::string_view line) { NotifyEventSink(FTPEVT_LISTLINE, m_coding.FromServer(line)); },
+        [this](std::string_view line) { NotifyEventSink(FTPEVT_LISTLINE, m_coding.TextFromServer(line)); },
         eFormat);
     std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
     for (;;) {
@@ -356,10 +356,15 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     }
     parser.Finish();
     m_arrEntries = parser.TakeEntries();
+    // Every name is seen before any is read, so that the names of one folder are all read in one set.
+    for (const CFileStatus& entry : m_arrEntries) {
+        m_coding.SeeName(entry.m_szFullName);
+        m_coding.SeeName(entry.m_strLinkTarget);
+    }
     for (CFileStatus& entry : m_arrEntries) {
-        entry.m_szFullName = m_coding.FromServer(entry.m_szFullName);
+        entry.m_szFullName = m_coding.TextFromServer(entry.m_szFullName);
         if (!entry.m_strLinkTarget.empty())
-            entry.m_strLinkTarget = m_coding.FromServer(entry.m_strLinkTarget);
+            entry.m_strLinkTarget = m_coding.TextFromServer(entry.m_strLinkTarget);
     }
     CloseDataSocket();
     return !m_arrEntries.empty();

@@ -83,7 +83,7 @@ std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
 void CDownloadThread::DoTransfer() {
     SLane& first = *m_lanes.front();
     if (!ConnectLoop(first.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset))
+                     m_eCharset, m_pNameFinding))
         return;
     LoggedIn();
     ChangeFolder(first.connection, m_strRemoteFolder);
@@ -242,7 +242,7 @@ void CDownloadThread::ReconnectIfLost(int nLane) {
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     lane.strCurrentFolder.clear();
     if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, nLane))
+                     m_eCharset, m_pNameFinding, nLane))
         throw CJobFailure{Tx(T::DownloadCancelled)};
 }
 

@@ -45,6 +45,7 @@ std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
     pJob->m_bSourcePassive = m_bSourcePassive;
     pJob->m_eSourceSecurity = m_eSourceSecurity;
     pJob->m_eSourceCharset = m_eSourceCharset;
+    pJob->m_pSourceNameFinding = m_pSourceNameFinding;
     pJob->m_strSourceFolder = m_strSourceFolder;
     pJob->m_strTargetHost = m_strTargetHost;
     pJob->m_strTargetUser = m_strTargetUser;
@@ -53,6 +54,7 @@ std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
     pJob->m_bTargetPassive = m_bTargetPassive;
     pJob->m_eTargetSecurity = m_eTargetSecurity;
     pJob->m_eTargetCharset = m_eTargetCharset;
+    pJob->m_pTargetNameFinding = m_pTargetNameFinding;
     pJob->m_strTargetFolder = m_strTargetFolder;
     pJob->m_strTargetName = m_strTargetName;
     pJob->m_entries = RetryEntries(
@@ -64,9 +66,9 @@ bool CDownloadUploadThread::ConnectLane(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     // The target first: a target that refuses the login ends the job before the source is bothered.
     return ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                       m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, nLane) &&
+                       m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding, nLane) &&
            ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                       m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, nLane);
+                       m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding, nLane);
 }
 
 void CDownloadUploadThread::DoTransfer() {
@@ -195,14 +197,14 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
         lane.targetFolders.Forget();
         if (!ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                         m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, nLane))
+                         m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding, nLane))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
     if (!lane.source.IsConnected()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
         lane.strSourceCurrent.clear();
         if (!ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                         m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, nLane))
+                         m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding, nLane))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
 }

@@ -29,6 +29,7 @@ public:
     bool m_bSourcePassive = false;
     EFtpSecurity m_eSourceSecurity = EFtpSecurity::Plain;
     ECharset m_eSourceCharset = ECharset::Auto;
+    std::shared_ptr<CNameFinding> m_pSourceNameFinding = std::make_shared<CNameFinding>();
     std::string m_strSourceFolder;
     std::string m_strTargetHost;
     std::string m_strTargetUser;
@@ -37,6 +38,7 @@ public:
     bool m_bTargetPassive = false;
     EFtpSecurity m_eTargetSecurity = EFtpSecurity::Plain;
     ECharset m_eTargetCharset = ECharset::Auto;
+    std::shared_ptr<CNameFinding> m_pTargetNameFinding = std::make_shared<CNameFinding>();
     std::string m_strTargetFolder;
     // With a single file among the entries: the name it gets on the target, in place of its own.
     std::string m_strTargetName;

@@ -185,10 +185,11 @@ void CTransferThread::LoggedIn() {
 
 bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost,
                                   const std::string& strUser, const std::string& strPassword, int nPort,
-                                  bool bPassive, EFtpSecurity eSecurity, ECharset eCharset, int nLane) {
+                                  bool bPassive, EFtpSecurity eSecurity, ECharset eCharset,
+                                  const std::shared_ptr<CNameFinding>& pNameFinding, int nLane) {
     SetupConnection(ftp, nLane);
     ftp.SetSecurity(eSecurity, m_tls);
-    ftp.SetCharset(eCharset);
+    ftp.SetCharset(eCharset, pNameFinding);
     Caption(Tx(T::Copying));
     ShowProgress(0, nLane);
     SecondLine(std::string());
@@ -393,6 +394,7 @@ void CTransferThread::CopyRecordTo(CTransferThread& job) const {
     job.m_bPassive = m_bPassive;
     job.m_eSecurity = m_eSecurity;
     job.m_eCharset = m_eCharset;
+    job.m_pNameFinding = m_pNameFinding;
     job.m_strRemoteFolder = m_strRemoteFolder;
     job.m_strLocalFolder = m_strLocalFolder;
     job.m_bConfirmReplace = m_bConfirmReplace;
@@ -494,7 +496,7 @@ bool CTransferThread::LogInLane(CFtpConnectionEx& ftp, int nLane) {
         return false;
     try {
         return ConnectLoop(ftp, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                           m_eCharset, nLane);
+                           m_eCharset, m_pNameFinding, nLane);
     } catch (const CJobFailure& failure) {
         ReportLaneLoginFailed(m_strHost, failure.strText);
         return false;

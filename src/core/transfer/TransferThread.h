@@ -45,6 +45,9 @@ public:
     bool m_bPassive = false;
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     ECharset m_eCharset = ECharset::Auto; // of the server's names
+    // What Auto found out about the names, shared by every login of the job; a window gives its jobs
+    // that of the pane's own login.
+    std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
     std::string m_strRemoteFolder;
     std::string m_strLocalFolder;
     CFileStatusArray m_entries;
@@ -108,7 +111,7 @@ protected:
     // reply when the last attempt failed.
     bool ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost, const std::string& strUser,
                      const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
-                     ECharset eCharset, int nLane = 0);
+                     ECharset eCharset, const std::shared_ptr<CNameFinding>& pNameFinding, int nLane = 0);
     // Tells the observer, the first time, that the job is logged in.
     void LoggedIn();
     // Changes folder, or throws the server's reply.

@@ -130,7 +130,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
 void CUploadThread::DoTransfer() {
     SLane& first = *m_lanes.front();
     if (!ConnectLoop(first.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset))
+                     m_eCharset, m_pNameFinding))
         return;
     LoggedIn();
     bool bMade = false;
@@ -234,7 +234,7 @@ void CUploadThread::ReconnectIfLost(int nLane) {
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     lane.folders.Forget();
     if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, nLane))
+                     m_eCharset, m_pNameFinding, nLane))
         throw CJobFailure{Tx(T::UploadCancelled)};
 }
 

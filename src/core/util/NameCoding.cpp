@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -163,23 +164,34 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-CNameCoding::CNameCoding(ECharset eCharset, ECharset eFallback)
-    : m_eCharset(eCharset), m_eFallback(eFallback == ECharset::Auto ? ECharset::Utf8 : eFallback) {}
+CNameCoding::CNameCoding(ECharset eCharset, ECharset eFallback, std::shared_ptr<CNameFinding> pFinding)
+    : m_eCharset(eCharset), m_eFallback(eFallback == ECharset::Auto ? ECharset::Utf8 : eFallback),
+      m_pFinding(pFinding ? std::move(pFinding) : std::make_shared<CNameFinding>()) {}
 
 bool CNameCoding::IsUtf8() const {
-    return m_eCharset == ECharset::Utf8 || (m_eCharset == ECharset::Auto && !m_bFallbackSeen);
+    return m_eCharset == ECharset::Utf8 || (m_eCharset == ECharset::Auto && !m_pFinding->FallbackSeen());
+}
+
+void CNameCoding::SeeName(std::string_view bytes) {
+    if (m_eCharset == ECharset::Auto && !m_pFinding->FallbackSeen() && !IsValidUtf8(bytes))
+        m_pFinding->SetFallbackSeen();
 }
 
 std::string CNameCoding::FromServer(std::string_view bytes) {
-    ECharset eSet = m_eCharset;
-    if (eSet == ECharset::Auto) {
-        const bool bUtf8 = IsValidUtf8(bytes);
-        if (bUtf8 && !m_bFallbackSeen)
-            return std::string(bytes);
-        // Once the fallback is seen, even a name that happens to be valid UTF-8 is read in it.
-        m_bFallbackSeen = true;
-        eSet = m_eFallback;
-    }
+    SeeName(bytes);
+    return TextFromServer(bytes);
+}
+
+std::string CNameCoding::TextFromServer(std::string_view bytes) const {
+    if (m_eCharset != ECharset::Auto)
+        return Read(m_eCharset, bytes);
+    // Once the fallback is seen, even a text that happens to be valid UTF-8 is read in it.
+    if (m_pFinding->FallbackSeen() || !IsValidUtf8(bytes))
+        return Read(m_eFallback, bytes);
+    return std::string(bytes);
+}
+
+std::string CNameCoding::Read(ECharset eSet, std::string_view bytes) const {
     if (eSet == ECharset::Utf8)
         return ReplaceInvalidUtf8(bytes);
     return Convert(IconvName(eSet), "UTF-8", bytes, true).value_or(std::string());

@@ -238,16 +238,17 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
     m_bPassive = bPassive;
     m_eSecurity = eSecurity;
     m_eCharset = eCharset;
+    m_pNameFinding = std::make_shared<CNameFinding>();
     m_bConnected = false;
     m_strPath = QStringLiteral("/");
     Model()->SetItems({});
     SetConnectedLook(false);
     AddTraceLine(TRACELINE_INFO, tr("連線到： %1...").arg(strHost));
 
-    const std::uint64_t nId =
-        m_pSession->Connect(strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort,
-                            bPassive, strInitialFolder.toStdString(), eSecurity,
-                            SFtpTlsOptions{{}, TrustedCertificates(), m_pCertificateAsker}, eCharset);
+    const std::uint64_t nId = m_pSession->Connect(
+        strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort, bPassive,
+        strInitialFolder.toStdString(), eSecurity,
+        SFtpTlsOptions{{}, TrustedCertificates(), m_pCertificateAsker}, eCharset, m_pNameFinding);
     if (nId == 0)
         return false;
     m_nConnectId = nId;
@@ -716,6 +717,7 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     fetch.copy.bPassive = m_bPassive;
     fetch.copy.eSecurity = m_eSecurity;
     fetch.copy.eCharset = m_eCharset;
+    fetch.copy.pNameFinding = m_pNameFinding;
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
     if (nId == 0)
         return;
@@ -813,6 +815,7 @@ void CFtpView::CheckCopies() {
             pThread->m_bPassive = changed.bPassive;
             pThread->m_eSecurity = changed.eSecurity;
             pThread->m_eCharset = changed.eCharset;
+            pThread->m_pNameFinding = changed.pNameFinding;
             pThread->m_tls.pTrusted = TrustedCertificates();
             pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
             pThread->m_timeouts = m_timeouts;
@@ -836,6 +839,7 @@ void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) 
     thread.m_bPassive = m_bPassive;
     thread.m_eSecurity = m_eSecurity;
     thread.m_eCharset = m_eCharset;
+    thread.m_pNameFinding = m_pNameFinding;
     thread.m_tls.pTrusted = TrustedCertificates();
     thread.m_strRemoteFolder = strRemoteFolder.toStdString();
     thread.m_bConfirmReplace = m_bConfirmCopy;
@@ -884,6 +888,7 @@ bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder
     pThread->m_bTargetPassive = m_bPassive;
     pThread->m_eTargetSecurity = m_eSecurity;
     pThread->m_eTargetCharset = m_eCharset;
+    pThread->m_pTargetNameFinding = m_pNameFinding;
     pThread->m_strTargetFolder = m_strPath.toStdString();
     pThread->m_strSourceHost = source.m_strHost.toStdString();
     pThread->m_strSourceUser = source.m_strUser.toStdString();
@@ -892,6 +897,7 @@ bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder
     pThread->m_bSourcePassive = source.m_bPassive;
     pThread->m_eSourceSecurity = source.m_eSecurity;
     pThread->m_eSourceCharset = source.m_eCharset;
+    pThread->m_pSourceNameFinding = source.m_pNameFinding;
     pThread->m_strSourceFolder = strSourceFolder.toStdString();
     pThread->m_entries = jobs;
     return StartJob(ETransferKind::Relay, std::move(pThread)) != nullptr;

@@ -170,6 +170,7 @@ private:
         bool bPassive = false;
         EFtpSecurity eSecurity = EFtpSecurity::Plain;
         ECharset eCharset = ECharset::Auto;
+        std::shared_ptr<CNameFinding> pNameFinding;
         std::int64_t nSize = -1;
         std::int64_t nModifiedNs = -1;
         bool bAsking = false;
@@ -222,6 +223,9 @@ private:
     bool m_bPassive = false;
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     ECharset m_eCharset = ECharset::Auto;
+    // What Auto found out about the server's names on any login of this connection: the browsing
+    // login's and those of every job it starts. A new one for each connect.
+    std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
     SFtpTimeouts m_timeouts;
     // Asks about certificates for the browsing session; cancelled before the session stops.
     CCertificateAsker* m_pCertificateAsker = nullptr;

@@ -1,4 +1,7 @@
 #include "FtpViewFixture.h"
+#include "TempFolder.h"
+#include "VsftpdServer.h"
+#include "app/TransferJobs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,7 +11,10 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -258,6 +264,29 @@ TEST_F(FtpView, DisconnectFromServerLogsOutPolitely) {
     ASSERT_TRUE(WaitUntil([&] { return disconnected.count() == 1 && !m_view.IsBusy(); }));
     EXPECT_FALSE(m_view.IsConnected());
     EXPECT_TRUE(m_view.TraceLines().contains(QStringLiteral("<< QUIT")));
+}
+
+// The automatic character set on a server whose names are Big5 bytes (vsftpd sends them as they lie
+// on the disk): the pane's login finds the set, and the download it starts sends the name in it.
+TEST(FtpViewCharset, AJobSendsTheNamesInTheSetThePanesLoginFound) {
+    CVsftpdServer server;
+    server.MakeFile("\xa4\xa4\xa4\xe5.txt", "a Big5 name"); // 中文.txt
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    CFtpView view;
+    QSignalSpy connected(&view, &CFtpView::Connected);
+    ASSERT_TRUE(view.ConnectToServer(Q(server.Host()), Q(server.User()), Q(server.Password()), server.Port(),
+                                     true, QStringLiteral("/")));
+    ASSERT_TRUE(WaitUntil([&] { return connected.count() == 1 && !view.IsBusy(); })) << "not connected";
+    ASSERT_GE(view.Model()->FindItem(Q("中文.txt")), 0) << "listed in UTF-8";
+
+    CTempFolder local("bivane-ftp-view-charset");
+    CFileStatus entry;
+    entry.m_szFullName = "中文.txt";
+    entry.m_size = 11;
+    ASSERT_TRUE(view.StartDownload({entry}, Q(local.Path().string())));
+    ASSERT_TRUE(WaitUntil([&] { return CTransferJobs::Instance().Count() == 0; }, 30000));
+    std::ifstream in(local.Path() / "中文.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a Big5 name");
 }
 
 } // namespace

@@ -87,3 +87,23 @@ TEST(CNameCoding, AutomaticTakesUtf8UntilTheServerSendsSomethingElse) {
     EXPECT_EQ(coding.ToServer(kChineseUtf8), kChineseBig5) << "the server speaks Big5 now";
     EXPECT_EQ(coding.FromServer("plain.txt"), "plain.txt");
 }
+
+// A reply or a trace line is read as well as it can be and decides nothing; a name decides, and what
+// it decided holds for every coding that shares the finding.
+TEST(CNameCoding, OnlyNamesDecideAndTheFindingIsShared) {
+    CNameCoding first(ECharset::Auto, ECharset::Big5);
+    CNameCoding second(ECharset::Auto, ECharset::Big5, first.Finding());
+    EXPECT_EQ(first.TextFromServer("220 " + kChineseBig5), "220 " + kChineseUtf8)
+        << "a greeting that is not UTF-8 is shown in the fallback";
+    EXPECT_TRUE(first.IsUtf8()) << "but decides nothing";
+    EXPECT_EQ(first.FromServer(kChineseUtf8), kChineseUtf8);
+    first.SeeName("plain.txt");
+    EXPECT_TRUE(second.IsUtf8());
+    first.SeeName(kChineseBig5);
+    EXPECT_FALSE(first.IsUtf8());
+    EXPECT_FALSE(second.IsUtf8()) << "the other login of the site knows it too";
+    EXPECT_EQ(second.ToServer(kChineseUtf8), kChineseBig5);
+    EXPECT_EQ(second.TextFromServer(kChineseBig5), kChineseUtf8);
+    CNameCoding chosen(ECharset::Utf8, ECharset::Big5, first.Finding());
+    EXPECT_TRUE(chosen.IsUtf8()) << "a set the user chose stands";
+}
