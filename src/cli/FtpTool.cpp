@@ -150,11 +150,13 @@ Exit status: 0 success, 1 the operation failed or some files failed (the reasons
 
 namespace {
 
-int NumberArgument(const std::string& strOption, const std::string& strValue, int nMax) {
+// One message for every way a value can be wrong, so that it names the one range the option takes.
+int NumberArgument(const std::string& strOption, const std::string& strValue, int nMin, int nMax) {
     char* pszEnd = nullptr;
     long nValue = std::strtol(strValue.c_str(), &pszEnd, 10);
-    if (pszEnd == strValue.c_str() || *pszEnd != '\0' || nValue < 0 || nValue > nMax)
-        UsageError(strOption + " takes a whole number from 0 to " + std::to_string(nMax) + ": " + strValue);
+    if (pszEnd == strValue.c_str() || *pszEnd != '\0' || nValue < nMin || nValue > nMax)
+        UsageError(strOption + " takes a whole number from " + std::to_string(nMin) + " to " +
+                   std::to_string(nMax) + ": " + strValue);
     return static_cast<int>(nValue);
 }
 
@@ -223,15 +225,11 @@ int RunFtpTool(const std::vector<std::string>& args) {
         } else if (arg == "--email") {
             options.strEmail = value();
         } else if (arg == "--retries") {
-            options.nRetries = NumberArgument(arg, value(), 1000);
-            if (options.nRetries == 0)
-                UsageError("--retries takes at least 1");
+            options.nRetries = NumberArgument(arg, value(), 1, 1000);
         } else if (arg == "--parallel") {
-            options.nParallel = NumberArgument(arg, value(), 16);
-            if (options.nParallel == 0)
-                UsageError("--parallel takes 1 to 16");
+            options.nParallel = NumberArgument(arg, value(), 1, 16);
         } else if (arg == "--retry-delay") {
-            options.nRetryDelay = NumberArgument(arg, value(), 3600);
+            options.nRetryDelay = NumberArgument(arg, value(), 0, 3600);
         } else if (arg == "--timeout") {
             const std::string& strValue = value();
             char* pszEnd = nullptr;

@@ -1211,9 +1211,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SUsageCase{"TimeoutWithoutValue", {"ls", "ftp://{hp}/", "--timeout"}, "--timeout"},
                       SUsageCase{"EmailWithoutValue", {"ls", "ftp://{hp}/", "--email"}, "--email"},
                       SUsageCase{"UnknownCharset", {"--charset=ebcdic", "ls", "ftp://{hp}/"}, "ebcdic"},
-                      SUsageCase{"ParallelZero", {"--parallel", "0", "get", "ftp://{hp}/a"}, "--parallel"},
-                      SUsageCase{"ParallelOver16", {"--parallel", "17", "get", "ftp://{hp}/a"}, "--parallel"},
-                      SUsageCase{"ParallelNotANumber", {"--parallel", "x", "get", "ftp://{hp}/a"}, "x"},
+                      // Whatever is wrong with it, the one range the option takes.
+                      SUsageCase{"ParallelZero",
+                                 {"--parallel", "0", "get", "ftp://{hp}/a"},
+                                 "--parallel takes a whole number from 1 to 16: 0"},
+                      SUsageCase{"ParallelOver16",
+                                 {"--parallel", "17", "get", "ftp://{hp}/a"},
+                                 "--parallel takes a whole number from 1 to 16: 17"},
+                      SUsageCase{"ParallelNotANumber",
+                                 {"--parallel", "x", "get", "ftp://{hp}/a"},
+                                 "--parallel takes a whole number from 1 to 16: x"},
+                      SUsageCase{"RetriesZero",
+                                 {"--retries", "0", "ls", "ftp://{hp}/"},
+                                 "--retries takes a whole number from 1 to 1000: 0"},
                       SUsageCase{"ParallelWithLs", {"--parallel", "2", "ls", "ftp://{hp}/"}, "--parallel"}),
     CaseName<SUsageCase>);
 
