@@ -269,16 +269,32 @@ bool ParseChecksumReply(std::string_view strReply, EChecksum eAlgorithm, std::st
     std::string_view strText = strReply.substr(4);
     strText = strText.substr(0, strText.find('\n'));
     const std::size_t nDigits = ChecksumDigits(eAlgorithm);
+    // A CRC is a number, which some servers print without its leading zeros: a shorter word counts
+    // where it is the only one, so that a name of hexadecimal letters beside it is not taken for it.
+    std::string_view strShort;
+    int nShortWords = 0;
     while (!strText.empty()) {
         const std::size_t nBlank = strText.find(' ');
         const std::string_view strWord = strText.substr(0, nBlank);
         strText = nBlank == std::string_view::npos ? std::string_view() : strText.substr(nBlank + 1);
-        if (strWord.size() != nDigits || !std::all_of(strWord.begin(), strWord.end(), IsHexDigit))
+        if (strWord.empty() || strWord.size() > nDigits ||
+            !std::all_of(strWord.begin(), strWord.end(), IsHexDigit))
             continue;
-        strHex.assign(strWord);
-        for (char& ch : strHex)
-            ch = LowerAscii(ch);
-        return true;
+        if (strWord.size() == nDigits) {
+            strShort = strWord;
+            nShortWords = 1;
+            break;
+        }
+        if (eAlgorithm == EChecksum::Crc32) {
+            strShort = strWord;
+            ++nShortWords;
+        }
     }
-    return false;
+    if (nShortWords != 1)
+        return false;
+    strHex.assign(nDigits - strShort.size(), '0');
+    strHex.append(strShort);
+    for (char& ch : strHex)
+        ch = LowerAscii(ch);
+    return true;
 }

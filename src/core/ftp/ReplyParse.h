@@ -62,7 +62,8 @@ enum class EChecksum { Sha256, Sha1, Md5, Crc32 };
 std::size_t ChecksumDigits(EChecksum eAlgorithm);
 
 // The checksum a positive reply to HASH, XSHA256, XSHA1, XMD5 or XCRC carries, in lower case: the
-// first word after the code that is exactly ChecksumDigits() hexadecimal digits. A HASH reply
+// first word after the code that is exactly ChecksumDigits() hexadecimal digits; for a CRC-32 without
+// one, the only word of fewer hexadecimal digits, with the leading zeros put back. A HASH reply
 // ("213 SHA-256 0-1234 <digits> name") names the algorithm and byte range before it; an X command's
 // reply is "250 <digits>" or "213 <digits>", sometimes with the name before or after. False for a
 // negative reply or one without such a word.
