@@ -98,7 +98,8 @@ $VOLMAR_FTP_PASSWORD, or is asked for on the terminal.
 Options:
   --passive              passive data connections (the default)
   --active               active data connections (the server connects to us)
-  --trace                every command, reply and error on stderr ("<< ", ">> ", "!! ")
+  --trace                every command, reply and error on stderr ("<< ", ">> ", "!! "); with
+                         --parallel, each line of the job names its login ("<< [lane 2] ...")
   --timeout S            seconds to wait for a reply line, a connection or data (default: 10 for
                          reply lines, 30 for connections and stalled data)
   --retries N            attempts to log in before giving up (default 1)

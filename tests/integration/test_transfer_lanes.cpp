@@ -321,7 +321,9 @@ TEST(TransferLanesLogins, RefusedLoginsLeaveTheWorkToTheFirst) {
     std::string strErrors;
     for (const std::string& strLine : observer.Trace(ETraceKind::Error)) {
         strErrors += strLine + "\n";
-        if (strLine.starts_with("Another login to " + server.Host() + " failed ("))
+        // Each refusal is named by its lane, which the lines of several logins carry.
+        if ((strLine.starts_with("[lane 2] ") || strLine.starts_with("[lane 3] ")) &&
+            strLine.find("] Another login to " + server.Host() + " failed (") != std::string::npos)
             ++nRefused;
     }
     EXPECT_EQ(nRefused, 2u) << strErrors;

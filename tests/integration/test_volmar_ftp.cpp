@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1274,6 +1275,36 @@ TEST(VolmarFtpParallel, CopiesATreeEveryWayOverThreeLanes) {
     ASSERT_EQ(copy.nStatus, 0) << Describe(copy);
     EXPECT_EQ(TreeOf(server.PathOf("copied/tree")), TreeOf(server.PathOf("tree")));
     EXPECT_EQ(LoginsIn(server.Log(), server.User()), 2u * (1u + 3u) + 2u + 2u * 3u) << server.Log();
+}
+
+// --trace with several lanes: the lines of the logins interleave, so every command and reply of the
+// job says which login it is, and each of the three lanes is heard from.
+TEST(VolmarFtpParallel, EveryTraceLineOfTheJobNamesItsLane) {
+    CPyftpdServer server;
+    for (int i = 0; i < 9; ++i)
+        server.MakeFile("tree/" + std::to_string(i) + ".bin", RandomBytes(2000, static_cast<unsigned>(i)));
+    ASSERT_TRUE(StartServer(server));
+    CTempFolder local("bivane-volmar-lane-trace");
+
+    const SRunResult run = RunTool({"--parallel", "3", "--trace", "--overwrite", "get", "-r",
+                                    UrlOf(server, "/tree"), local.Path().string()});
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    std::set<std::string> lanes;
+    std::size_t nJobLines = 0;
+    bool bLookLines = true; // the look at the address comes first, from a login of its own
+    for (const std::string& strLine : Lines(run.strErr)) {
+        if (!strLine.starts_with("<< ") && !strLine.starts_with(">> "))
+            continue;
+        if (strLine.find("[lane ") != std::string::npos)
+            bLookLines = false;
+        if (bLookLines)
+            continue;
+        ++nJobLines;
+        EXPECT_TRUE(strLine.substr(3).starts_with("[lane ")) << strLine;
+        lanes.insert(strLine.substr(3, strLine.find(']') - 2));
+    }
+    EXPECT_GT(nJobLines, 9u * 2u);
+    EXPECT_EQ(lanes, (std::set<std::string>{"[lane 1]", "[lane 2]", "[lane 3]"})) << run.strErr;
 }
 
 TEST(VolmarFtpHelp, ShowsTheUsageOfEveryCommandAndOption) {

@@ -38,6 +38,8 @@ inline constexpr SText FolderLoop{"略過重複列出的資料夾：%s", "Skippe
 inline constexpr SText Reconnecting{"連線中斷，重新連線到 %s",
                                     "The connection was lost; connecting to %s again"};
 inline constexpr SText CannotCreateFolder{"無法建立資料夾 %s", "Cannot create the folder %s"};
+// A trace line of a job of several logins, after the number of its login: "[lane 2] RETR a.txt".
+inline constexpr SText LaneTrace{"[連線 %s] %s", "[lane %s] %s"};
 inline constexpr SText LaneLoginFailed{"另一個連線無法登入 %s (%s)；其他連線繼續複製",
                                        "Another login to %s failed (%s); the others go on copying"};
 

@@ -31,20 +31,28 @@ thread_local int t_nFailuresHere = 0;
 // report of a failed file.
 class CTransferThread::CTraceSink : public CFtpEventSink {
 public:
-    explicit CTraceSink(CTransferThread& job) : m_job(job) {}
-    void OnCommandSent(const std::string& s) override { m_job.Trace(ETraceKind::Command, s); }
-    void OnReplyLine(const std::string& s) override { m_job.Trace(ETraceKind::Reply, s); }
+    CTraceSink(CTransferThread& job, int nLane) : m_job(job), m_nLane(nLane) {}
+    void OnCommandSent(const std::string& s) override { m_job.Trace(ETraceKind::Command, s, m_nLane); }
+    void OnReplyLine(const std::string& s) override { m_job.Trace(ETraceKind::Reply, s, m_nLane); }
     void OnError(const std::string& s) override {
         m_strLastError = s;
-        m_job.Trace(ETraceKind::Error, s);
+        m_job.Trace(ETraceKind::Error, s, m_nLane);
     }
-    void OnInfo(const std::string& s) override { m_job.Trace(ETraceKind::Info, s); }
+    void OnInfo(const std::string& s) override { m_job.Trace(ETraceKind::Info, s, m_nLane); }
 
     std::string m_strLastError;
 
 private:
     CTransferThread& m_job;
+    const int m_nLane;
 };
+
+namespace {
+
+// The lane whose thread this is while it runs (RunLanes), for the notes a lane makes itself.
+thread_local int t_nTraceLane = -1;
+
+} // namespace
 
 std::size_t CommonPrefixLengthNoCase(std::string_view strPath, std::string_view strBase) {
     std::size_t i = 0;
@@ -160,7 +168,7 @@ void CTransferThread::SetupConnection(CFtpConnectionEx& ftp, int nLane) {
         std::lock_guard lock(m_mutex);
         std::unique_ptr<CTraceSink>& pSink = m_arrSinks[static_cast<std::size_t>(nLane)];
         if (!pSink)
-            pSink = std::make_unique<CTraceSink>(*this);
+            pSink = std::make_unique<CTraceSink>(*this, nLane);
         m_sinkOf[&ftp] = pSink.get();
         ftp.SetEventSink(pSink.get());
     }
@@ -317,9 +325,16 @@ void CTransferThread::SecondLine(const std::string& strText) {
         m_pObserver->OnSecondLine(strText);
 }
 
-void CTransferThread::Trace(ETraceKind eKind, const std::string& strText) {
+void CTransferThread::Trace(ETraceKind eKind, const std::string& strText, int nLane) {
+    if (nLane < 0)
+        nLane = t_nTraceLane;
     std::lock_guard lock(m_mutex);
-    if (m_pObserver)
+    if (!m_pObserver)
+        return;
+    // The lines of several logins at once interleave: each says whose it is.
+    if (m_nParallel > 1 && nLane >= 0)
+        m_pObserver->OnTrace(eKind, FormatTextArgs(T::LaneTrace, {std::to_string(nLane + 1), strText}));
+    else
         m_pObserver->OnTrace(eKind, strText);
 }
 
@@ -507,6 +522,10 @@ void CTransferThread::RunLanes(int nLanes, const std::function<void(int nLane)>&
     std::mutex failureMutex;
     std::optional<CJobFailure> failure;
     auto run = [&](int nLane) {
+        t_nTraceLane = nLane;
+        struct SLaneEnd {
+            ~SLaneEnd() { t_nTraceLane = -1; }
+        } laneEnd;
         try {
             fnLane(nLane);
             return;

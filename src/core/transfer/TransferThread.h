@@ -128,7 +128,9 @@ protected:
     void Caption(const std::string& strText);
     void FirstLine(const std::string& strText);
     void SecondLine(const std::string& strText);
-    void Trace(ETraceKind eKind, const std::string& strText);
+    // With m_nParallel above 1 the line names its login: nLane (0 the first), or when that is -1 the
+    // lane whose thread calls.
+    void Trace(ETraceKind eKind, const std::string& strText, int nLane = -1);
     // Progress of the file a lane copies now; the bytes before it are m_nDoneBytes.
     FtpProgressFn ProgressFn(int nLane = 0);
     // A listed item the job is through with: its bytes count as done, and a file (not a folder) among
