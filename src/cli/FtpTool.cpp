@@ -76,9 +76,11 @@ Commands:
                          listed it)
   get [-r] URL [LOCAL]   download a file, or with -r a folder and everything in it; LOCAL is a
                          file or an existing folder (default: the current folder), or ending
-                         in "/" a folder that is made when it is missing
+                         in "/" a folder that is made when it is missing. LOCAL "-" writes the
+                         file to stdout, streamed as it comes (see below)
   put [-r] LOCAL URL     upload a file (or with -r a folder) into the folder URL (made when it
-                         is missing and URL ends in "/"), or a file to the file URL
+                         is missing and URL ends in "/"), or a file to the file URL. LOCAL "-"
+                         reads stdin to its end into the file URL
   copy [-r] URL URL      copy a file (or with -r a folder) from one server to another through
                          this program
   rm URL                 delete a file
@@ -144,6 +146,10 @@ over it only when it is complete and checked; a server that renames onto no exis
 old one deleted just before the rename, one that renames nothing has the file written in place
 (--trace says so). A target folder that is missing is made level by level. Every failed file is
 named on stderr, and the result of a transfer is its last line.
+"-" for standard output or input: stdout carries the file's bytes and nothing else (trace and
+messages go to stderr). A stream is neither written beside a target and renamed nor read again: a
+download to stdout that fails leaves there what came before it (the exit status says so), and
+--verify compares only the number of bytes with SIZE. No -r, and for get no --resume.
 Exit status: 0 success, 1 the operation failed or some files failed (the reasons on stderr),
 2 usage error.
 )";
@@ -273,10 +279,14 @@ int RunFtpTool(const std::vector<std::string>& args) {
 
     if (strCommand == "get") {
         needs(1, 2);
+        if (words.size() > 1 && words[1] == kStandardStream && (options.bRecursive || options.bResume))
+            UsageError("get to standard output (-) takes one file, without -r or --resume");
         return RunGet(options, ParseUrlArgument(words[0]), words.size() > 1 ? words[1] : std::string());
     }
     if (strCommand == "put") {
         needs(2, 2);
+        if (words[0] == kStandardStream && options.bRecursive)
+            UsageError("put from standard input (-) takes one file, without -r");
         return RunPut(options, words[0], ParseUrlArgument(words[1]));
     }
     if (strCommand == "copy") {

@@ -190,6 +190,46 @@ void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& ob
     job.m_pObserver = &observer;
 }
 
+// A copy through standard output or input (`get URL -`, `put - URL`), done once: its bytes cannot be
+// read again, so it is neither written beside its target nor sent again; --verify compares the bytes
+// that passed with SIZE, and a difference fails it.
+bool StreamChecked(const SOptions& options, const std::string& strWhat, CFtpConnectionEx& ftp,
+                   const std::string& strName, std::uint64_t nBytes) {
+    if (!options.bVerify)
+        return true;
+    const SCheck result = CheckStreamCopy(ftp, strName, nBytes);
+    if (result.eResult == ECheck::Differs) {
+        std::fprintf(stderr, "volmar-ftp: %s\n",
+                     FormatTextArgs(TransferTexts::FileFailed, {strWhat, result.strText}).c_str());
+        return false;
+    }
+    if (options.bTrace)
+        PrintTraceLine("", result.strText);
+    return true;
+}
+
+// `get URL -`: the file's bytes go to standard output as they come, and nothing else does.
+int RunGetToStandardOutput(const SOptions& options, const SFtpUrl& url, const std::string& strFolder,
+                           const std::string& strName) {
+    CSession session(options, url, ResolveLogin(options, url));
+    if (!session.Open())
+        return FTPTOOL_FAILED;
+    if (!session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder))
+        return session.Refused(), FTPTOOL_FAILED;
+    CFtpConnectionEx& ftp = session.Connection();
+    std::uint64_t nBytes = 0;
+    session.ClearErrors();
+    if (!ftp.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
+                              [&](std::uint64_t nCount) { nBytes = nCount; })) {
+        session.Fail();
+        session.Close();
+        return FTPTOOL_FAILED;
+    }
+    const bool bOk = StreamChecked(options, url.strPath, ftp, strName, nBytes);
+    session.Close();
+    return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
+}
+
 // failedFiles: the job's text for files that failed.
 int RunJob(CTransferThread& job, CToolObserver& observer, const SText& failedFiles) {
     if (!job.Start()) {
@@ -240,12 +280,44 @@ std::string CurrentFolder() {
     return getcwd(szPath, sizeof szPath) != nullptr ? std::string(szPath) : std::string(".");
 }
 
+// `put - URL`: standard input, read to its end, becomes the file URL names.
+int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
+    CSession session(options, url, ResolveLogin(options, url));
+    if (!session.Open())
+        return FTPTOOL_FAILED;
+    if (IsRemoteFolder(session)) {
+        std::fprintf(stderr, "volmar-ftp: %s is a folder; standard input goes to a file address\n",
+                     url.strPath.c_str());
+        session.Close();
+        return FTPTOOL_FAILED;
+    }
+    auto [strFolder, strName] = SplitRemotePath(url.strPath);
+    if (!CheckName(strName, url.strPath))
+        return FTPTOOL_FAILED;
+    if (!session.ChangeTo(strFolder))
+        return session.Refused(), FTPTOOL_FAILED;
+    CFtpConnectionEx& ftp = session.Connection();
+    std::uint64_t nBytes = 0;
+    session.ClearErrors();
+    if (!ftp.StoreFromStream(STDIN_FILENO, "standard input", strName, true,
+                             [&](std::uint64_t nCount) { nBytes = nCount; })) {
+        session.Fail();
+        session.Close();
+        return FTPTOOL_FAILED;
+    }
+    const bool bOk = StreamChecked(options, url.strPath, ftp, strName, nBytes);
+    session.Close();
+    return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
+}
+
 } // namespace
 
 int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLocal) {
     auto [strFolder, strName] = SplitRemotePath(url.strPath);
     if (!CheckName(strName, url.strPath))
         return FTPTOOL_FAILED;
+    if (strLocal == kStandardStream)
+        return RunGetToStandardOutput(options, url, strFolder, strName);
     SLogin login = ResolveLogin(options, url);
     CSession probe(options, url, login);
     CFileStatus entry;
@@ -283,6 +355,8 @@ int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLo
 }
 
 int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& url) {
+    if (strLocal == kStandardStream)
+        return RunPutFromStandardInput(options, url);
     struct stat info {};
     if (stat(strLocal.c_str(), &info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))) {
         std::fprintf(stderr, "volmar-ftp: %s is not a file or folder\n", strLocal.c_str());

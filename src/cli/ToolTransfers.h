@@ -3,6 +3,10 @@
 #include "ToolSession.h"
 
 #include <string>
+#include <string_view>
+
+// The local name of `get URL -` and `put - URL`: standard output or input instead of a file.
+inline constexpr std::string_view kStandardStream = "-";
 
 // get, put and copy: files and, with -r, folder trees, through the transfer jobs. Each returns the
 // exit status.

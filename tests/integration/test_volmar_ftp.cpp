@@ -80,9 +80,11 @@ std::string Describe(const SRunResult& run) {
 
 struct SRunOptions {
     // Set in the child's environment on top of the test's own (without the variables the tool reads).
-    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> env{};
     // The child's working folder; empty: the test's own.
-    fs::path workFolder;
+    fs::path workFolder{};
+    // The child's standard input; empty: /dev/null.
+    fs::path input{};
 };
 
 // The child's environment: the test's, without anything that would change what the tool does, in a
@@ -122,7 +124,8 @@ SRunResult RunTool(const std::vector<std::string>& arrArgs, const SRunOptions& o
     arrEnvPointers.push_back(nullptr);
     const std::string strWorkFolder = options.workFolder.string();
 
-    const CUniqueFd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const CUniqueFd devNull(
+        ::open(options.input.empty() ? "/dev/null" : options.input.c_str(), O_RDONLY | O_CLOEXEC));
     int arrOut[2] = {-1, -1};
     int arrErr[2] = {-1, -1};
     if (!devNull.IsOpen() || ::pipe2(arrOut, O_CLOEXEC) != 0) {
@@ -659,6 +662,96 @@ INSTANTIATE_TEST_SUITE_P(, VolmarFtpTransfer,
                                            SServerCase{EServer::Vsftpd, true},
                                            SServerCase{EServer::Vsftpd, false}),
                          ServerCaseName);
+
+// ---- Standard output and input --------------------------------------------------------------------
+
+// `get URL -` puts the file's bytes, and nothing else, on standard output (the trace and the check go
+// to stderr); `put - URL` stores standard input under the file address. Every byte value passes.
+TEST(VolmarFtpStreams, GetToStandardOutputAndPutFromStandardInput) {
+    std::string strData = RandomBytes(3 * 1024 * 1024 + 11, 20);
+    for (int i = 0; i < 256; ++i)
+        strData[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    CPyftpdServer server;
+    server.MakeFile("pub/data.bin", strData);
+    server.MakeFolder("in");
+    ASSERT_TRUE(StartServer(server));
+
+    const SRunResult got = RunTool({"--verify", "--trace", "get", UrlOf(server, "/pub/data.bin"), "-"});
+    EXPECT_EQ(got.nStatus, 0) << got.strErr;
+    EXPECT_TRUE(got.strOut == strData)
+        << "stdout holds " << got.strOut.size() << " bytes, not the file's " << strData.size();
+    EXPECT_THAT(got.strErr, HasSubstr("RETR data.bin")) << "the trace goes to stderr";
+    EXPECT_THAT(got.strErr, HasSubstr("verified: size"));
+    CTempFolder local("bivane-volmar-streams");
+    EXPECT_THAT(NamesIn(local.Path()), IsEmpty());
+
+    const fs::path input = local.Path() / "input.bin";
+    WriteLocal(input, strData);
+    const SRunResult put =
+        RunTool({"--verify", "put", "-", UrlOf(server, "/in/from-stdin.bin")}, {.input = input});
+    EXPECT_EQ(put.nStatus, 0) << Describe(put);
+    EXPECT_EQ(put.strOut, "");
+    EXPECT_TRUE(server.ReadFile("in/from-stdin.bin") == strData) << "the upload differs";
+    EXPECT_FALSE(fs::exists(server.PathOf("in/-")));
+
+    // Standard input has no name: a folder address is refused, and nothing is stored.
+    const SRunResult intoFolder = RunTool({"put", "-", UrlOf(server, "/in/")}, {.input = input});
+    EXPECT_EQ(intoFolder.nStatus, 1) << Describe(intoFolder);
+    EXPECT_THAT(intoFolder.strErr, HasSubstr("is a folder"));
+    EXPECT_THAT(NamesIn(server.PathOf("in")), ElementsAre("from-stdin.bin"));
+
+    // A file the server does not have: the reason on stderr, nothing on stdout, status 1.
+    const SRunResult missing = RunTool({"get", UrlOf(server, "/pub/gone.bin"), "-"});
+    EXPECT_EQ(missing.nStatus, 1) << Describe(missing);
+    EXPECT_EQ(missing.strOut, "");
+    EXPECT_THAT(missing.strErr, HasSubstr("550"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "-")) << "no file named -";
+}
+
+// A stream cannot be checked by reading it again: a size that differs fails the command, and the
+// bytes that came stay where they went.
+TEST(VolmarFtpStreams, AStreamWhoseSizeDiffersFails) {
+    CFakeFtpServer server;
+    server.Reply("220 fake")
+        .Expect("USER anonymous")
+        .Reply("331 Send your address")
+        .ExpectPrefix("PASS ")
+        .Reply("230 ok")
+        .Expect("SYST")
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211-Features:\r\n SIZE\r\n211 End")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR f.bin")
+        .SendData("abc")
+        .Expect("SIZE f.bin")
+        .Reply("213 5")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+    const SRunResult run = RunTool({"--verify", "get", UrlOf(server, "/f.bin"), "-"});
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_EQ(run.strOut, "abc");
+    EXPECT_THAT(run.strErr, HasSubstr("differs from the bytes that passed (3)")) << Describe(run);
+    server.Stop();
+}
+
+// Standard output takes one file: -r and --resume, which need local files, are usage errors.
+TEST(VolmarFtpStreams, FolderOrResumeToStandardOutputIsAUsageError) {
+    for (const std::vector<std::string>& arrArgs :
+         {std::vector<std::string>{"get", "-r", "ftp://127.0.0.1:1/tree", "-"},
+          std::vector<std::string>{"--resume", "get", "ftp://127.0.0.1:1/f", "-"},
+          std::vector<std::string>{"put", "-r", "-", "ftp://127.0.0.1:1/f"}}) {
+        const SRunResult run = RunTool(arrArgs);
+        EXPECT_EQ(run.nStatus, 2) << Describe(run);
+        EXPECT_THAT(run.strErr, HasSubstr("standard")) << Describe(run);
+    }
+}
 
 // ---- A download that fails keeps what was there ------------------------------------------------------
 

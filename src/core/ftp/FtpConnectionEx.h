@@ -136,6 +136,13 @@ public:
     // file. An upload that completes one the server has in part needs no REST for it.
     bool Append(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
                 const FtpProgressFn& fnProgress = {});
+    // The same with an open descriptor that cannot seek (standard output or input): the bytes are
+    // written as they come, or read to the end, from the start of the file and without a restart.
+    // strWhat names the descriptor in messages ("standard output").
+    bool RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat, bool bBinary,
+                          const FtpProgressFn& fnProgress = {});
+    bool StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName, bool bBinary,
+                         const FtpProgressFn& fnProgress = {});
     // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
     // bytes passing through this process. The progress counts from nStartCount. With bAppend the
     // source sends from nStartCount on (REST) and the target appends it to its file (APPE): a resume.
@@ -192,7 +199,11 @@ private:
     // Gives up a transfer the server has begun: closes the data connection and reads its final reply.
     void AbandonTransfer();
     bool RemoveDirectoryTree(const std::string& strName, int nDepth);
-    bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
+    // The data of a RETR the server has begun (into a file or a stream), to its final reply.
+    bool ReceiveData(int nFd, const std::string& strLocalPath, std::uint64_t nCount, bool bSplice,
+                     const FtpProgressFn& fnProgress);
+    // bSplice: nFd may take splice() (a file; a terminal may not).
+    bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount, bool bSplice,
                        const FtpProgressFn& fnProgress);
     // The part of STOR and APPE after the file is open at its start: the type, the data connection,
     // the command, the bytes and the final reply.

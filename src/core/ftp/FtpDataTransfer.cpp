@@ -456,23 +456,39 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
     int nCode = 0;
     if (!Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
         return false;
-    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
-        AbandonTransfer();
-        return false;
-    }
-
-    bool bComplete = ReceiveToFile(file.Fd(), strLocalPath, nStart, fnProgress);
-    CloseDataConnection();
-    bool bFinal = ReadFinalReply();
+    bool bComplete = ReceiveData(file.Fd(), strLocalPath, nStart, true, fnProgress);
     if (!file.Close() && bComplete) {
         ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
         bComplete = false;
     }
+    return bComplete;
+}
+
+bool CFtpConnectionEx::RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
+                                        bool bBinary, const FtpProgressFn& fnProgress) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    int nCode = 0;
+    if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection() ||
+        !Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
+        return false;
+    return ReceiveData(nFd, strWhat, 0, false, fnProgress);
+}
+
+bool CFtpConnectionEx::ReceiveData(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
+                                   bool bSplice, const FtpProgressFn& fnProgress) {
+    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
+        AbandonTransfer();
+        return false;
+    }
+    bool bComplete = ReceiveToFile(nFd, strLocalPath, nCount, bSplice, fnProgress);
+    CloseDataConnection();
+    bool bFinal = ReadFinalReply();
     return bComplete && bFinal;
 }
 
 bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
-                                     const FtpProgressFn& fnProgress) {
+                                     bool bSplice, const FtpProgressFn& fnProgress) {
     auto writeFailed = [&](int nError) {
         ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, nError);
         return false;
@@ -487,7 +503,7 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
     // copying them through this process. Where the file system cannot take it, the copy loop below does.
     // Over TLS the bytes must pass through OpenSSL: no splice.
     CPipe pipe;
-    while (!m_pDataSocket->IsTls() && pipe.IsOpen()) {
+    while (bSplice && !m_pDataSocket->IsTls() && pipe.IsOpen()) {
         ssize_t nIn = splice(m_pDataSocket->Fd(), nullptr, pipe.WriteFd(), nullptr, kBlockSize,
                              SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (nIn == 0)
@@ -592,6 +608,13 @@ bool CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string
         return false;
     }
     return SendStored(file.Fd(), strLocalPath, 'I', "APPE " + strRemoteName, nFrom, fnProgress);
+}
+
+bool CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
+                                       bool bBinary, const FtpProgressFn& fnProgress) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    return SendStored(nFd, strWhat, bBinary ? 'I' : 'A', "STOR " + strRemoteName, 0, fnProgress);
 }
 
 bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char chType,

@@ -215,6 +215,18 @@ SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const 
             FormatTextArgs(T::SizeDiffers, {std::to_string(nRemote), std::to_string(nLocal)})};
 }
 
+SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, std::uint64_t nBytes) {
+    if (!ftp.OffersSize())
+        return {ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
+    std::uint64_t nRemote = 0;
+    if (!ftp.GetSize(strRemoteName, nRemote))
+        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), NoAnswerReason(ftp)});
+    if (nRemote == nBytes)
+        return {ECheck::Verified, FormatTextArgs(T::VerifiedSize, {std::to_string(nBytes)})};
+    return {ECheck::Differs,
+            FormatTextArgs(T::StreamSizeDiffers, {std::to_string(nRemote), std::to_string(nBytes)})};
+}
+
 SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName, CFtpConnectionEx& target,
                       const std::string& strTargetName) {
     std::optional<SCheck> noChecksum;

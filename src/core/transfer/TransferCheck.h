@@ -40,6 +40,10 @@ struct SCheck {
 // not give falls back to the size.
 SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const std::string& strLocalPath);
 
+// A copy that went through a stream (standard input or output), whose bytes cannot be read again:
+// the bytes that passed against SIZE, where the server offers it.
+SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, std::uint64_t nBytes);
+
 // A copy from one server to the other: the best checksum both offer, computed by each, else both
 // sizes.
 SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName, CFtpConnectionEx& target,

@@ -79,6 +79,9 @@ inline constexpr SText ChecksumDiffers{"伺服器上副本的 %s 與本機檔案
 inline constexpr SText SizeDiffers{
     "伺服器上副本的大小（%s 位元組）與本機檔案（%s 位元組）不同",
     "The size of the server's copy (%s bytes) differs from the local file's (%s bytes)"};
+inline constexpr SText StreamSizeDiffers{
+    "伺服器上檔案的大小（%s 位元組）與傳輸的位元組數（%s）不同",
+    "The size of the server's file (%s bytes) differs from the bytes that passed (%s)"};
 inline constexpr SText RelayChecksumDiffers{"兩台伺服器上的 %s 不同", "%s differs between the two servers"};
 inline constexpr SText RelaySizeDiffers{"兩台伺服器上的大小不同（%s 與 %s 位元組）",
                                         "The sizes on the two servers differ (%s and %s bytes)"};
