@@ -165,6 +165,7 @@ TEST_P(FtpClientServers, ListsByMlsdWhereOfferedElseByList) {
     const fs::path file = m_pServer->MakeFile("dated.txt", "dated");
     const timespec times[2] = {{nTime, 0}, {nTime, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     StartAndConnect();
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -177,6 +178,7 @@ TEST_P(FtpClientServers, ListsByMlsdWhereOfferedElseByList) {
     EXPECT_EQ(entry.m_szFullName, "dated.txt");
     EXPECT_EQ(entry.m_size, 5u);
     EXPECT_EQ(entry.m_bExactTime, bMlsd);
+    EXPECT_EQ(entry.m_attribute, FILE_ATTRIBUTE_READONLY) << "the permissions of either listing";
     if (bMlsd) {
         EXPECT_EQ(entry.m_mtime, nTime);
     }

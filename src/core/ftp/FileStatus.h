@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+inline constexpr std::uint8_t FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr std::uint8_t FILE_ATTRIBUTE_FOLDER = 0x10;
 
 // One directory entry, remote or local. Sizes and times are 64-bit so that files of 4 GiB and more
@@ -13,10 +14,12 @@ struct CFileStatus {
     std::int64_t m_mtime = 0;
     std::int64_t m_atime = 0;
     std::uint64_t m_size = 0;
-    std::uint8_t m_attribute = 0; // FILE_ATTRIBUTE_FOLDER for folders
-    std::uint8_t _m_padding = 0;  // carried along by copies, never interpreted
-    std::string m_szFullName;     // the bytes the server sent; no length limit
-    std::string m_strLinkTarget;  // for symbolic links: the text after " -> "
+    // FILE_ATTRIBUTE_FOLDER for folders; FILE_ATTRIBUTE_READONLY where the listing says its owner may
+    // not write it (a remote entry's permissions, from LIST or MLSD's unix.mode).
+    std::uint8_t m_attribute = 0;
+    std::uint8_t _m_padding = 0; // carried along by copies, never interpreted
+    std::string m_szFullName;    // the bytes the server sent; no length limit
+    std::string m_strLinkTarget; // for symbolic links: the text after " -> "
     // The times are the server's own to the second, in UTC (a machine listing's modify fact), not
     // read off a listing line meant for people.
     bool m_bExactTime = false;

@@ -4,6 +4,7 @@
 #include "ftp/FtpTls.h"
 #include "ftp/ReplyParse.h"
 #include "ftp/TrustedCertificates.h"
+#include "util/StringUtil.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -423,6 +424,29 @@ void CFtpConnectionEx::AskFeatures() {
     const ECharset eCharset = m_coding.Charset();
     if (m_features.Has("UTF8") && (eCharset == ECharset::Auto || eCharset == ECharset::Utf8))
         Command("OPTS UTF8 ON", nCode);
+    // A server that offers unix.mode without sending it (pyftpdlib) is asked for it together with the
+    // facts it sends already (RFC 3659 7.9): the permissions tell a read-only entry.
+    std::string strFacts;
+    bool bAskMode = false;
+    const std::string strOffered = m_features.Parameters("MLST");
+    for (std::size_t nStart = 0; nStart < strOffered.size();) {
+        std::size_t nEnd = strOffered.find(';', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strOffered.size();
+        std::string_view strFact(strOffered.data() + nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        const bool bSent = strFact.ends_with('*');
+        if (bSent)
+            strFact.remove_suffix(1);
+        if (strFact.empty())
+            continue;
+        if (bSent)
+            strFacts.append(strFact).append(";");
+        else if (EqualsNoCaseAscii(strFact, "unix.mode"))
+            bAskMode = true;
+    }
+    if (bAskMode)
+        Command("OPTS MLST " + strFacts + "unix.mode;", nCode);
 }
 
 bool CFtpConnectionEx::Disconnect() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -59,6 +60,35 @@ std::uint64_t ParseSize(std::string_view str) {
         n = n * 10 + nDigit;
     }
     return n;
+}
+
+// The unix.mode fact (octal, "0644", or with the file type bits, "100644"): whether the owner may not
+// write, when the value says. POSIX's S_IWUSR, spelled out: the engine must read it alike everywhere.
+std::optional<bool> OwnerCannotWrite(std::string_view strMode) {
+    // pyftpdlib writes the octal number as Python prints it: "0o644".
+    if (strMode.size() > 2 && strMode[0] == '0' && LowerAscii(strMode[1]) == 'o')
+        strMode.remove_prefix(2);
+    if (strMode.empty() || strMode.size() > 7)
+        return std::nullopt;
+    unsigned nMode = 0;
+    for (char ch : strMode) {
+        if (ch < '0' || ch > '7')
+            return std::nullopt;
+        nMode = nMode * 8 + static_cast<unsigned>(ch - '0');
+    }
+    return (nMode & 0200u) == 0;
+}
+
+// The type and permissions of ls ("drwxr-xr-x", "-rw-r--r--", "lrwxrwxrwx", "-rwsr-x--T").
+bool IsPermissionText(std::string_view str) {
+    static constexpr std::string_view kAllowed[9] = {"r-",   "w-", "xsS-", "r-",  "w-",
+                                                     "xsS-", "r-", "w-",   "xtT-"};
+    if (str.size() != 10)
+        return false;
+    for (std::size_t i = 0; i < 9; ++i)
+        if (kAllowed[i].find(str[i + 1]) == std::string_view::npos)
+            return false;
+    return true;
 }
 
 // English month names, three letters or in full, in any case; 1 to 12, or 0 for anything else.
@@ -371,6 +401,9 @@ void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SList
     // to change into a folder named by the whole line.
     const bool bHasName = nFields == 8 && p != pEnd;
     entry.m_attribute = bHasName && arrFields[0][0] == 'd' ? FILE_ATTRIBUTE_FOLDER : 0;
+    // "-r--r--r--": the third character is the owner's write permission.
+    if (bHasName && IsPermissionText(arrFields[0]) && arrFields[0][2] == '-')
+        entry.m_attribute |= FILE_ATTRIBUTE_READONLY;
     entry.m_size = nFields > 4 ? ParseSize(arrFields[4]) : 0;
 
     std::int64_t nTime = 0;
@@ -461,6 +494,7 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
     std::int64_t nTime = 0;
     std::string_view strLinkTarget;
     bool bExactTime = false;
+    bool bReadOnly = false;
     while (!strFacts.empty()) {
         const std::size_t nSemicolon = strFacts.find(';');
         const std::string_view strFact = strFacts.substr(0, nSemicolon);
@@ -482,9 +516,12 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
             nSize = ParseSize(strValue);
         } else if (EqualsNoCaseAscii(strName, "modify")) {
             bExactTime = ParseFtpTimestamp(strValue, nTime);
+        } else if (EqualsNoCaseAscii(strName, "unix.mode")) {
+            bReadOnly = OwnerCannotWrite(strValue).value_or(false);
         }
     }
-    entry.m_attribute = bFolder ? FILE_ATTRIBUTE_FOLDER : 0;
+    entry.m_attribute = static_cast<std::uint8_t>((bFolder ? FILE_ATTRIBUTE_FOLDER : 0) |
+                                                  (bReadOnly ? FILE_ATTRIBUTE_READONLY : 0));
     entry.m_size = nSize;
     entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
     entry.m_bExactTime = bExactTime;

@@ -511,3 +511,50 @@ TEST(ListingParser, MachineListingSkipsTheFolderItselfAndItsParent) {
     EXPECT_EQ(arrTraced, (std::vector<std::string>{"type=dir;modify=20240105103000; sub",
                                                    "type=file;size=3; total 5", "type=file;size=9; last"}));
 }
+
+// The permissions a listing gives: where the owner may not write, the entry is read-only, from the
+// unix.mode fact of a machine listing (octal, with or without the file type bits) as from the first
+// field of a UNIX line, so that both listings of one file give the same record.
+TEST(ParseMlsdLine, UnixModeMakesTheEntryReadOnlyWhereTheOwnerMayNotWrite) {
+    struct SCase {
+        const char* pszName;
+        std::string strLine;
+        std::uint8_t nAttributes;
+    };
+    const SCase arrCases[] = {
+        {"writable file", "type=file;unix.mode=0644; a", 0},
+        {"read-only file", "type=file;unix.mode=0444; a", FILE_ATTRIBUTE_READONLY},
+        {"without the leading zero", "type=file;unix.mode=444; a", FILE_ATTRIBUTE_READONLY},
+        {"with the file type bits", "type=file;UNIX.mode=100444; a", FILE_ATTRIBUTE_READONLY},
+        {"in Python's form (pyftpdlib)", "type=file;unix.mode=0o444; a", FILE_ATTRIBUTE_READONLY},
+        {"in Python's form, writable", "type=file;unix.mode=0o644; a", 0},
+        {"read-only folder", "type=dir;unix.mode=0555; d", FILE_ATTRIBUTE_FOLDER | FILE_ATTRIBUTE_READONLY},
+        {"only the owner may write", "type=file;unix.mode=0200; a", 0},
+        {"not octal: nothing known", "type=file;unix.mode=0844; a", 0},
+        {"empty: nothing known", "type=file;unix.mode=; a", 0},
+        {"no mode: nothing known", "type=file;size=1; a", 0},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        CFileStatus entry;
+        ASSERT_TRUE(ParseMlsdLine(c.strLine, entry));
+        EXPECT_EQ(entry.m_attribute, c.nAttributes);
+    }
+    const struct {
+        const char* pszName;
+        const char* pszLine;
+        std::uint8_t nAttributes;
+    } arrListCases[] = {
+        {"LIST: read-only file", "-r--r--r-- 1 u g 1 Jan 1 2000 a", FILE_ATTRIBUTE_READONLY},
+        {"LIST: writable file", "-rw-r--r-- 1 u g 1 Jan 1 2000 a", 0},
+        {"LIST: read-only folder", "dr-xr-xr-x 2 u g 6 Jan 1 2000 d",
+         FILE_ATTRIBUTE_FOLDER | FILE_ATTRIBUTE_READONLY},
+        {"LIST: Windows lines tell nothing", "01-05-04  10:30AM                 1234 a", 0},
+    };
+    for (const auto& c : arrListCases) {
+        SCOPED_TRACE(c.pszName);
+        CFileStatus entry;
+        ParseListLine(c.pszLine, entry, 0);
+        EXPECT_EQ(entry.m_attribute, c.nAttributes);
+    }
+}
