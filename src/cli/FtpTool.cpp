@@ -149,7 +149,9 @@ named on stderr, and the result of a transfer is its last line.
 "-" for standard output or input: stdout carries the file's bytes and nothing else (trace and
 messages go to stderr). A stream is neither written beside a target and renamed nor read again: a
 download to stdout that fails leaves there what came before it (the exit status says so), and
---verify compares only the number of bytes with SIZE. No -r, and for get no --resume.
+--verify compares only the number of bytes with SIZE. No -r, and for get no --resume. put - URL
+replaces a file the server has only with --overwrite (there is no terminal to ask on), and then
+through the hidden name as any upload.
 Exit status: 0 success, 1 the operation failed or some files failed (the reasons on stderr),
 2 usage error.
 )";

@@ -297,15 +297,51 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     if (!session.ChangeTo(strFolder))
         return session.Refused(), FTPTOOL_FAILED;
     CFtpConnectionEx& ftp = session.Connection();
-    std::uint64_t nBytes = 0;
-    session.ClearErrors();
-    if (!ftp.StoreFromStream(STDIN_FILENO, "standard input", strName, true,
-                             [&](std::uint64_t nCount) { nBytes = nCount; })) {
-        session.Fail();
+    // A file the server has is replaced only whole, as by any upload: the stream goes to the hidden
+    // name beside it and is renamed over it once complete and checked. Standard input is the data, so
+    // there is no terminal to ask on: only --overwrite replaces.
+    CStoreTargets targets([&options](ETraceKind eKind, const std::string& strText) {
+        if (options.bTrace)
+            PrintTraceLine(eKind == ETraceKind::Error ? "!! " : "", strText);
+    });
+    CFileStatus existing;
+    const CStoreTargets::EFound eFound = targets.Find(ftp, strFolder, strName, existing, true);
+    if (eFound == CStoreTargets::EFound::Folder) {
+        std::fprintf(stderr, "volmar-ftp: %s is a folder on the server\n", url.strPath.c_str());
         session.Close();
         return FTPTOOL_FAILED;
     }
-    const bool bOk = StreamChecked(options, url.strPath, ftp, strName, nBytes);
+    if (eFound == CStoreTargets::EFound::File && options.eExisting != EExisting::Overwrite) {
+        const bool bLeave = options.eExisting == EExisting::NoClobber;
+        std::fprintf(stderr,
+                     bLeave ? "volmar-ftp: exists; left as it is: %s\n"
+                            : "volmar-ftp: %s exists; standard input replaces it only with --overwrite\n",
+                     url.strPath.c_str());
+        session.Close();
+        return bLeave ? FTPTOOL_OK : FTPTOOL_FAILED;
+    }
+    const std::string strWritten = targets.NameToWrite(strName, eFound != CStoreTargets::EFound::Nothing);
+    std::uint64_t nBytes = 0;
+    session.ClearErrors();
+    bool bOk = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
+                                   [&](std::uint64_t nCount) { nBytes = nCount; });
+    if (!bOk)
+        session.Fail();
+    else
+        bOk = StreamChecked(options, url.strPath, ftp, strWritten, nBytes);
+    if (bOk) {
+        const CStoreTargets::EPlaced ePlaced = targets.Place(ftp, strWritten, strName);
+        if (ePlaced != CStoreTargets::EPlaced::Done) {
+            // Standard input cannot be read a second time for a server that renames nothing.
+            std::fprintf(stderr, "volmar-ftp: %s: %s\n", url.strPath.c_str(),
+                         ePlaced == CStoreTargets::EPlaced::WriteAgain
+                             ? "the server renames nothing, and standard input cannot be sent again"
+                             : ftp.GetLastReply().c_str());
+            bOk = false;
+        }
+    }
+    if (!bOk && ftp.IsConnected())
+        targets.Discard(ftp, strWritten, strName, false);
     session.Close();
     return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
 }

@@ -708,6 +708,43 @@ TEST(VolmarFtpStreams, GetToStandardOutputAndPutFromStandardInput) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "-")) << "no file named -";
 }
 
+// A file the server has is replaced by standard input only with --overwrite, and then only whole: the
+// stream goes to the hidden name and is renamed over the file. Without a choice there is no terminal
+// to ask on (standard input is the data): refused, the file as it was.
+TEST(VolmarFtpStreams, StandardInputReplacesAServerFileOnlyWhenToldAndOnlyWhole) {
+    CPyftpdServer server;
+    server.MakeFile("in/kept.bin", "the old bytes");
+    ASSERT_TRUE(StartServer(server));
+    CTempFolder local("bivane-volmar-streams-replace");
+    const fs::path input = local.Path() / "input.bin";
+    const std::string strData = RandomBytes(256 * 1024 + 3, 21);
+    WriteLocal(input, strData);
+    const std::string strUrl = UrlOf(server, "/in/kept.bin");
+
+    struct SCase {
+        const char* pszName;
+        std::vector<std::string> arrOptions;
+        int nStatus;
+        bool bReplaced;
+    };
+    for (const SCase& c : {SCase{"NoChoice", {}, 1, false}, SCase{"NoClobber", {"--no-clobber"}, 0, false},
+                           SCase{"Overwrite", {"--overwrite"}, 0, true}}) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::string> arrArgs = c.arrOptions;
+        arrArgs.insert(arrArgs.end(), {"--trace", "put", "-", strUrl});
+        const SRunResult run = RunTool(arrArgs, {.input = input});
+        EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+        EXPECT_TRUE(server.ReadFile("in/kept.bin") == (c.bReplaced ? strData : std::string("the old bytes")));
+        EXPECT_THAT(NamesIn(server.PathOf("in")), ElementsAre("kept.bin")) << "no hidden copy is left";
+        if (c.bReplaced) {
+            EXPECT_THAT(run.strErr, HasSubstr("STOR .kept.bin.volmar-part")) << Describe(run);
+            EXPECT_THAT(run.strErr, HasSubstr("RNTO kept.bin")) << Describe(run);
+        } else {
+            EXPECT_THAT(run.strErr, Not(HasSubstr("STOR"))) << Describe(run);
+        }
+    }
+}
+
 // A stream cannot be checked by reading it again: a size that differs fails the command, and the
 // bytes that came stay where they went.
 TEST(VolmarFtpStreams, AStreamWhoseSizeDiffersFails) {
