@@ -118,6 +118,11 @@ int CFtpTlsContext::OnNewSession(SSL* pSsl, SSL_SESSION* pSession) {
     // Data connections bring sessions too: with TLS 1.3 a server that keeps its sessions takes each
     // one once only (vsftpd does), so every data connection needs one not used before.
     pThis->m_sessions.push_back(pSession);
+    // The last ticket of the control connection, unused, for when those run out (see TakeSession).
+    if (pSsl == pThis->m_pSessionSource && SSL_SESSION_get_protocol_version(pSession) >= TLS1_3_VERSION) {
+        SSL_SESSION_free(pThis->m_pControlTicket);
+        pThis->m_pControlTicket = SSL_SESSION_dup(pSession);
+    }
     while (pThis->m_sessions.size() > kMaxSessions) {
         SSL_SESSION_free(pThis->m_sessions.front());
         pThis->m_sessions.pop_front();
@@ -135,6 +140,8 @@ void CFtpTlsContext::ForgetSessions() {
     for (SSL_SESSION* pSession : m_sessions)
         SSL_SESSION_free(pSession);
     m_sessions.clear();
+    SSL_SESSION_free(m_pControlTicket);
+    m_pControlTicket = nullptr;
 }
 
 SSL_SESSION* CFtpTlsContext::TakeSession() {
@@ -152,6 +159,13 @@ SSL_SESSION* CFtpTlsContext::TakeSession() {
             SSL_SESSION_up_ref(pSession);
         return pSession;
     }
+    // No fresh ticket left. A server that sends none on data connections and ties them to the control
+    // connection (proftpd: only a ticket issued there, and it accepts one again) needs a control
+    // connection's ticket once more. OpenSSL marks a TLS 1.3 session it has resumed as spent, and one
+    // that is spent is not offered at all (a full handshake, refused as "did not reuse"), so each data
+    // connection gets a copy of the unused one kept.
+    if (m_pControlTicket != nullptr)
+        return SSL_SESSION_dup(m_pControlTicket);
     return m_pSessionSource != nullptr ? SSL_get1_session(m_pSessionSource) : nullptr;
 }
 

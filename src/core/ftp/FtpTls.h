@@ -33,8 +33,10 @@ public:
     // The control connection, whose session data connections resume; null when it has closed (the
     // sessions kept go then).
     void SetSessionSource(ssl_st* pSsl);
-    // A session for the next data connection, with a reference the caller frees (SSL_SESSION_free);
-    // null when there is none.
+    // A session for the next data connection, with a reference the caller frees (SSL_SESSION_free):
+    // a ticket not offered before when there is one, else a copy of the control connection's last
+    // TLS 1.3 ticket, else the control connection's session (TLS 1.2: resumed by its id); null when
+    // there is none.
     ssl_session_st* TakeSession();
 
     // What is wrong with the certificate of the handshake just made with strHost; empty when it
@@ -50,7 +52,8 @@ private:
 
     ssl_ctx_st* m_pContext = nullptr;
     ssl_st* m_pSessionSource = nullptr;
-    std::deque<ssl_session_st*> m_sessions; // oldest first, each with a reference of ours
+    std::deque<ssl_session_st*> m_sessions;     // oldest first, each with a reference of ours
+    ssl_session_st* m_pControlTicket = nullptr; // a copy, never offered itself (TLS 1.3 only)
     std::vector<int> m_arrVerifyErrors;
 };
 
