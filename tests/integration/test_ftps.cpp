@@ -323,6 +323,41 @@ TEST_F(FtpsTest, TrustAlwaysIsStoredAndAChangedCertificateIsAskedAbout) {
     EXPECT_EQ(m_trusted.Find(m_server.Host(), m_server.Port()), strFingerprint);
 }
 
+// A certificate trusted always that has since expired is asked about again, every time, the judge told
+// it is out of date; the fingerprint stays stored (it is the same certificate).
+TEST_F(FtpsTest, AnExpiredCertificateTrustedAlwaysIsAskedAboutAgain) {
+    const STestCertificate& expired = Certificates().Expired();
+    StartServer({.certFile = expired.certFile, .keyFile = expired.keyFile});
+    CRecordingJudge trustAlways(ECertificateDecision::TrustAlways);
+    m_ftp.SetSecurity(EFtpSecurity::ExplicitRequired, Options(&trustAlways));
+    ASSERT_TRUE(Connect(m_ftp)) << m_sink.Text();
+    ASSERT_EQ(trustAlways.m_checks.size(), 1u);
+    const std::string strFingerprint = trustAlways.m_checks[0].certificate.strSha256;
+    ASSERT_EQ(m_trusted.Find(m_server.Host(), m_server.Port()), strFingerprint);
+    m_ftp.Disconnect();
+
+    struct SLater {
+        ECertificateDecision eDecision;
+        bool bLogsIn;
+    };
+    for (const SLater later :
+         {SLater{ECertificateDecision::Reject, false}, SLater{ECertificateDecision::TrustOnce, true},
+          SLater{ECertificateDecision::TrustAlways, true}}) {
+        CRecordingJudge judge(later.eDecision);
+        CTraceSink sink;
+        CFtpConnectionEx again;
+        again.SetEventSink(&sink);
+        again.SetSecurity(EFtpSecurity::ExplicitRequired, Options(&judge));
+        EXPECT_EQ(Connect(again), later.bLogsIn) << sink.Text();
+        ASSERT_EQ(judge.m_checks.size(), 1u) << sink.Text();
+        EXPECT_EQ(judge.m_checks[0].problems, std::vector{ECertificateProblem::NotValidNow});
+        EXPECT_EQ(judge.m_checks[0].certificate.strSha256, strFingerprint);
+        EXPECT_EQ(sink.SentCommandStartingWith("USER"), later.bLogsIn) << sink.Text();
+        EXPECT_EQ(m_trusted.Find(m_server.Host(), m_server.Port()), strFingerprint);
+        again.Disconnect();
+    }
+}
+
 TEST_F(FtpsTest, TrustOnceAcceptsThisLoginOnly) {
     m_server.MakeFile("a.txt", "abc");
     const STestCertificate& certificate = Certificates().SelfSigned();

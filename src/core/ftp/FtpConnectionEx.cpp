@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <exception>
@@ -159,12 +160,16 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     std::optional<std::string> trusted;
     if (m_tlsOptions.pTrusted != nullptr)
         trusted = m_tlsOptions.pTrusted->Find(strHost, nPort);
-    if (trusted && *trusted == check.certificate.strSha256) {
+    // Trust given to a fingerprint holds while the certificate is valid: one that has expired since
+    // (or is not valid yet) is asked about again, each time.
+    const bool bOutOfDate = std::find(check.problems.begin(), check.problems.end(),
+                                      ECertificateProblem::NotValidNow) != check.problems.end();
+    if (trusted && *trusted == check.certificate.strSha256 && !bOutOfDate) {
         NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::CertificateTrustedBefore,
                                                 CertificateProblemsText(check.problems)));
         return true;
     }
-    if (trusted) {
+    if (trusted && *trusted != check.certificate.strSha256) {
         check.problems.push_back(ECertificateProblem::Changed);
         check.strTrustedSha256 = *trusted;
     }
