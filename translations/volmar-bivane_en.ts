@@ -493,6 +493,10 @@
         <translation>Send NOOP on an idle login every:</translation>
     </message>
     <message>
+        <source>等待伺服器處理完畢的回應（傳輸結束、檢查碼、密碼）最多：</source>
+        <translation>Wait for replies that come when the server has done its work (end of a transfer, checksum, password) up to:</translation>
+    </message>
+    <message>
         <source>傳輸</source>
         <translation>Transfers</translation>
     </message>

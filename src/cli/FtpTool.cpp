@@ -103,7 +103,9 @@ Options:
   --trace                every command, reply and error on stderr ("<< ", ">> ", "!! "); with
                          --parallel, each line of the job names its login ("<< [lane 2] ...")
   --timeout S            seconds to wait for a reply line, a connection or data (default: 10 for
-                         reply lines, 30 for connections and stalled data)
+                         reply lines, 30 for connections and stalled data); the replies that
+                         wait for the server's work (the one after the data, a checksum, the
+                         answer to the password) get the larger of 60 and S
   --retries N            attempts to log in before giving up (default 1)
   --retry-delay S        seconds between two attempts (default 10)
   --resume               get, put, copy: a file at the target shorter than its source is

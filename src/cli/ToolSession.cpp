@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,8 @@ SFtpTimeouts TimeoutsOf(const SOptions& options) {
     SFtpTimeouts timeouts;
     if (options.timeout)
         timeouts.replyLine = timeouts.connect = timeouts.dataIdle = *options.timeout;
+    // The replies that wait for the server's work (see SFtpTimeouts) get at least their own minute.
+    timeouts.slowReply = std::max(timeouts.slowReply, timeouts.replyLine);
     return timeouts;
 }
 

@@ -1514,6 +1514,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    "LIST"}),
     CaseName<STimeoutCase>);
 
+// The final reply after the data waits for the server's work: it gets the larger of a minute and
+// --timeout, so a 226 that comes after the reply-line limit ends the command well.
+TEST(VolmarFtpTimeoutSlowReply, AFinalReplyLaterThanTimeoutStillCounts) {
+    CFakeFtpServer server;
+    ScriptLogin(server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 late.txt\r\n", {.strFinalReply = ""})
+        .Delay(2500ms)
+        .Reply("226 Transfer complete.");
+    ASSERT_TRUE(server.Start());
+    const SRunResult run = RunTool({"--timeout", "1", "ls", UrlOf(server, "/")});
+    server.Stop();
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_THAT(run.strOut, HasSubstr("late.txt")) << Describe(run);
+}
+
 // --charset=big5: a Big5 server's names are printed in UTF-8, and a name typed in UTF-8 reaches the
 // server in Big5.
 TEST(VolmarFtpCharset, Big5NamesArePrintedAndSentConverted) {

@@ -83,7 +83,8 @@ private:
 };
 
 CFtpBrowseSession::CFtpBrowseSession(IBrowseSessionObserver& observer, SFtpTimeouts timeouts)
-    : m_observer(observer), m_timeouts(timeouts), m_pSink(std::make_unique<CSink>(observer)) {}
+    : m_observer(observer), m_timeouts(timeouts), m_pSink(std::make_unique<CSink>(observer)),
+      m_slowReply(timeouts.slowReply) {}
 
 CFtpBrowseSession::~CFtpBrowseSession() {
     Stop();
@@ -221,6 +222,11 @@ void CFtpBrowseSession::SetKeepAlive(std::chrono::milliseconds interval) {
     m_cvQueue.notify_all();
 }
 
+void CFtpBrowseSession::SetSlowReplyLimit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(m_mutex);
+    m_slowReply = limit;
+}
+
 void CFtpBrowseSession::NoteIfEnded() {
     // A cancelled login is closed by the client itself and is taken up again by the next request;
     // any other end of it while logged in is the server's doing.
@@ -267,6 +273,7 @@ void CFtpBrowseSession::Run() {
                 break;
             request = std::move(m_queue.front());
             m_queue.pop_front();
+            m_timeouts.slowReply = m_slowReply;
             if (!request.bSuperseded) {
                 m_runningStop = std::stop_source();
                 token = m_runningStop.get_token();
@@ -283,8 +290,10 @@ void CFtpBrowseSession::Run() {
         }
 
         m_requestToken = token;
-        if (m_pFtp)
+        if (m_pFtp) {
             m_pFtp->SetStopToken(token);
+            m_pFtp->SetTimeouts(m_timeouts);
+        }
         Report([&] { m_observer.OnRequestStarted(request.nId, request.eKind); });
         Serve(request, result);
         {

@@ -139,6 +139,9 @@ public:
     // it; 0 sends none. A NOOP that finds the login gone reports it as lost. From any thread.
     void SetKeepAlive(std::chrono::milliseconds interval);
     static constexpr std::chrono::milliseconds kDefaultKeepAlive{60000};
+    // The limit of the replies that wait for the server's work (SFtpTimeouts::slowReply), from the
+    // next request on. From any thread.
+    void SetSlowReplyLimit(std::chrono::milliseconds limit);
 
     // Ends the running request, from any thread; queued requests stay queued. Nothing when idle.
     void Cancel();
@@ -192,7 +195,7 @@ private:
     FtpProgressFn ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes);
 
     IBrowseSessionObserver& m_observer;
-    const SFtpTimeouts m_timeouts;
+    SFtpTimeouts m_timeouts; // worker thread only; its slowReply taken from m_slowReply
     std::unique_ptr<CSink> m_pSink;
 
     // Worker thread only.
@@ -225,6 +228,7 @@ private:
     std::stop_source m_runningStop{std::nostopstate};
     bool m_bStopping = false;
     std::chrono::milliseconds m_keepAlive = kDefaultKeepAlive;
+    std::chrono::milliseconds m_slowReply;
 
     std::jthread m_thread;
 };

@@ -266,9 +266,13 @@ bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
 }
 
 bool CFtpConnectionEx::ReadLine(std::string& strLine) {
+    return ReadLineWithin(strLine, m_timeouts.replyLine);
+}
+
+bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit) {
     strLine.clear();
     // The deadline is set once: a line that trickles in byte by byte must still be complete in time.
-    Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
+    Deadline deadline = DeadlineAfter(limit);
     for (;;) {
         if (m_received.Take(strLine)) {
             // Only names tell which set a server speaks: a greeting in another one must not decide.
@@ -298,12 +302,16 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
 }
 
 int CFtpConnectionEx::ReadReply() {
+    return ReadReplyWithin(m_timeouts.replyLine);
+}
+
+int CFtpConnectionEx::ReadReplyWithin(std::chrono::milliseconds limit) {
     m_strReply.clear();
     m_strReplyBytes.clear();
     CReplyText reply;
     CReplyText replyBytes;
     std::string strLine;
-    while (ReadLine(strLine)) {
+    while (ReadLineWithin(strLine, limit)) {
         const bool bEnd = reply.Add(strLine);
         replyBytes.Add(m_strLineBytes);
         if (reply.TooLong()) {
@@ -321,12 +329,21 @@ int CFtpConnectionEx::ReadReply() {
 }
 
 bool CFtpConnectionEx::Command(const std::string& strCommand, int& nCode) {
+    return CommandWithin(strCommand, nCode, m_timeouts.replyLine);
+}
+
+bool CFtpConnectionEx::SlowCommand(const std::string& strCommand, int& nCode) {
+    return CommandWithin(strCommand, nCode, m_timeouts.slowReply);
+}
+
+bool CFtpConnectionEx::CommandWithin(const std::string& strCommand, int& nCode,
+                                     std::chrono::milliseconds limit) {
     nCode = 0;
     // An older reply must not pass for the answer to a command that could not be sent.
     m_strReply.clear();
     if (!SendCommand(strCommand))
         return false;
-    nCode = ReadReply();
+    nCode = ReadReplyWithin(limit);
     return true;
 }
 
@@ -383,7 +400,7 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
         }
     }
     if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331)
-        Command("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
+        SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
     if (nCode != 230) {
         if (!IsCancelled())
             NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));

@@ -32,6 +32,10 @@ struct SFtpTimeouts {
     std::chrono::milliseconds connect{30000};
     // A data connection that moves no byte for this long has stalled; also the limit of one send.
     std::chrono::milliseconds dataIdle{30000};
+    // Replies that come only when the server has done its work, in place of replyLine: the final reply
+    // after the data (the server may write the file out first), the checksum of a whole file (HASH,
+    // XSHA256, ...) and the answer to PASS (servers delay a refusal, pure-ftpd by several seconds).
+    std::chrono::milliseconds slowReply{60000};
 };
 
 // One FTP login: the control connection, and the data connections its listings and transfers need.
@@ -190,6 +194,11 @@ private:
     void HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl);
     bool CheckConnected(const SText& notConnectedText);
     bool Command(const std::string& strCommand, int& nCode);
+    // A command whose reply may take up to m_timeouts.slowReply (see SFtpTimeouts).
+    bool SlowCommand(const std::string& strCommand, int& nCode);
+    bool CommandWithin(const std::string& strCommand, int& nCode, std::chrono::milliseconds limit);
+    bool ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit);
+    int ReadReplyWithin(std::chrono::milliseconds limit);
     bool OpenPassive();
     // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
     void AskFeatures();

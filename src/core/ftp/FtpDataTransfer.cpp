@@ -283,7 +283,7 @@ void CFtpConnectionEx::AbandonTransfer() {
 }
 
 bool CFtpConnectionEx::ReadFinalReply() {
-    int nCode = ReadReply();
+    int nCode = ReadReplyWithin(m_timeouts.slowReply);
     return nCode >= 200 && nCode < 300;
 }
 

@@ -107,11 +107,11 @@ bool CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgori
                 return false;
             m_strHashChosen = command.pszHashName;
         }
-        return Command("HASH " + strName, nCode) && ParseChecksumReply(m_strReply, eAlgorithm, strHex);
+        return SlowCommand("HASH " + strName, nCode) && ParseChecksumReply(m_strReply, eAlgorithm, strHex);
     }
     if (!m_features.Has(command.pszCommand))
         return false;
-    return Command(command.pszCommand + (" " + strName), nCode) &&
+    return SlowCommand(command.pszCommand + (" " + strName), nCode) &&
            ParseChecksumReply(m_strReply, eAlgorithm, strHex);
 }
 

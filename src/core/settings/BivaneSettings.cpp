@@ -56,6 +56,7 @@ void CBivaneSettings::LoadSettings(ISettingsStore& store, const SSettingsDefault
     m_bPassiveMode = ReadSettingFlag(store, K::PassiveMode);
     m_bCloseOnDisconnect = ReadSettingFlag(store, K::CloseOnDisconnect);
     m_nKeepAlive = ReadSettingInt(store, K::KeepAlive);
+    m_nSlowReplyTimeout = ReadSettingInt(store, K::SlowReplyTimeout);
     m_bVerifyTransfers = ReadSettingFlag(store, K::VerifyTransfers);
     m_bKeepFileTimes = ReadSettingFlag(store, K::KeepFileTimes);
     m_nMaxParallelJobs = ReadSettingInt(store, K::MaxParallelJobs);
@@ -86,6 +87,7 @@ void CBivaneSettings::SaveSettingsAtExit(ISettingsStore& store) const {
     WriteSetting(store, K::PassiveMode, m_bPassiveMode);
     WriteSetting(store, K::CloseOnDisconnect, m_bCloseOnDisconnect);
     WriteSetting(store, K::KeepAlive, m_nKeepAlive);
+    WriteSetting(store, K::SlowReplyTimeout, m_nSlowReplyTimeout);
     WriteSetting(store, K::VerifyTransfers, m_bVerifyTransfers);
     WriteSetting(store, K::KeepFileTimes, m_bKeepFileTimes);
     WriteSetting(store, K::MaxParallelJobs, m_nMaxParallelJobs);

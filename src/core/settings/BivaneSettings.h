@@ -41,7 +41,8 @@ public:
     std::string m_strEmail;
     bool m_bPassiveMode = false;
     bool m_bCloseOnDisconnect = true;
-    int m_nKeepAlive = 60; // seconds, 0 = none
+    int m_nKeepAlive = 60;        // seconds, 0 = none
+    int m_nSlowReplyTimeout = 60; // seconds, see SettingKeys::SlowReplyTimeout
     bool m_bVerifyTransfers = true;
     bool m_bKeepFileTimes = true;
     int m_nMaxParallelJobs = 0; // 0 = no limit

@@ -23,7 +23,7 @@ std::span<const SSettingKey* const> All() {
         &BarState,           &KeepAlive,
         &VerifyTransfers,    &KeepFileTimes,
         &MaxParallelJobs,    &TransferListVisible,
-        &TransferListHeight,
+        &TransferListHeight, &SlowReplyTimeout,
     };
     return kAll;
 }

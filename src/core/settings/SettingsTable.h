@@ -88,6 +88,10 @@ inline constexpr SSettingKey PassiveMode = Flag("PassiveMode", 0, EWrittenBy::Ex
 inline constexpr SSettingKey CloseOnDisconnect = Flag("CloseOnDisconnect", 1, EWrittenBy::Exit);
 // Seconds an idle FTP pane's login waits before it sends NOOP, so that it is not dropped; 0 sends none.
 inline constexpr SSettingKey KeepAlive = Choice("KeepAlive", 60, 3600);
+// Seconds to wait for the replies that come when the server has done its work (the one after the
+// data, a checksum of a file, the answer to the password); at least 60 (kMinSlowReply).
+inline constexpr SSettingKey SlowReplyTimeout = Choice("SlowReplyTimeout", 60, 3600);
+inline constexpr int kMinSlowReply = 60;
 // Each copied file is compared with its source where the server can tell (a checksum, else the size).
 inline constexpr SSettingKey VerifyTransfers = Flag("VerifyTransfers", 1, EWrittenBy::Exit);
 // Copied files get their source's modification time.

@@ -88,7 +88,7 @@ CFtpPage::CFtpPage(QWidget* pParent)
     : QWidget(pParent), m_pEmail(new QLineEdit(this)),
       m_pPassive(MakeCheck(tr("使用被動模式(PASV)"), "passive", this)),
       m_pCloseOnDisconnect(MakeCheck(tr("離線後關閉 FTP 檔案檢視"), "closeOnDisconnect", this)),
-      m_pKeepAlive(new QSpinBox(this)),
+      m_pKeepAlive(new QSpinBox(this)), m_pSlowReply(new QSpinBox(this)),
       m_pVerifyTransfers(MakeCheck(tr("傳輸後核對檔案（總和檢查碼或大小）"), "verifyTransfers", this)),
       m_pKeepFileTimes(MakeCheck(tr("複製的檔案保留原檔的修改時間"), "keepFileTimes", this)),
       m_pMaxParallelJobs(new QSpinBox(this)), m_pLanguage(new QComboBox(this)) {
@@ -96,6 +96,9 @@ CFtpPage::CFtpPage(QWidget* pParent)
     m_pKeepAlive->setRange(0, 3600);
     m_pKeepAlive->setSuffix(tr(" 秒"));
     m_pKeepAlive->setSpecialValueText(tr("不送出"));
+    m_pSlowReply->setObjectName(QStringLiteral("slowReplyTimeout"));
+    m_pSlowReply->setRange(SettingKeys::kMinSlowReply, 3600);
+    m_pSlowReply->setSuffix(tr(" 秒"));
     m_pMaxParallelJobs->setObjectName(QStringLiteral("maxParallelJobs"));
     m_pMaxParallelJobs->setRange(0, 16);
     m_pMaxParallelJobs->setSpecialValueText(tr("不限"));
@@ -125,6 +128,14 @@ CFtpPage::CFtpPage(QWidget* pParent)
     pKeepAliveRow->addWidget(m_pKeepAlive);
     pKeepAliveRow->addStretch(1);
     pGeneralLayout->addLayout(pKeepAliveRow);
+    auto* pSlowReplyLabel =
+        new QLabel(tr("等待伺服器處理完畢的回應（傳輸結束、檢查碼、密碼）最多："), pGeneral);
+    pSlowReplyLabel->setBuddy(m_pSlowReply);
+    auto* pSlowReplyRow = new QHBoxLayout;
+    pSlowReplyRow->addWidget(pSlowReplyLabel);
+    pSlowReplyRow->addWidget(m_pSlowReply);
+    pSlowReplyRow->addStretch(1);
+    pGeneralLayout->addLayout(pSlowReplyRow);
 
     auto* pTransfers = MakeGroup(tr("傳輸"), "transferGroup", this);
     auto* pTransfersLayout = new QVBoxLayout(pTransfers);
@@ -162,6 +173,7 @@ void CFtpPage::UpdateControls() {
     m_pPassive->setChecked(m_bPassive);
     m_pCloseOnDisconnect->setChecked(m_bCloseOnDisconnect);
     m_pKeepAlive->setValue(m_nKeepAlive);
+    m_pSlowReply->setValue(m_nSlowReplyTimeout);
     m_pVerifyTransfers->setChecked(m_bVerifyTransfers);
     m_pKeepFileTimes->setChecked(m_bKeepFileTimes);
     m_pMaxParallelJobs->setValue(m_nMaxParallelJobs);
@@ -175,6 +187,7 @@ void CFtpPage::UpdateMembers() {
     m_bPassive = m_pPassive->isChecked();
     m_bCloseOnDisconnect = m_pCloseOnDisconnect->isChecked();
     m_nKeepAlive = m_pKeepAlive->value();
+    m_nSlowReplyTimeout = m_pSlowReply->value();
     m_bVerifyTransfers = m_pVerifyTransfers->isChecked();
     m_bKeepFileTimes = m_pKeepFileTimes->isChecked();
     m_nMaxParallelJobs = m_pMaxParallelJobs->value();
@@ -233,6 +246,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     ftp.m_bPassive = settings.m_bPassiveMode;
     ftp.m_bCloseOnDisconnect = settings.m_bCloseOnDisconnect;
     ftp.m_nKeepAlive = settings.m_nKeepAlive;
+    ftp.m_nSlowReplyTimeout = settings.m_nSlowReplyTimeout;
     ftp.m_bVerifyTransfers = settings.m_bVerifyTransfers;
     ftp.m_bKeepFileTimes = settings.m_bKeepFileTimes;
     ftp.m_nMaxParallelJobs = settings.m_nMaxParallelJobs;
@@ -252,6 +266,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     settings.m_bPassiveMode = ftp.m_bPassive;
     settings.m_bCloseOnDisconnect = ftp.m_bCloseOnDisconnect;
     settings.m_nKeepAlive = ftp.m_nKeepAlive;
+    settings.m_nSlowReplyTimeout = ftp.m_nSlowReplyTimeout;
     settings.m_bVerifyTransfers = ftp.m_bVerifyTransfers;
     settings.m_bKeepFileTimes = ftp.m_bKeepFileTimes;
     settings.m_nMaxParallelJobs = ftp.m_nMaxParallelJobs;
@@ -273,8 +288,10 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
         pPane->m_bConfirmMove = settings.m_bConfirmMove;
         pPane->m_bConfirmDelete = settings.m_bConfirmDelete;
         pPane->m_bSelectFolders = settings.m_bSelectFolders;
-        if (auto* pFtp = qobject_cast<CFtpView*>(pPane))
+        if (auto* pFtp = qobject_cast<CFtpView*>(pPane)) {
             pFtp->SetKeepAlive(settings.m_nKeepAlive);
+            pFtp->SetSlowReplyLimit(settings.m_nSlowReplyTimeout);
+        }
     }
     for (CFileView* pPane : arrPanes) {
         if (pPane == nullptr)

@@ -53,7 +53,8 @@ public:
     QString m_strEmail;
     bool m_bPassive = false;
     bool m_bCloseOnDisconnect = false;
-    int m_nKeepAlive = 60; // seconds, 0 = none
+    int m_nKeepAlive = 60;        // seconds, 0 = none
+    int m_nSlowReplyTimeout = 60; // seconds
     bool m_bVerifyTransfers = true;
     bool m_bKeepFileTimes = true;
     int m_nMaxParallelJobs = 0; // 0 = no limit
@@ -67,6 +68,7 @@ private:
     QCheckBox* m_pPassive;
     QCheckBox* m_pCloseOnDisconnect;
     QSpinBox* m_pKeepAlive;
+    QSpinBox* m_pSlowReply;
     QCheckBox* m_pVerifyTransfers;
     QCheckBox* m_pKeepFileTimes;
     QSpinBox* m_pMaxParallelJobs;

@@ -10,6 +10,7 @@
 #include "local/PrivateFolder.h"
 #include "panes/FtpDragData.h"
 #include "panes/NewFolderDlg.h"
+#include "settings/SettingsTable.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/UploadThread.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <utility>
@@ -169,8 +171,10 @@ CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
     setObjectName(QStringLiteral("ftpView"));
     m_strPath = QStringLiteral("/");
     m_pCertificateAsker = new CCertificateAsker(this, this);
-    if (const CBivaneApp* pApp = GetApp())
+    if (const CBivaneApp* pApp = GetApp()) {
         SetKeepAlive(pApp->m_nKeepAlive);
+        SetSlowReplyLimit(pApp->m_nSlowReplyTimeout);
+    }
     m_pSession->Start();
     SetConnectedLook(false);
     CreateActions();
@@ -226,6 +230,11 @@ CFtpView::~CFtpView() {
 
 void CFtpView::SetKeepAlive(int nSeconds) {
     m_pSession->SetKeepAlive(std::chrono::seconds(nSeconds));
+}
+
+void CFtpView::SetSlowReplyLimit(int nSeconds) {
+    m_timeouts.slowReply = std::chrono::seconds(std::max(nSeconds, SettingKeys::kMinSlowReply));
+    m_pSession->SetSlowReplyLimit(m_timeouts.slowReply);
 }
 
 bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, const QString& strPassword,

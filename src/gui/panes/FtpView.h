@@ -66,6 +66,9 @@ public:
     EFtpSecurity Security() const { return m_eSecurity; }
     // Seconds the idle login waits before it sends NOOP; 0 sends none.
     void SetKeepAlive(int nSeconds);
+    // The limit of the replies that wait for the server's work (SFtpTimeouts::slowReply), at least
+    // SettingKeys::kMinSlowReply seconds; for the pane's login and the jobs it starts from now on.
+    void SetSlowReplyLimit(int nSeconds);
 
     // "ftp://host/path" ("ftps://" or "ftpes://" for a login with TLS required).
     QString GetLocation() const override;

@@ -381,13 +381,15 @@ TEST_F(OptionsSheetTest, AFailedWriteIsReportedAndTheValuesStillHold) {
     EXPECT_FALSE(m_right.m_bSelectFolders);
 }
 
-// The keep-alive interval and the two transfer switches: shown as the settings hold them, taken back
-// on OK, and written with the other FTP values at exit.
+// The keep-alive interval, the limit of slow replies and the two transfer switches: shown as the
+// settings hold them, taken back on OK, and written with the other FTP values at exit.
 TEST_F(OptionsSheetTest, KeepAliveAndTransferSwitchesGoBackIntoTheSettings) {
     m_settings.m_nKeepAlive = 45;
+    m_settings.m_nSlowReplyTimeout = 90;
     m_settings.m_bVerifyTransfers = true;
     m_settings.m_bKeepFileTimes = false;
     int nShownKeepAlive = -1;
+    int nShownSlowReply = -1;
     bool bShownVerify = false;
     bool bShownTimes = true;
     const bool bOk = Run([&](QWidget* pSheet) {
@@ -396,23 +398,29 @@ TEST_F(OptionsSheetTest, KeepAliveAndTransferSwitchesGoBackIntoTheSettings) {
         bShownVerify = Child<QCheckBox>(pSheet, "verifyTransfers")->isChecked();
         bShownTimes = Child<QCheckBox>(pSheet, "keepFileTimes")->isChecked();
         pKeepAlive->setValue(0);
+        auto* pSlowReply = Child<QSpinBox>(pSheet, "slowReplyTimeout");
+        nShownSlowReply = pSlowReply->value();
+        pSlowReply->setValue(300);
         Toggle(pSheet, "verifyTransfers");
         Toggle(pSheet, "keepFileTimes");
         ClickOk(pSheet);
     });
     EXPECT_TRUE(bOk);
     EXPECT_EQ(nShownKeepAlive, 45);
+    EXPECT_EQ(nShownSlowReply, 90);
+    EXPECT_EQ(m_settings.m_nSlowReplyTimeout, 300);
     EXPECT_TRUE(bShownVerify);
     EXPECT_FALSE(bShownTimes);
     EXPECT_EQ(m_settings.m_nKeepAlive, 0);
     EXPECT_FALSE(m_settings.m_bVerifyTransfers);
     EXPECT_TRUE(m_settings.m_bKeepFileTimes);
-    for (const SSettingKey* pKey :
-         {&SettingKeys::KeepAlive, &SettingKeys::VerifyTransfers, &SettingKeys::KeepFileTimes})
+    for (const SSettingKey* pKey : {&SettingKeys::KeepAlive, &SettingKeys::SlowReplyTimeout,
+                                    &SettingKeys::VerifyTransfers, &SettingKeys::KeepFileTimes})
         EXPECT_FALSE(m_store.Contains(pKey->pszSection, pKey->pszKey))
             << pKey->pszKey << " waits for the exit";
     m_settings.SaveSettingsAtExit(m_store);
     EXPECT_EQ(ReadSettingInt(m_store, SettingKeys::KeepAlive), 0);
+    EXPECT_EQ(ReadSettingInt(m_store, SettingKeys::SlowReplyTimeout), 300);
     EXPECT_FALSE(ReadSettingFlag(m_store, SettingKeys::VerifyTransfers));
     EXPECT_TRUE(ReadSettingFlag(m_store, SettingKeys::KeepFileTimes));
 }

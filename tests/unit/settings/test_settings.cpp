@@ -96,15 +96,15 @@ TEST(SettingsLoad, ReadsInStartUpOrder) {
     CBivaneSettings settings;
     settings.LoadSettings(store, TestDefaults());
     EXPECT_THAT(store.m_reads, ElementsAreArray(InSettings(
-                                   {"ConfirmCopy",         "ConfirmDelete",      "ConfirmExit",
-                                    "ConfirmMove",         "ShowSelAlways",      "SelectFolders",
-                                    "ShowTitleBar",        "LeftViewStyle",      "LeftSort",
-                                    "LeftSortAscending",   "LeftTraceVisible",   "LeftCurrentFolder",
-                                    "RightViewStyle",      "RightSort",          "RightSortAscending",
-                                    "RightTraceVisible",   "RightCurrentFolder", "Email",
-                                    "PassiveMode",         "CloseOnDisconnect",  "KeepAlive",
-                                    "VerifyTransfers",     "KeepFileTimes",      "MaxParallelJobs",
-                                    "TransferListVisible", "TransferListHeight"})));
+                                   {"ConfirmCopy",       "ConfirmDelete",       "ConfirmExit",
+                                    "ConfirmMove",       "ShowSelAlways",       "SelectFolders",
+                                    "ShowTitleBar",      "LeftViewStyle",       "LeftSort",
+                                    "LeftSortAscending", "LeftTraceVisible",    "LeftCurrentFolder",
+                                    "RightViewStyle",    "RightSort",           "RightSortAscending",
+                                    "RightTraceVisible", "RightCurrentFolder",  "Email",
+                                    "PassiveMode",       "CloseOnDisconnect",   "KeepAlive",
+                                    "SlowReplyTimeout",  "VerifyTransfers",     "KeepFileTimes",
+                                    "MaxParallelJobs",   "TransferListVisible", "TransferListHeight"})));
 }
 
 TEST(SettingsLoad, StoredValuesWinAndBadOnesFallBack) {
@@ -195,14 +195,14 @@ TEST(SettingsSave, ExitWritesItsKeysInOrderAndNoOptions) {
     CBivaneSettings settings;
     settings.LoadSettings(store, TestDefaults());
     settings.SaveSettingsAtExit(store);
-    EXPECT_THAT(
-        store.m_writes,
-        ElementsAreArray(InSettings(
-            {"LeftViewStyle",      "LeftSort",          "LeftSortAscending",   "LeftTraceVisible",
-             "LeftCurrentFolder",  "ShowTitleBar",      "RightViewStyle",      "RightSort",
-             "RightSortAscending", "RightTraceVisible", "RightCurrentFolder",  "Email",
-             "PassiveMode",        "CloseOnDisconnect", "KeepAlive",           "VerifyTransfers",
-             "KeepFileTimes",      "MaxParallelJobs",   "TransferListVisible", "TransferListHeight"})));
+    EXPECT_THAT(store.m_writes,
+                ElementsAreArray(InSettings(
+                    {"LeftViewStyle",      "LeftSort",          "LeftSortAscending",  "LeftTraceVisible",
+                     "LeftCurrentFolder",  "ShowTitleBar",      "RightViewStyle",     "RightSort",
+                     "RightSortAscending", "RightTraceVisible", "RightCurrentFolder", "Email",
+                     "PassiveMode",        "CloseOnDisconnect", "KeepAlive",          "SlowReplyTimeout",
+                     "VerifyTransfers",    "KeepFileTimes",     "MaxParallelJobs",    "TransferListVisible",
+                     "TransferListHeight"})));
 }
 
 TEST(SettingsSave, OptionsAreWrittenAtOnceInOrderAndFlushed) {
