@@ -150,7 +150,8 @@ bool CSession::Fail() {
     std::string strReason = m_connection.GetLastReply();
     if (!m_strLastError.empty()) {
         strReason = m_strLastError;
-        if (!m_strLastInfo.empty())
+        // An error that tells its reason already (a login error with what happened) needs it once.
+        if (!m_strLastInfo.empty() && strReason.find(m_strLastInfo) == std::string::npos)
             strReason += ": " + m_strLastInfo;
         else if (!m_connection.IsConnected() && !m_connection.GetLastReply().empty())
             strReason += " (" + m_connection.GetLastReply() + ")"; // the server's refusal of the login

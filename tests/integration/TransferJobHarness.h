@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 // Short limits: a job that waits for a silent server must not take ten seconds each time.
 inline SFtpTimeouts ShortTimeouts() {
-    return {1000ms, 3000ms, 1000ms};
+    return {1000ms, 3000ms, 1000ms, 1000ms};
 }
 
 // Which progress line a text went to.

@@ -824,3 +824,33 @@ TEST_F(BrowseSessionFake, NoKeepAliveWhenItIsOff) {
     m_server.Stop();
     EXPECT_THAT(m_server.Commands(), Not(Contains("NOOP")));
 }
+
+// The pane's result of a failed login is the server's refusal, or what happened when the server said
+// nothing: never the bare login error.
+TEST_F(BrowseSessionFake, AFailedLoginSaysWhy) {
+    struct SCase {
+        const char* pszName;
+        std::function<void(CFakeFtpServer&)> script;
+        std::string strExpected;
+    };
+    const SCase cases[] = {
+        {"refusing greeting", [](CFakeFtpServer& s) { s.Reply("421 Too many connections").Close(); },
+         "421 Too many connections"},
+        {"closed after USER", [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Close(); },
+         FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, "USER"))},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CRecorder recorder;
+        CFakeFtpServer server;
+        c.script(server);
+        ASSERT_TRUE(server.Start());
+        CFtpBrowseSession session(recorder, SFtpTimeouts{30000ms, 30000ms, 30000ms});
+        ASSERT_TRUE(session.Start());
+        const SBrowseResult result =
+            recorder.Result(session.Connect("127.0.0.1", kUser, kPassword, server.Port(), true, "/"));
+        EXPECT_FALSE(result.Succeeded());
+        EXPECT_EQ(result.strText, c.strExpected);
+        session.Stop();
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +51,7 @@ constexpr const char* kNoFeatures = "211 End";
 
 // Short limits: the tests that wait for a time-out must not take ten seconds each.
 SFtpTimeouts ShortTimeouts() {
-    return {1000ms, 3000ms, 1000ms};
+    return {1000ms, 3000ms, 1000ms, 1000ms};
 }
 
 // A scripted server with a client of its own, for the tests that play one script per table row.
@@ -155,18 +156,55 @@ TEST_F(FtpClientScript, UserAcceptedWithoutPassword) {
     EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "SYST", "FEAT"));
 }
 
+// A login that fails says why: the server's reply when there is one (kept as the last reply), else
+// what happened, in the login error itself.
 TEST_F(FtpClientScript, LoginFailures) {
     struct SCase {
         const char* pszName;
         std::function<void(CFakeFtpServer&)> script;
+        // The commands the server got; for a silent server only that none is USER (it gets a TLS
+        // hello, which it cannot read as commands).
+        std::vector<std::string> commands;
+        std::string strReply; // GetLastReply() afterwards
+        std::string strError; // the last error
     };
     const SCase cases[] = {
         {"password refused",
          [](CFakeFtpServer& s) {
              s.Reply("220 hi").Expect("USER bob").Reply("331 pw").ExpectPrefix("PASS ").Reply("530 no");
-         }},
-        {"silent server: USER is sent anyway after the greeting's time-out",
-         [](CFakeFtpServer& s) { s.Expect("USER bob").Delay(3000ms); }},
+         },
+         {"USER bob", "PASS pw"},
+         "530 no",
+         "登入錯誤"},
+        // The greeting is the refusal (too many connections); nothing is sent after it.
+        {"421 greeting then a close",
+         [](CFakeFtpServer& s) { s.Reply("421 Too many connections").Close(); },
+         {},
+         "421 Too many connections",
+         "登入錯誤"},
+        {"closed after USER",
+         [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Close(); },
+         {"USER bob"},
+         "",
+         "登入錯誤：伺服器在 USER 之後關閉了連線"},
+        {"closed after PASS",
+         [](CFakeFtpServer& s) {
+             s.Reply("220 hi").Expect("USER bob").Reply("331 pw").ExpectPrefix("PASS ").Close();
+         },
+         {"USER bob", "PASS pw"},
+         "",
+         "登入錯誤：伺服器在 PASS 之後關閉了連線"},
+        {"no answer to USER",
+         [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Delay(3000ms); },
+         {"USER bob"},
+         "",
+         "登入錯誤：等待伺服器回應逾時"},
+        // No greeting within the line limit: the login ends there, USER is never sent.
+        {"silent server: no greeting, no USER",
+         [](CFakeFtpServer& s) { s.Delay(3000ms); },
+         {"(no USER)"},
+         "",
+         "登入錯誤：1 秒內沒有收到伺服器的歡迎訊息"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -178,8 +216,17 @@ TEST_F(FtpClientScript, LoginFailures) {
         ASSERT_TRUE(server.Start());
         EXPECT_FALSE(ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), server.Port(), true));
         EXPECT_FALSE(ftp.IsConnected());
-        EXPECT_THAT(sink.m_errors, Contains("登入錯誤"));
+        ASSERT_FALSE(sink.m_errors.empty());
+        EXPECT_EQ(sink.m_errors.back(), c.strError);
+        EXPECT_EQ(ftp.GetLastReply(), c.strReply);
         EXPECT_EQ(sink.m_nConnected, 0);
+        server.Stop();
+        const std::vector<std::string> commands = server.Commands();
+        if (c.commands == std::vector<std::string>{"(no USER)"})
+            EXPECT_TRUE(std::none_of(commands.begin(), commands.end(),
+                                     [](const std::string& s) { return s.starts_with("USER"); }));
+        else
+            EXPECT_EQ(commands, c.commands);
     }
 }
 

@@ -323,6 +323,26 @@ TEST_F(FtpsTest, TrustAlwaysIsStoredAndAChangedCertificateIsAskedAbout) {
     EXPECT_EQ(m_trusted.Find(m_server.Host(), m_server.Port()), strFingerprint);
 }
 
+// An implicit-TLS port reached in plain FTP or with AUTH TLS (ftp://, ftpes://): the server waits for
+// the client's hello and sends no greeting. The login ends after the greeting's limit and says to use
+// ftps://, instead of that the server did not answer; nothing of the login is sent.
+TEST_F(FtpsTest, AnImplicitTlsPortReachedWithoutImplicitTlsSaysToUseFtps) {
+    StartServer({.certFile = {}, .keyFile = {}, .bImplicit = true});
+    for (const EFtpSecurity eSecurity : {EFtpSecurity::Plain, EFtpSecurity::ExplicitRequired}) {
+        CTraceSink sink;
+        CFtpConnectionEx ftp(SFtpTimeouts{.replyLine = std::chrono::milliseconds(1000)});
+        ftp.SetEventSink(&sink);
+        ftp.SetSecurity(eSecurity, Options());
+        EXPECT_FALSE(Connect(ftp));
+        ASSERT_FALSE(sink.m_errors.empty());
+        EXPECT_EQ(sink.m_errors.back(),
+                  FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ServerSpeaksTls)))
+            << sink.Text();
+        EXPECT_FALSE(sink.SentCommandStartingWith("USER")) << sink.Text();
+        EXPECT_FALSE(sink.SentCommandStartingWith("AUTH")) << sink.Text();
+    }
+}
+
 // A certificate trusted always that has since expired is asked about again, every time, the judge told
 // it is out of date; the fingerprint stays stored (it is the same certificate).
 TEST_F(FtpsTest, AnExpiredCertificateTrustedAlwaysIsAskedAboutAgain) {

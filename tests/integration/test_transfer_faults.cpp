@@ -83,6 +83,40 @@ void RefuseLogin(CFakeFtpServer& server) {
 
 // Every attempt shows its number; between two attempts the job says so and waits the delay; after
 // the last one the job ends with the server's reply.
+// A login that fails without a refusal to show ends the job with what happened; a greeting that
+// refuses ends it with the server's words.
+TEST_F(TransferFaults, AFailedLoginEndsTheJobWithItsReason) {
+    struct SCase {
+        const char* pszName;
+        std::function<void(CFakeFtpServer&)> script;
+        std::string strExpected;
+    };
+    const SCase cases[] = {
+        {"refusing greeting", [](CFakeFtpServer& s) { s.Reply("421 Too many connections").Close(); },
+         "421 Too many connections"},
+        {"closed after USER", [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER anonymous").Close(); },
+         FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, "USER"))},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        c.script(server);
+        ASSERT_TRUE(server.Start());
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_strUser.clear();
+        job.m_strPassword.clear();
+        job.m_timeouts = ShortTimeouts();
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = m_local.Path().string();
+        job.m_entries = {FileEntry("a.txt", 1)};
+        CScriptedObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+        EXPECT_EQ(observer.m_strResult, c.strExpected);
+        EXPECT_FALSE(observer.m_bSuccess);
+    }
+}
+
 TEST_F(TransferFaults, RefusedLoginIsTriedAgainAndEndsWithTheServersReply) {
     for (int nAttempts : {1, 3}) {
         SCOPED_TRACE(std::to_string(nAttempts) + " attempts");
@@ -957,7 +991,7 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
                 }
                 AimAt(*pJob, server);
                 // Shorter still than ShortTimeouts(): a third of the cases wait for the reply limit.
-                pJob->m_timeouts = {300ms, 3000ms, 300ms};
+                pJob->m_timeouts = {300ms, 3000ms, 300ms, 300ms};
                 pJob->m_strRemoteFolder = "/";
                 pJob->m_nRetries = 1;
                 CScriptedObserver observer;

@@ -1514,6 +1514,46 @@ INSTANTIATE_TEST_SUITE_P(
                                    "LIST"}),
     CaseName<STimeoutCase>);
 
+// A login that fails prints the server's reason, or what happened when there is none.
+struct SLoginReasonCase {
+    const char* pszName;
+    std::function<void(CFakeFtpServer&)> fnScript;
+    const char* pszExpected; // in what volmar-ftp prints
+};
+
+[[maybe_unused]] void PrintTo(const SLoginReasonCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
+class VolmarFtpLoginReason : public ::testing::TestWithParam<SLoginReasonCase> {};
+
+TEST_P(VolmarFtpLoginReason, IsPrinted) {
+    const SLoginReasonCase& c = GetParam();
+    CFakeFtpServer server;
+    c.fnScript(server);
+    ASSERT_TRUE(server.Start());
+    const SRunResult run = RunTool({"--timeout", "1", "ls", UrlOf(server, "/")});
+    server.Stop();
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_THAT(run.strErr, HasSubstr(c.pszExpected)) << Describe(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VolmarFtpLoginReason,
+    ::testing::Values(SLoginReasonCase{"RefusingGreeting",
+                                       [](CFakeFtpServer& server) {
+                                           server.Reply("421 Too many connections from your address").Close();
+                                       },
+                                       "421 Too many connections from your address"},
+                      SLoginReasonCase{"ClosedAfterUser",
+                                       [](CFakeFtpServer& server) {
+                                           server.Reply("220 fake").Expect("USER anonymous").Close();
+                                       },
+                                       "Login error: the server closed the connection after USER"},
+                      SLoginReasonCase{"NoGreeting", [](CFakeFtpServer& server) { server.Delay(4s); },
+                                       "Login error: no greeting from the server within 1 s"}),
+    CaseName<SLoginReasonCase>);
+
 // The final reply after the data waits for the server's work: it gets the larger of a minute and
 // --timeout, so a 226 that comes after the reply-line limit ends the command well.
 TEST(VolmarFtpTimeoutSlowReply, AFinalReplyLaterThanTimeoutStillCounts) {
@@ -1696,6 +1736,21 @@ INSTANTIATE_TEST_SUITE_P(Vsftpd, VolmarFtpTls,
                                            SToolTlsCase{"tls_explicit", "ftp", {"--tls", "explicit"}, false},
                                            SToolTlsCase{"tls_implicit", "ftp", {"--tls=implicit"}, true}),
                          CaseName<SToolTlsCase>);
+
+// ftpes:// (or ftp://) to an implicit-TLS port: the server waits for a TLS hello and never greets;
+// the tool says to use ftps:// instead of that the server did not answer.
+TEST(VolmarFtpTlsPort, ImplicitPortWithoutImplicitTlsSaysToUseFtps) {
+    CVsftpdServer server;
+    server.EnableTls({.certFile = ToolCertificates().Server().certFile,
+                      .keyFile = ToolCertificates().Server().keyFile,
+                      .bImplicit = true});
+    BIVANE_START_VSFTPD_OR_SKIP(server);
+    for (const char* pszScheme : {"ftpes", "ftp"}) {
+        const SRunResult run = RunTool({"--timeout", "1", "ls", LoginUrl(pszScheme, server, "/")});
+        EXPECT_EQ(run.nStatus, 1) << Describe(run);
+        EXPECT_THAT(run.strErr, HasSubstr("the server speaks TLS at once: use ftps://")) << Describe(run);
+    }
+}
 
 // A self-signed certificate without a terminal: rejected before the user name goes out; --insecure
 // accepts it with a warning, every time; a fingerprint in the trust file accepts it silently.

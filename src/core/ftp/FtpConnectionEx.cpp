@@ -9,11 +9,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -139,6 +141,70 @@ bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
     }
     m_pTls->SetSessionSource(m_control.Tls());
     return true;
+}
+
+namespace {
+
+// "10", or "1.5" for a limit that is not whole seconds.
+std::string SecondsText(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0)
+        return std::to_string(limit.count() / 1000);
+    char szText[32];
+    std::snprintf(szText, sizeof szText, "%.1f", static_cast<double>(limit.count()) / 1000.0);
+    return szText;
+}
+
+} // namespace
+
+bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
+    const auto fail = [this](const std::string& strReason) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::LoginErrorBecause, strReason));
+        CloseControl();
+        return false;
+    };
+    // In plain FTP the wait comes first, so that a silent server is still connected when it is over: a
+    // server that speaks TLS at once (an implicit-TLS port reached with ftp:// or ftpes://) says
+    // nothing until the client's hello, and one is sent to tell it from a server that hangs.
+    if (!m_control.IsTls() && !m_received.HasPending()) {
+        const ESocketStatus eStatus = m_control.Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
+        if (eStatus == ESocketStatus::TimedOut) {
+            const bool bTls = AnswersTls(m_control, strHost, DeadlineAfter(m_timeouts.replyLine));
+            return fail(bTls ? Tx(FtpTexts::ServerSpeaksTls)
+                             : FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
+        }
+        if (eStatus != ESocketStatus::Ok) {
+            HandleSocketFailure(eStatus, m_control, true);
+            CloseControl();
+            return false;
+        }
+    }
+    const int nCode = ReadReply();
+    if (nCode == 0 && m_strReply.empty()) {
+        if (IsCancelled()) {
+            CloseControl();
+            return false;
+        }
+        return fail(m_bReplyTimedOut ? FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine))
+                                     : Tx(FtpTexts::ClosedBeforeGreeting));
+    }
+    // A greeting that refuses (421: too many connections) is the reason, and so is one that is no FTP
+    // reply at all; nothing more is sent.
+    if (nCode >= 400 || nCode < 100) {
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
+        CloseControl();
+        return false;
+    }
+    return true;
+}
+
+void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
+    if (!m_strReply.empty())
+        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
+    else if (m_bReplyTimedOut)
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
+    else
+        NotifyEventSink(FTPEVT_ERROR,
+                        FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));
 }
 
 bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) {
@@ -271,6 +337,7 @@ bool CFtpConnectionEx::ReadLine(std::string& strLine) {
 
 bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit) {
     strLine.clear();
+    m_bReplyTimedOut = false;
     // The deadline is set once: a line that trickles in byte by byte must still be complete in time.
     Deadline deadline = DeadlineAfter(limit);
     for (;;) {
@@ -292,8 +359,10 @@ bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::millise
         std::size_t nReceived = 0;
         ESocketStatus eStatus = m_control.Receive(szBuffer, sizeof szBuffer, nReceived, deadline);
         if (eStatus != ESocketStatus::Ok) {
-            if (eStatus == ESocketStatus::TimedOut)
+            if (eStatus == ESocketStatus::TimedOut) {
+                m_bReplyTimedOut = true;
                 NotifyEventSink(FTPEVT_INFO, Tx(FtpTexts::ReplyTimedOut));
+            }
             HandleSocketFailure(eStatus, m_control, true);
             return false;
         }
@@ -380,7 +449,8 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
 
     if (m_eSecurity == EFtpSecurity::Implicit && !SecureControl(strHost, nPort))
         return false;
-    ReadReply(); // the greeting; its code tells nothing the USER reply will not
+    if (!ReadGreeting(strHost))
+        return false;
     int nCode = 0;
     if (m_eSecurity == EFtpSecurity::ExplicitIfOffered || m_eSecurity == EFtpSecurity::ExplicitRequired) {
         if (!Command("AUTH TLS", nCode)) {
@@ -399,11 +469,14 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
             return false;
         }
     }
-    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331)
+    const char* pszStep = "USER";
+    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
+        pszStep = "PASS";
         SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
+    }
     if (nCode != 230) {
         if (!IsCancelled())
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
+            ReportLoginFailure(pszStep);
         CloseControl();
         return false;
     }

@@ -198,6 +198,12 @@ private:
     bool SlowCommand(const std::string& strCommand, int& nCode);
     bool CommandWithin(const std::string& strCommand, int& nCode, std::chrono::milliseconds limit);
     bool ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit);
+    // The greeting, after the connection (and its TLS handshake when implicit). False, the login
+    // error told and the connection closed, when there is none or it refuses the login.
+    bool ReadGreeting(const std::string& strHost);
+    // The login error after a failed USER or PASS (strStep): plain when the server's reply tells
+    // why, else with what happened.
+    void ReportLoginFailure(const char* pszStep);
     int ReadReplyWithin(std::chrono::milliseconds limit);
     bool OpenPassive();
     // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
@@ -246,8 +252,9 @@ private:
     std::string m_strDataHost;
     bool m_bPassive = false;
     std::string m_strReply;
-    std::string m_strReplyBytes; // m_strReply as the server sent it, before any conversion
-    std::string m_strLineBytes;  // the last line ReadLine() read, as the server sent it
+    std::string m_strReplyBytes;   // m_strReply as the server sent it, before any conversion
+    std::string m_strLineBytes;    // the last line ReadLine() read, as the server sent it
+    bool m_bReplyTimedOut = false; // the last reply line did not come in time
     bool m_bConnected = false;
     bool m_bStoreBegan = false;
     std::unique_ptr<CTcpSocket> m_pDataSocket;

@@ -13,6 +13,15 @@ inline constexpr SText CannotSend{"無法傳送回應", "Cannot send the command
 inline constexpr SText AccountError{"帳號錯誤", "Account error"};
 inline constexpr SText CannotConnect{"無法連線", "Cannot connect"};
 inline constexpr SText LoginError{"登入錯誤", "Login error"};
+// A login that failed without a reply of the server to show: what happened instead.
+inline constexpr SText LoginErrorBecause{"登入錯誤：%s", "Login error: %s"};
+inline constexpr SText ClosedAfter{"伺服器在 %s 之後關閉了連線", "the server closed the connection after %s"};
+inline constexpr SText ClosedBeforeGreeting{"伺服器未送出歡迎訊息即關閉了連線",
+                                            "the server closed the connection without a greeting"};
+inline constexpr SText NoGreeting{"%s 秒內沒有收到伺服器的歡迎訊息",
+                                  "no greeting from the server within %s s"};
+inline constexpr SText ServerSpeaksTls{"伺服器一開始就使用 TLS：請改用 ftps://",
+                                       "the server speaks TLS at once: use ftps://"};
 inline constexpr SText InvalidTransferType{"無效傳輸類型", "Invalid transfer type"};
 inline constexpr SText InvalidPasv{"無效 PASV 回應", "Invalid PASV reply"};
 inline constexpr SText CannotOpenDataConnection{"無法建立資料連線", "Cannot establish the data connection"};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -199,6 +200,19 @@ std::vector<ECertificateProblem> CFtpTlsContext::Problems(SSL* pSsl, X509* pCert
         X509_cmp_current_time(X509_get0_notAfter(pCertificate)) <= 0)
         AddProblem(problems, ECertificateProblem::NotValidNow);
     return problems;
+}
+
+bool AnswersTls(CTcpSocket& socket, const std::string& strHost,
+                std::chrono::steady_clock::time_point deadline) {
+    // A context of its own: nothing of this handshake is kept or trusted, it only tells the protocol.
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> pContext(SSL_CTX_new(TLS_client_method()),
+                                                               &SSL_CTX_free);
+    if (!pContext)
+        return false;
+    SSL_CTX_set_verify(pContext.get(), SSL_VERIFY_NONE, nullptr);
+    const bool bTls = socket.StartTls(pContext.get(), strHost, nullptr, deadline) == ESocketStatus::Ok;
+    ERR_clear_error();
+    return bTls;
 }
 
 std::string CertificateSha256(X509* pCertificate) {

@@ -2,6 +2,7 @@
 
 #include "ftp/FtpSecurity.h"
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -56,6 +57,13 @@ private:
     ssl_session_st* m_pControlTicket = nullptr; // a copy, never offered itself (TLS 1.3 only)
     std::vector<int> m_arrVerifyErrors;
 };
+
+class CTcpSocket;
+
+// Whether the peer on `socket` (which has sent nothing) answers a TLS hello with a handshake: a server
+// that speaks TLS at once. The socket runs TLS afterwards, or has failed; either way it is for closing.
+bool AnswersTls(CTcpSocket& socket, const std::string& strHost,
+                std::chrono::steady_clock::time_point deadline);
 
 SCertificateInfo CertificateInfoOf(x509_st* pCertificate);
 // "AB:CD:..." of the DER form; empty for null.
