@@ -7,14 +7,18 @@
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
+#include "UnpackedFtpServers.h"
 #include "VsftpdServer.h"
 
 #include "ftp/FtpTexts.h"
 #include "ftp/TrustedCertificates.h"
+#include "net/SocketLayer.h"
 #include "settings/SettingsStore.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/TransferTexts.h"
+#include "transfer/UploadThread.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -164,4 +168,51 @@ TEST(FtpsJobs, RejectedCertificateFailsTheDownloadBeforeTheLogin) {
     for (const auto& [eKind, strText] : observer.m_trace)
         EXPECT_THAT(strText, Not(HasSubstr("USER"))) << "no login without a trusted certificate";
     EXPECT_FALSE(fs::exists(local.Path() / "a.txt"));
+}
+
+// Jobs of three lanes each to a proftpd with its TLS defaults (TLS 1.3, every data connection must
+// resume the control connection's session): a folder of many files up, then down again. Each lane is
+// a login of its own whose data connections run past the tickets its control connection brought.
+TEST(FtpsJobs, ManyFilesOnThreeLanesToAServerThatRequiresSessionReuse) {
+    SetTextLanguage(ELanguage::English);
+    ASSERT_TRUE(InitSocketLayer());
+    ASSERT_FALSE(JobCertificates().CaFile().empty()) << JobCertificates().Error();
+    CProftpdServer server;
+    server.MakeFolder("dst");
+    server.EnableTls({.certFile = JobCertificates().Server().certFile,
+                      .keyFile = JobCertificates().Server().keyFile,
+                      .bForce = true});
+    BIVANE_START_UNPACKED_OR_SKIP(server);
+    CTempFolder local("bivane-ftps-lanes");
+    for (int i = 0; i < 15; ++i)
+        WriteLocal(local.Path() / "tree" / ("f" + std::to_string(i) + ".bin"),
+                   RandomBytes(20000 + static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    const auto aim = [&](CTransferThread& job) {
+        AimAt(job, server, true);
+        job.m_eSecurity = EFtpSecurity::ExplicitRequired;
+        job.m_tls.strCaFile = JobCertificates().CaFile().string();
+        job.m_nParallel = 3;
+    };
+
+    CUploadThread upload;
+    aim(upload);
+    upload.m_strRemoteFolder = "/dst";
+    upload.m_entries = {LocalEntry(local.Path() / "tree")};
+    CScriptedObserver uploaded;
+    ASSERT_TRUE(RunJob(upload, uploaded));
+    EXPECT_TRUE(uploaded.m_bSuccess) << uploaded.m_strResult << server.Logs();
+    EXPECT_THAT(uploaded.m_failed, IsEmpty());
+    ExpectSameTree(local.Path() / "tree", server.PathOf("dst/tree"));
+
+    CDownloadThread download;
+    aim(download);
+    download.m_strRemoteFolder = "/dst";
+    download.m_strLocalFolder = (local.Path() / "back").string();
+    fs::create_directories(local.Path() / "back");
+    download.m_entries = {FolderEntry("tree")};
+    CScriptedObserver downloaded;
+    ASSERT_TRUE(RunJob(download, downloaded));
+    EXPECT_TRUE(downloaded.m_bSuccess) << downloaded.m_strResult << server.Logs();
+    ExpectSameTree(local.Path() / "tree", local.Path() / "back" / "tree");
+    EXPECT_THAT(server.Logs(), Not(HasSubstr("did not reuse")));
 }
