@@ -201,7 +201,7 @@ private:
     // The greeting, after the connection (and its TLS handshake when implicit). False, the login
     // error told and the connection closed, when there is none or it refuses the login.
     bool ReadGreeting(const std::string& strHost);
-    // The login error after a failed USER or PASS (strStep): plain when the server's reply tells
+    // The login error after a failed USER or PASS (pszStep): plain when the server's reply tells
     // why, else with what happened.
     void ReportLoginFailure(const char* pszStep);
     int ReadReplyWithin(std::chrono::milliseconds limit);
