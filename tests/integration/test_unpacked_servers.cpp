@@ -1,8 +1,9 @@
 // The engine against proftpd and pure-ftpd (unpacked from their Debian packages by scripts/setup): a
-// plain login, listing, download and upload on each, and pure-ftpd's late refusal of a wrong password,
-// which must read as the refusal it is.
+// plain login, listing, download and upload on each, proftpd with implicit TLS, and pure-ftpd's late
+// refusal of a wrong password, which must read as the refusal it is.
 
 #include "TempFolder.h"
+#include "TestCertificates.h"
 #include "TestFiles.h"
 #include "UnpackedFtpServers.h"
 
@@ -77,9 +78,34 @@ TEST_P(UnpackedServers, LoginListDownloadUpload) {
 INSTANTIATE_TEST_SUITE_P(Servers, UnpackedServers, ::testing::Values("proftpd", "pure_ftpd"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return param.param; });
 
+// proftpd with implicit TLS (TLS from the first byte): the fixture waits for its greeting after a
+// handshake, and the engine logs in and lists with Implicit.
+TEST(UnpackedServersTls, ProftpdWithImplicitTls) {
+    CTestCertificates certificates;
+    ASSERT_TRUE(certificates.Make()) << certificates.Error();
+    CProftpdServer server;
+    server.MakeFile("a.txt", "hello");
+    server.EnableTls({.certFile = certificates.Server().certFile,
+                      .keyFile = certificates.Server().keyFile,
+                      .bImplicit = true,
+                      .bForce = true});
+    BIVANE_START_UNPACKED_OR_SKIP(server);
+    CTextSink sink;
+    CFtpConnectionEx ftp;
+    ftp.SetEventSink(&sink);
+    ftp.SetSecurity(EFtpSecurity::Implicit, {.strCaFile = certificates.CaFile().string()});
+    ASSERT_TRUE(ftp.Connect(server.Host(), server.User(), server.Password(), server.Port(), true))
+        << sink.m_strTrace << server.Logs();
+    EXPECT_TRUE(ftp.IsTls());
+    const CTempFolder local("unpacked-tls");
+    ASSERT_TRUE(ftp.Retrieve("a.txt", (local.Path() / "a.txt").string(), false, true)) << sink.m_strTrace;
+    EXPECT_EQ(ReadLocal(local.Path() / "a.txt"), "hello");
+    EXPECT_TRUE(ftp.Disconnect());
+}
+
 // pure-ftpd answers a wrong password only after several seconds. With a line limit shorter than that
-// delay (2 s here, below its least delay; 10 s by default, which the delay comes near) the refusal is still read: the user is
-// told the login was refused, with the server's words, not that the server did not answer.
+// delay (2 s here, below its least delay; 10 s by default, which the delay comes near) the refusal is still
+// read: the user is told the login was refused, with the server's words, not that the server did not answer.
 TEST(PureFtpdLogin, ALateRefusalOfThePasswordIsARefusal) {
     SetTextLanguage(ELanguage::English);
     CPureFtpdServer server;
