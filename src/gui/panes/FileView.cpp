@@ -86,8 +86,8 @@ CFileView::CFileView(QWidget* pParent)
     : QWidget(pParent), m_pModel(new CFileItemModel(this)),
       m_pSelection(new QItemSelectionModel(m_pModel, this)), m_pStack(new QStackedWidget(this)),
       m_pTree(new CRowsView<QTreeView>(this)), m_pList(new CRowsView<QListView>(this)) {
-    s_bSortAscending = true;
-
+    // The shared direction is left as it is: a side that gets a new pane (a connect, a disconnect, a
+    // drive) keeps sorting the way both sides do.
     m_pTree->setModel(m_pModel);
     m_pTree->setSelectionModel(m_pSelection);
     m_pTree->setRootIsDecorated(false);
@@ -141,6 +141,14 @@ CFileView::CFileView(QWidget* pParent)
     // managers; whether the pane allows it is OnBeginLabelEdit's answer.
     m_pTree->setEditTriggers(QAbstractItemView::SelectedClicked);
     m_pList->setEditTriggers(QAbstractItemView::SelectedClicked);
+    // A double click on a row opens it as Enter does; the click before it has selected the row.
+    for (QAbstractItemView* pView :
+         {static_cast<QAbstractItemView*>(m_pTree), static_cast<QAbstractItemView*>(m_pList)}) {
+        connect(pView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (!m_bEditingLabel && IsRowSelected(index.row()))
+                OpenSelectedItem();
+        });
+    }
     SetShowSelAlways(false);
 
     SetViewStyle(FILEVIEW_ID_DETAILS);
@@ -223,7 +231,9 @@ bool CFileView::IsConsidered(const CFileItem& item, bool bFolders) const {
 }
 
 bool CFileView::IsRowSelected(int nRow) const {
-    return m_pSelection->isRowSelected(nRow, QModelIndex());
+    // The name decides: the icon styles show and select the name column alone, the details style
+    // whole rows.
+    return m_pSelection->isSelected(m_pModel->index(nRow, FILEVIEW_COLUMN_NAME));
 }
 
 void CFileView::SelectMatching(const QString& strPatterns) {
@@ -314,12 +324,16 @@ void CFileView::OnUpOneLevel() {
 }
 
 std::vector<int> CFileView::SelectedRows() const {
+    // By ranges, not by index: a selection of every row of a large folder holds a handful of them.
     std::vector<int> arrRows;
-    const QModelIndexList arrSelected = m_pSelection->selectedRows();
-    arrRows.reserve(static_cast<std::size_t>(arrSelected.size()));
-    for (const QModelIndex& index : arrSelected)
-        arrRows.push_back(index.row());
+    for (const QItemSelectionRange& range : m_pSelection->selection()) {
+        if (range.left() > FILEVIEW_COLUMN_NAME || range.right() < FILEVIEW_COLUMN_NAME)
+            continue;
+        for (int nRow = range.top(); nRow <= range.bottom(); ++nRow)
+            arrRows.push_back(nRow);
+    }
     std::sort(arrRows.begin(), arrRows.end());
+    arrRows.erase(std::unique(arrRows.begin(), arrRows.end()), arrRows.end());
     return arrRows;
 }
 
