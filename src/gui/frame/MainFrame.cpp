@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -36,8 +37,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -53,6 +57,38 @@ const char* const kSidePrefixes[2] = {"left", "right"};
 
 QString Utf8(const std::string& str) {
     return QString::fromStdString(str);
+}
+
+// A field the user types into: while it has the focus, every key is its own, none a command.
+bool IsTextField(const QObject* pObject) {
+    if (const auto* pLine = qobject_cast<const QLineEdit*>(pObject))
+        return !pLine->isReadOnly();
+    if (const auto* pText = qobject_cast<const QTextEdit*>(pObject))
+        return !pText->isReadOnly();
+    if (const auto* pPlain = qobject_cast<const QPlainTextEdit*>(pObject))
+        return !pPlain->isReadOnly();
+    // An editable combo box (the address bar) keeps the focus for its edit field.
+    if (const auto* pCombo = qobject_cast<const QComboBox*>(pObject))
+        return pCombo->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(pObject) != nullptr;
+}
+
+// A label's text with its mnemonic drawn underlined, for a label that must not own the mnemonic's
+// key: that key is a command of the window, and a second owner would make Qt drop it as ambiguous.
+QString UnderlinedMnemonic(const QString& strText) {
+    QString strHtml;
+    for (qsizetype i = 0; i < strText.size(); ++i) {
+        if (strText[i] == QLatin1Char('&') && i + 1 < strText.size()) {
+            ++i;
+            if (strText[i] != QLatin1Char('&')) {
+                strHtml +=
+                    QStringLiteral("<u>") + QString(strText[i]).toHtmlEscaped() + QStringLiteral("</u>");
+                continue;
+            }
+        }
+        strHtml += QString(strText[i]).toHtmlEscaped();
+    }
+    return strHtml;
 }
 
 } // namespace
@@ -74,13 +110,14 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     auto* pAddressBar = new QToolBar(tr("網址(&D)："), this);
     pAddressBar->setObjectName(QStringLiteral("addressBar"));
     pAddressBar->setMovable(false);
-    auto* pLabel = new QLabel(tr("網址(&D)："), pAddressBar);
+    // Alt+D is the focus-address command's; the label only shows it.
+    auto* pLabel = new QLabel(UnderlinedMnemonic(tr("網址(&D)：")), pAddressBar);
+    pLabel->setTextFormat(Qt::RichText);
     pLabel->setContentsMargins(4, 0, 4, 0);
     m_pAddressCombo = new CAddressComboBox(pAddressBar);
     m_pAddressCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pAddressCombo->FillDrives();
     m_pAddress = m_pAddressCombo->lineEdit();
-    pLabel->setBuddy(m_pAddressCombo);
     pAddressBar->addWidget(pLabel);
     pAddressBar->addWidget(m_pAddressCombo);
     m_pAddressBar = pAddressBar;
@@ -118,7 +155,7 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, static_cast<QToolBar*>(m_pAddressBar));
-    // Tab and Ctrl+A act wherever the focus is in this window.
+    // Tab acts wherever the focus is in this window, and text fields keep their keys.
     qApp->installEventFilter(this);
 
     if (const CBivaneApp* pApp = GetApp()) {
@@ -146,6 +183,7 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     RightPane()->OnActivateView(false);
     LeftPane()->OnActivateView(true);
     UpdateLocation();
+    UpdateCommands();
     LeftPane()->DetailsView()->setFocus();
 }
 
@@ -399,6 +437,8 @@ void CMainFrame::CreateMenus() {
             m_pActive->OnEditPaste();
     });
     pPaste->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    AddCommand(nullptr, "selectAllCommand", QString(), QKeySequence(Qt::CTRL | Qt::Key_A),
+               [this] { OnSelectAll(); });
     AddCommand(nullptr, "focusAddressCommand", QString(), QKeySequence(Qt::ALT | Qt::Key_D), [this] {
         if (m_pAddressBar->isVisible()) {
             m_pAddress->setFocus();
@@ -493,6 +533,16 @@ void CMainFrame::InstallPane(int iSide, CPaneFrame* pFrame) {
     pFrame->setObjectName(QLatin1String(kFrameNames[iSide]));
     pPane->setObjectName(QLatin1String(kPaneNames[iSide]));
     connect(pPane, &CFileView::FocusGained, this, &CMainFrame::SetActivePane);
+    // The item commands follow the active pane's selection; a new listing resets it without a signal
+    // of the selection model.
+    const auto Update = [this, pPane] {
+        if (pPane == m_pActive)
+            UpdateCommands();
+    };
+    connect(pPane->SelectionModel(), &QItemSelectionModel::selectionChanged, this, Update);
+    connect(pPane->Model(), &QAbstractItemModel::modelReset, this, Update);
+    connect(pPane->Model(), &QAbstractItemModel::rowsRemoved, this, Update);
+    connect(pPane->Model(), &QAbstractItemModel::layoutChanged, this, Update);
     CFileView* pOther = m_sides[1 - iSide].pPane;
     pPane->SetOtherPane(pOther);
     if (pOther != nullptr)
@@ -555,6 +605,7 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
         m_pActive = pNew;
         pNew->ActiveView()->setFocus();
         UpdateLocation();
+        UpdateCommands();
     }
 }
 
@@ -797,12 +848,23 @@ void CMainFrame::SetActivePane(CFileView* pPane) {
     m_pActive = pPane;
     m_pActive->OnActivateView(true);
     UpdateLocation();
+    UpdateCommands();
 }
 
 void CMainFrame::OnSwitchPane() {
     CFileView* pOther = OtherPane(m_pActive);
     SetActivePane(pOther);
     pOther->ActiveView()->setFocus();
+}
+
+void CMainFrame::UpdateCommands() {
+    // Nothing selected, or ".." first: the item commands have nothing to act on (F3 would go up).
+    const bool bItems = m_pActive != nullptr && m_pActive->OnUpdateItemCommand();
+    for (const char* pszName : {"viewCommand", "editCommand", "copyCommand", "moveCommand", "deleteCommand",
+                                "toolbarDeleteCommand", "propertiesCommand"}) {
+        if (QAction* pAction = Command(QLatin1String(pszName)))
+            pAction->setEnabled(bItems);
+    }
 }
 
 void CMainFrame::OnSelectAll() {
@@ -910,20 +972,22 @@ void CMainFrame::OnRefresh() {
 }
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {
-    if (pEvent->type() == QEvent::KeyPress && pWatched->isWidgetType() &&
-        static_cast<QWidget*>(pWatched)->window() == this) {
-        auto* pKey = static_cast<QKeyEvent*>(pEvent);
-        if (pKey->key() == Qt::Key_Tab && pKey->modifiers() == Qt::NoModifier) {
-            OnSwitchPane();
+    const bool bKey = pEvent->type() == QEvent::KeyPress || pEvent->type() == QEvent::ShortcutOverride;
+    if (!bKey || !pWatched->isWidgetType() || static_cast<QWidget*>(pWatched)->window() != this)
+        return QMainWindow::eventFilter(pWatched, pEvent);
+    // While a name, an address or any other text is typed, no key is a command: Ctrl+A, Tab,
+    // Delete and the F-keys all go to the field.
+    if (IsTextField(QApplication::focusWidget())) {
+        if (pEvent->type() == QEvent::ShortcutOverride && pWatched == QApplication::focusWidget()) {
+            pEvent->accept();
             return true;
         }
-        // Selects in the active pane; the key still goes on (to the address bar's edit field too).
-        if (pKey->key() == Qt::Key_A && pKey->modifiers() == Qt::ControlModifier && pWatched == focusWidget())
-            OnSelectAll();
+        return QMainWindow::eventFilter(pWatched, pEvent);
     }
-    // While the address is typed, no key is a command: it all goes to the edit field.
-    if (pWatched == m_pAddress && pEvent->type() == QEvent::ShortcutOverride) {
-        pEvent->accept();
+    auto* pKey = static_cast<QKeyEvent*>(pEvent);
+    if (pEvent->type() == QEvent::KeyPress && pKey->key() == Qt::Key_Tab &&
+        pKey->modifiers() == Qt::NoModifier) {
+        OnSwitchPane();
         return true;
     }
     return QMainWindow::eventFilter(pWatched, pEvent);

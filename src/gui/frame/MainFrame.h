@@ -104,6 +104,8 @@ private:
     QAction* AddCommand(QMenu* pMenu, const char* pszName, const QString& strText, const QKeySequence& key,
                         std::function<void()> fnCommand, const QString& strPromptAndTip = QString());
     void AddSideMenu(int iSide, QMenu* pMenu);
+    // Enables the item commands (F3-F6, F8, Alt+Enter, their menu items and buttons) as the active
+    // pane's selection allows.
     void UpdateCommands();
 
     // Puts a new pane of the other kind into the side; nothing when it already is of that kind.

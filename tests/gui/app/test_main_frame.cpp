@@ -100,6 +100,11 @@ protected:
     void Key(int nKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* pTarget = m_bInAddress ? static_cast<QWidget*>(m_pFrame->AddressBar())
                                         : m_pFrame->ActivePane()->ActiveView();
+        // Shortcuts act only in the active window; a closed dialog may leave none active here.
+        if (!m_pFrame->isActiveWindow()) {
+            m_pFrame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m_pFrame));
+        }
         pTarget->setFocus();
         QTest::keyClick(pTarget, static_cast<Qt::Key>(nKey), modifiers);
     }
@@ -133,12 +138,12 @@ TEST_F(MainFrameTest, KeysReachTheirCommandsButNotWhileTheAddressIsTyped) {
         EXPECT_EQ(strTarget, Q(m_right.Path()) + "/");
     }
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_right.Path() / "only-left.txt"); }));
-    // Tab makes the other side active, also from the address bar.
+    // Tab makes the other side active; in the address bar it is the field's.
     Key(Qt::Key_Tab);
     EXPECT_EQ(m_pFrame->ActivePane(), m_pFrame->RightPane());
-    m_bInAddress = true;
     Key(Qt::Key_Tab);
     EXPECT_EQ(m_pFrame->ActivePane(), pLeft);
+    m_bInAddress = true;
     // Typed into the address bar, F5 and Delete are the edit field's.
     m_pFrame->AddressEdit()->setText(QStringLiteral("abc"));
     Select(pLeft, "same.txt");
@@ -150,10 +155,14 @@ TEST_F(MainFrameTest, KeysReachTheirCommandsButNotWhileTheAddressIsTyped) {
     WaitUntil([&] { return settle.hasExpired(); });
     EXPECT_EQ(ReadLocal(m_right.Path() / "same.txt"), "same");
     EXPECT_TRUE(std::filesystem::exists(m_left.Path() / "same.txt"));
-    // Ctrl+A selects the active pane's files (folders only with SelectFolders), also from there.
+    // Ctrl+A there selects the typed text, not the rows; in the list, the pane's files (folders only
+    // with SelectFolders).
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(m_pFrame->AddressEdit()->hasSelectedText());
+    EXPECT_EQ(Selected(pLeft), (std::vector<std::string>{"same.txt"}));
+    m_bInAddress = false;
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selected(pLeft), (std::vector<std::string>{"older.txt", "only-left.txt", "same.txt"}));
-    EXPECT_TRUE(m_pFrame->AddressEdit()->hasSelectedText()) << "the edit field gets the key too";
 }
 
 TEST_F(MainFrameTest, EveryCommandHasItsKeys) {
@@ -189,6 +198,7 @@ TEST_F(MainFrameTest, EveryCommandHasItsKeys) {
         {"clipboardPasteCommand",
          {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
         {"focusAddressCommand", {QKeySequence(Qt::ALT | Qt::Key_D)}},
+        {"selectAllCommand", {QKeySequence(Qt::CTRL | Qt::Key_A)}},
         {"compareCommand", {}},
         {"settingsCommand", {}},
         {"leftDisconnectCommand", {}},
