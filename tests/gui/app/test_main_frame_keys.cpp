@@ -342,6 +342,31 @@ TEST_F(MainFrameKeys, ItemCommandsNeedAnItemAsTheFirstSelectedRow) {
     ExpectEnabled(false);
 }
 
+// The same in an FTP pane: F3 on ".." does not go up.
+TEST_F(MainFrameKeys, ItemCommandsOfAnFtpPaneNeedAnItemToo) {
+    CPyftpdServer server;
+    server.MakeFile("pub/remote.txt", "remote");
+    ASSERT_TRUE(server.Start()) << server.Error();
+    Start();
+    CFtpView* pFtp = m_pFrame->ConnectPane(
+        false, QString::fromStdString(server.Host()), QString::fromStdString(server.User()),
+        QString::fromStdString(server.Password()), server.Port(), true, QStringLiteral("/pub"));
+    ASSERT_TRUE(WaitUntil([&] { return pFtp->IsConnected() && !pFtp->IsBusy(); }));
+    FocusList(pFtp);
+    QAction* pView = m_pFrame->Command(QStringLiteral("viewCommand"));
+    QAction* pDelete = m_pFrame->Command(QStringLiteral("deleteCommand"));
+    ClickRow(pFtp, "remote.txt");
+    EXPECT_TRUE(pView->isEnabled());
+    EXPECT_TRUE(pDelete->isEnabled());
+    Press(Qt::Key_Home);
+    EXPECT_FALSE(pView->isEnabled());
+    EXPECT_FALSE(pDelete->isEnabled());
+    Press(Qt::Key_F3);
+    QTest::qWait(200);
+    EXPECT_FALSE(pFtp->IsBusy());
+    EXPECT_EQ(pFtp->m_strPath.toStdString(), "/pub");
+}
+
 // Each command key acts on every press, the second of two in a row too, and no key has two owners.
 TEST_F(MainFrameKeys, EachCommandKeyActsOnEveryPress) {
     for (const char* pszLanguage : {"zh_TW", "en"}) {
