@@ -13,6 +13,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,7 +151,6 @@ CFileView::CFileView(QWidget* pParent)
         });
     }
     SetShowSelAlways(false);
-
     SetViewStyle(FILEVIEW_ID_DETAILS);
     SetSortHeader(m_nSortColumn);
 }
@@ -472,8 +472,18 @@ bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
         pEvent->accept();
         return true;
     }
-    if ((pWatched == m_pTree || pWatched == m_pList) && pEvent->type() == QEvent::FocusIn)
+    if ((pWatched == m_pTree || pWatched == m_pList) && pEvent->type() == QEvent::FocusIn) {
+        // Given the focus without a current row (rows came into an empty listing by an upload or a
+        // new folder), Qt would make the first row current and leave it unselected, and the item
+        // commands would not see the row the user sees focused. It is selected too, as after a
+        // listing; a click that gives the focus selects its own row.
+        if (static_cast<QFocusEvent*>(pEvent)->reason() != Qt::MouseFocusReason &&
+            !m_pSelection->currentIndex().isValid() && !m_pSelection->hasSelection() &&
+            m_pModel->rowCount() > 0)
+            m_pSelection->setCurrentIndex(m_pModel->index(0, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         emit FocusGained(this);
+    }
     if ((pWatched == m_pTree || pWatched == m_pList) && pEvent->type() == QEvent::KeyPress &&
         !m_bEditingLabel) {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);

@@ -367,6 +367,40 @@ TEST_F(MainFrameKeys, ItemCommandsOfAnFtpPaneNeedAnItemToo) {
     EXPECT_EQ(pFtp->m_strPath.toStdString(), "/pub");
 }
 
+// Rows that come into an empty listing (here by an upload) are unselected; when the pane then gets
+// the focus, the row it focuses is also selected, as after a listing, and F5 acts on it.
+TEST_F(MainFrameKeys, TheFocusedRowAfterAnEmptyListingIsSelected) {
+    CPyftpdServer server;
+    ASSERT_TRUE(server.Start()) << server.Error();
+    Start({{"ConfirmCopy", 0}});
+    CFtpView* pFtp = m_pFrame->ConnectPane(
+        false, QString::fromStdString(server.Host()), QString::fromStdString(server.User()),
+        QString::fromStdString(server.Password()), server.Port(), true, QStringLiteral("/"));
+    ASSERT_TRUE(WaitUntil([&] { return pFtp->IsConnected() && !pFtp->IsBusy(); }));
+    ASSERT_EQ(pFtp->Model()->rowCount(), 0);
+    FocusList(m_pFrame->LeftPane());
+    ClickRow(m_pFrame->LeftPane(), "a.txt");
+    {
+        CModalSequence answers({[&](QWidget* pDialog) { ClickButton(pDialog, "ok"); }});
+        Press(Qt::Key_F5);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return pFtp->Model()->rowCount() == 1; }, 20000));
+    FocusList(m_pFrame->LeftPane());
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(m_pFrame->ActivePane(), pFtp);
+    EXPECT_EQ(pFtp->SelectionModel()->currentIndex().row(), 0);
+    EXPECT_EQ(Selected(pFtp), Names_t{"a.txt"});
+    QString strSource;
+    CModalSequence dialog({[&](QWidget* pDialog) {
+        if (auto* pEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("source")))
+            strSource = pEdit->text();
+        qobject_cast<QDialog*>(pDialog)->reject();
+    }});
+    Press(Qt::Key_F5);
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Handled() == 1; }, 3000)) << "F5 did nothing";
+    EXPECT_EQ(strSource, QStringLiteral("a.txt"));
+}
+
 // Each command key acts on every press, the second of two in a row too, and no key has two owners.
 TEST_F(MainFrameKeys, EachCommandKeyActsOnEveryPress) {
     for (const char* pszLanguage : {"zh_TW", "en"}) {

@@ -387,8 +387,9 @@ TEST(FileView, AMouseDragOfSelectedRowsStartsThePanesDragInEveryStyle) {
         view.SetViewStyle(nStyle);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        // Two rows selected; the press on one of them keeps both, and the move past the start distance
-        // hands the drag to the pane.
+        // Two rows selected (alone: the focus the shown view got has selected its first row); the press
+        // on one of them keeps both, and the move past the start distance hands the drag to the pane.
+        view.SelectionModel()->clearSelection();
         SelectNames(view, {"a.txt", "c.txt"});
         auto* pView = static_cast<QAbstractItemView*>(view.ActiveView());
         const QPoint press =
