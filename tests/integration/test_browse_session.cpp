@@ -347,6 +347,23 @@ TEST_F(BrowseSessionPyftpd, MakesRenamesAndDeletesTrees) {
     EXPECT_EQ(Names(listed.arrEntries), (std::set<std::string>{"keep.txt", "new", "renamed.txt"}));
 }
 
+// A Delete of a folder (F8 in the pane) removes a link in its tree as a link, also where the machine
+// listing calls the link a folder: the folder it points to, outside the tree, keeps its files.
+TEST_F(BrowseSessionPyftpd, DeletesATreeWithoutFollowingItsLinks) {
+    m_server.MakeFile("kept/k.txt", "k");
+    m_server.MakeFile("tree/a.txt", "a");
+    fs::create_directory_symlink("../kept", m_server.PathOf("tree/link"));
+    fs::create_directory_symlink("..", m_server.PathOf("tree/up"));
+    StartServer();
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_recorder.Result(Connect("/")).Succeeded());
+
+    SBrowseResult deleted = m_recorder.Result(m_session.Delete({Entry("tree", true)}));
+    EXPECT_TRUE(deleted.Succeeded()) << deleted.strText;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_server.PathOf("tree"))));
+    EXPECT_EQ(m_server.ReadFile("kept/k.txt"), "k");
+}
+
 class BrowseSessionTransfers : public BrowseSessionPyftpd, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BrowseSessionTransfers, FetchesAndStoresByteForByte) {

@@ -549,12 +549,18 @@ TEST_F(FtpClientScript, ListFailures) {
     }
 }
 
+// Each folder is tried with DELE first (a link goes that way and is never entered); one that DELE
+// refuses is entered, checked by PWD, emptied, left and removed.
 TEST_F(FtpClientScript, RemoveDirectoryTreeWalksInTheRightOrder) {
     Login()
         .Expect("PWD")
         .Reply("257 \"/top\"")
+        .Expect("DELE gone")
+        .Reply("550 Is a directory")
         .Expect("CWD gone")
         .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/top/gone\"")
         .Expect("TYPE A")
         .Reply("200 ok")
         .Expect("PASV")
@@ -562,14 +568,17 @@ TEST_F(FtpClientScript, RemoveDirectoryTreeWalksInTheRightOrder) {
         .Expect("LIST")
         .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 file.txt\r\n"
                   "drwxr-xr-x 2 u g 4096 Jan 1 2000 sub\r\n"
+                  "drwxr-xr-x 2 u g 4096 Jan 1 2000 link\r\n"
                   "drwxr-xr-x 2 u g 4096 Jan 1 2000 .\r\n"
                   "drwxr-xr-x 2 u g 4096 Jan 1 2000 ..\r\n")
         .Expect("DELE file.txt")
         .Reply("250 deleted")
-        .Expect("PWD")
-        .Reply("257 \"/top/gone\"")
+        .Expect("DELE sub")
+        .Reply("550 Is a directory")
         .Expect("CWD sub")
         .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/top/gone/sub\"")
         .Expect("TYPE A")
         .Reply("200 ok")
         .Expect("PASV")
@@ -580,6 +589,8 @@ TEST_F(FtpClientScript, RemoveDirectoryTreeWalksInTheRightOrder) {
         .Reply("250 ok")
         .Expect("RMD sub")
         .Reply("250 removed")
+        .Expect("DELE link")
+        .Reply("250 deleted")
         .Expect("CWD /top")
         .Reply("250 ok")
         .Expect("RMD gone")
@@ -594,8 +605,12 @@ TEST_F(FtpClientScript, RemoveDirectoryTreeRefusesANameThatLeavesTheFolderAndGoe
     Login()
         .Expect("PWD")
         .Reply("257 \"/top\"")
+        .Expect("DELE gone")
+        .Reply("550 Is a directory")
         .Expect("CWD gone")
         .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/top/gone\"")
         .Expect("TYPE A")
         .Reply("200 ok")
         .Expect("PASV")
@@ -606,7 +621,28 @@ TEST_F(FtpClientScript, RemoveDirectoryTreeRefusesANameThatLeavesTheFolderAndGoe
         .Reply("250 ok");
     ASSERT_TRUE(Connect());
     EXPECT_FALSE(m_ftp.RemoveDirectory("gone", true));
-    EXPECT_THAT(CommandsAfterLogin(), ElementsAre("PWD", "CWD gone", "TYPE A", "PASV", "LIST", "CWD /top"));
+    EXPECT_THAT(CommandsAfterLogin(),
+                ElementsAre("PWD", "DELE gone", "CWD gone", "PWD", "TYPE A", "PASV", "LIST", "CWD /top"));
+}
+
+// A link the server would not DELE (no right to) and whose PWD names another folder than the path
+// taken (the server resolved the link) is not emptied: the walk goes back with the reason.
+TEST_F(FtpClientScript, RemoveDirectoryTreeLeavesAFolderReachedThroughALink) {
+    Login()
+        .Expect("PWD")
+        .Reply("257 \"/top\"")
+        .Expect("DELE gone")
+        .Reply("550 Permission denied")
+        .Expect("CWD gone")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/elsewhere\"")
+        .Expect("CWD /top")
+        .Reply("250 ok");
+    ASSERT_TRUE(Connect());
+    EXPECT_FALSE(m_ftp.RemoveDirectory("gone", true));
+    EXPECT_THAT(CommandsAfterLogin(), ElementsAre("PWD", "DELE gone", "CWD gone", "PWD", "CWD /top"));
+    EXPECT_THAT(m_sink.m_errors, ElementsAre(FormatText(FtpTexts::LinkNotEmptied, "gone")));
 }
 
 TEST_F(FtpClientScript, RetrieveWritesTheFileAndCreatesItsFolders) {

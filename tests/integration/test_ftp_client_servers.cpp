@@ -237,6 +237,27 @@ TEST_P(FtpClientServers, RemovesAFolderTree) {
     EXPECT_EQ(strPath, "/") << "back where it started";
 }
 
+// A link inside the tree is removed as a link, whatever the listing calls it (pyftpdlib's MLSD lists
+// a link to a folder as a folder): what it points to, outside the tree or above it, stays.
+TEST_P(FtpClientServers, RemovesAFolderTreeWithoutFollowingItsLinks) {
+    m_pServer->MakeFile("keep/precious.txt", "precious");
+    m_pServer->MakeFile("keep/inner/deep.txt", "deep");
+    m_pServer->MakeFile("tree/a.txt", "a");
+    m_pServer->MakeFile("tree/sub/b.txt", "b");
+    fs::create_directory_symlink("../keep", m_pServer->PathOf("tree/outside"));
+    fs::create_symlink("../keep/precious.txt", m_pServer->PathOf("tree/file link"));
+    fs::create_directory_symlink("..", m_pServer->PathOf("tree/sub/up"));
+    StartAndConnect();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(m_ftp.RemoveDirectory("tree", true)) << m_ftp.GetLastReply();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_pServer->PathOf("tree"))));
+    EXPECT_EQ(m_pServer->ReadFile("keep/precious.txt"), "precious");
+    EXPECT_EQ(m_pServer->ReadFile("keep/inner/deep.txt"), "deep");
+    EXPECT_THAT(m_sink.m_commands, ::testing::Not(::testing::Contains("CWD outside")));
+}
+
 // Files of 4 GiB and more: sizes, offsets and counts are 64-bit. Sparse files keep the disk empty; the
 // bytes at the end are real, so that a wrong offset shows.
 TEST_P(FtpClientServers, FilesOverFourGibibytes) {

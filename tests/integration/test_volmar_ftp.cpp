@@ -1120,6 +1120,34 @@ INSTANTIATE_TEST_SUITE_P(
         SItemCase{"PwdOfAMissingFolder", {"pwd", "/nowhere"}, 1, "", "550", {}, {}}),
     CaseName<SItemCase>);
 
+// rmdir -r removes a link in the tree as a link: the files it points to, outside the tree, stay.
+class VolmarFtpRmdirLinks : public ::testing::TestWithParam<EServer> {};
+
+TEST_P(VolmarFtpRmdirLinks, RemovesTheLinksNotWhatTheyPointTo) {
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(GetParam());
+    CRealFtpServer& server = *pServer;
+    server.MakeFile("outside/precious.txt", "precious");
+    server.MakeFile("outside/deeper/more.txt", "more");
+    server.MakeFile("t/x.txt", "x");
+    server.MakeFile("t/sub/y.txt", "y");
+    fs::create_directory_symlink("../outside", server.PathOf("t/to outside"));
+    fs::create_directory_symlink("../../outside/deeper", server.PathOf("t/sub/deeper"));
+    fs::create_directory_symlink("..", server.PathOf("t/sub/up"));
+    StartOrSkip(server, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const SRunResult run = RunTool({"rmdir", "-r", UrlOf(server, "/t")});
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(server.PathOf("t"))));
+    EXPECT_THAT(TreeOf(server.PathOf("outside")),
+                ::testing::ContainerEq(std::map<std::string, std::string>{
+                    {"precious.txt", "precious"}, {"deeper/", ""}, {"deeper/more.txt", "more"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpRmdirLinks, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd),
+                         ServerName);
+
 // ---- Logins ------------------------------------------------------------------------------------------
 
 struct SPasswordCase {

@@ -127,6 +127,9 @@ public:
     // Delivers the next entry of the last listing; true when another one follows it.
     bool GetNextEntry(CFileStatus& entry);
     const CFileStatusArray& Entries() const { return m_arrEntries; }
+    // Removes a folder of the current folder with everything in it. A link in the tree is removed as
+    // a link (DELE), never entered: what it points to stays. Every folder is tried with DELE first,
+    // since listings do not all mark links; one that DELE refuses is entered, emptied and removed.
     bool RemoveDirectoryTree(const std::string& strName);
 
     // Transfers. Each succeeds only when its data connection completed and the server's final reply was
@@ -213,7 +216,8 @@ private:
     bool ReadFinalReply();
     // Gives up a transfer the server has begun: closes the data connection and reads its final reply.
     void AbandonTransfer();
-    bool RemoveDirectoryTree(const std::string& strName, int nDepth);
+    // strParent: the current folder, as PWD names it, where the walk comes back to.
+    bool RemoveDirectoryTree(const std::string& strName, const std::string& strParent, int nDepth);
     // The data of a RETR the server has begun (into a file or a stream), to its final reply.
     bool ReceiveData(int nFd, const std::string& strLocalPath, std::uint64_t nCount, bool bSplice,
                      const FtpProgressFn& fnProgress);

@@ -40,6 +40,15 @@ constexpr std::chrono::milliseconds kTlsShutdownLimit{3000};
 // Recursive removes stop here: a server that shows a folder inside itself would go on for ever.
 constexpr int kMaxFolderDepth = 64;
 
+// A folder's path as PWD would name it: no "//", no "/" at the end but that of the root.
+std::string NormalizedRemotePath(std::string strPath) {
+    for (std::size_t n = strPath.find("//"); n != std::string::npos; n = strPath.find("//", n))
+        strPath.erase(n, 1);
+    while (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    return strPath;
+}
+
 bool IsPositivePreliminary(int nCode) {
     return nCode == 125 || nCode == 150;
 }
@@ -371,23 +380,47 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
 }
 
 bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
-    return RemoveDirectoryTree(strName, 0);
+    std::string strStart;
+    if (!GetCurrentDirectory(strStart))
+        return false;
+    return RemoveDirectoryTree(strName, strStart, 0);
 }
 
-bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, int nDepth) {
+bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std::string& strParent,
+                                           int nDepth) {
     if (nDepth > kMaxFolderDepth) {
         NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::FolderTooDeep, strName));
         return false;
     }
-    std::string strStart;
-    if (!GetCurrentDirectory(strStart) || !SetCurrentDirectory(strName))
+    // A link is removed as a link and never entered: emptying it would delete what it points to,
+    // outside the tree. Listings do not all tell links from folders (pyftpdlib's MLSD lists a link
+    // to a folder as type=dir), but DELE does: it removes a link and nothing behind it, and servers
+    // refuse it for a folder (they unlink(2): pyftpdlib, vsftpd, pure-ftpd, proftpd).
+    if (Remove(strName))
+        return true;
+    if (!m_bConnected || !SetCurrentDirectory(strName))
         return false;
     // Whatever fails inside, the connection goes back where it was, so that the caller's next
-    // relative name does not hit a file in the folder it tried to remove.
+    // relative name does not hit a file in the folder it tried to remove; the reason stays the
+    // reply that failed, not the one to the way back.
     auto fail = [&] {
-        SetCurrentDirectory(strStart);
+        const std::string strReason = m_strReply;
+        SetCurrentDirectory(strParent);
+        m_strReply = strReason;
         return false;
     };
+    // A link DELE could not remove (a server may refuse it for want of rights) is not emptied
+    // either: a server that resolves links in its PWD reply (vsftpd) names the folder it points to.
+    const std::string strExpected =
+        NormalizedRemotePath(strName.starts_with('/') ? strName : strParent + "/" + strName);
+    std::string strHere;
+    if (!GetCurrentDirectory(strHere))
+        strHere = strExpected;
+    if (strHere.starts_with('/') && strParent.starts_with('/') &&
+        NormalizedRemotePath(strHere) != strExpected) {
+        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::LinkNotEmptied, strName));
+        return fail();
+    }
     if (List()) {
         CFileStatusArray entries = std::move(m_arrEntries);
         m_arrEntries.clear();
@@ -405,10 +438,10 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, int nDept
                 return fail();
         }
         for (const std::string& strFolder : arrFolders)
-            if (!RemoveDirectoryTree(strFolder, nDepth + 1))
+            if (!RemoveDirectoryTree(strFolder, strHere, nDepth + 1))
                 return fail();
     }
-    if (!m_bConnected || !SetCurrentDirectory(strStart))
+    if (!m_bConnected || !SetCurrentDirectory(strParent))
         return false;
     return RemoveDirectory(strName);
 }

@@ -47,6 +47,8 @@ inline constexpr SText BadCharacterInCommand{"指令含有無效字元：%s",
 inline constexpr SText NameNotInCharset{"名稱含有伺服器字元集所沒有的字元：%s",
                                         "The name holds a character the server's character set lacks: %s"};
 inline constexpr SText UnsafeRemoteName{"略過不安全的名稱：%s", "Skipped an unsafe name: %s"};
+inline constexpr SText LinkNotEmptied{"%s 是指向別處資料夾的連結，未清空其內容",
+                                      "%s is a link to a folder elsewhere; what it holds was not deleted"};
 inline constexpr SText FolderTooDeep{"資料夾層次過深：%s", "Folders nested too deeply: %s"};
 inline constexpr SText PasvAddressIgnored{
     "PASV 回應指向 %s，改連線至伺服器位址",
