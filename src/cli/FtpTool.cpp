@@ -4,10 +4,12 @@
 #include "ToolTransfers.h"
 #include "settings/BivaneSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -20,16 +22,83 @@ std::string FormatTime(std::int64_t nTime) {
     return szText;
 }
 
+// One line of ls: TYPE, SIZE, MTIME, NAME, and for a link " -> " and its target after the name.
+void PrintEntry(const CFileStatus& entry, const std::string& strName) {
+    const char chType = entry.m_bLink ? 'l' : (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) ? 'd' : '-';
+    std::string strShown = strName;
+    if (entry.m_bLink && !entry.m_strLinkTarget.empty())
+        strShown += " -> " + entry.m_strLinkTarget;
+    std::printf("%c\t%llu\t%s\t%s\n", chType, static_cast<unsigned long long>(entry.m_size),
+                FormatTime(entry.m_mtime).c_str(), strShown.c_str());
+}
+
+// The links of the current folder's listing, and the size of what each points to where the server
+// tells it. pyftpdlib's MLSD shows a link as what it points to (its size too); only its LIST marks
+// it, so a machine listing that marks none is matched with a LIST. A LIST shows the link's own
+// size: SIZE, which follows the link, tells the size of the file behind it.
+void MarkLinks(CFtpConnectionEx& ftp, CFileStatusArray& entries) {
+    const auto isLink = [](const CFileStatus& entry) { return entry.m_bLink; };
+    if (entries.empty())
+        return;
+    if (ftp.LastListWasMlsd() && std::none_of(entries.begin(), entries.end(), isLink) &&
+        ftp.List(std::string())) {
+        for (const CFileStatus& listed : ftp.Entries()) {
+            if (!listed.m_bLink)
+                continue;
+            for (CFileStatus& entry : entries)
+                if (entry.m_szFullName == listed.m_szFullName) {
+                    entry.m_bLink = true;
+                    entry.m_strLinkTarget = listed.m_strLinkTarget;
+                }
+        }
+        return;
+    }
+    for (CFileStatus& entry : entries) {
+        std::uint64_t nSize = 0;
+        if (entry.m_bLink && ftp.GetSize(entry.m_szFullName, nSize))
+            entry.m_size = nSize;
+    }
+}
+
+// What a path names that the server would not change into: a file, when MLST or SIZE says so, as its
+// folder's listing shows it where the server lists it.
+std::optional<CFileStatus> FileAt(CFtpConnectionEx& ftp, const std::string& strPath) {
+    CFileStatus entry;
+    if (ftp.GetFacts(strPath, entry))
+        return (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) ? std::nullopt : std::optional(entry);
+    std::uint64_t nSize = 0;
+    if (!ftp.IsConnected() || !ftp.GetSize(strPath, nSize))
+        return std::nullopt;
+    if (ftp.List(strPath) && ftp.Entries().size() == 1)
+        entry = ftp.Entries().front();
+    entry.m_size = nSize;
+    return entry;
+}
+
 int List(CSession& session) {
     CFtpConnectionEx& ftp = session.Connection();
     const std::string& strPath = session.Url().strPath;
-    bool bListed = session.ChangeTo(strPath) ? ftp.List() : ftp.List(strPath);
-    if (!bListed && !ftp.LastListCompleted())
+    if (session.ChangeTo(strPath)) {
+        if (!ftp.List() && !ftp.LastListCompleted())
+            return session.Fail(), FTPTOOL_FAILED;
+        CFileStatusArray entries = ftp.Entries();
+        MarkLinks(ftp, entries);
+        for (const CFileStatus& entry : entries)
+            PrintEntry(entry, entry.m_szFullName);
+        return FTPTOOL_OK;
+    }
+    if (!ftp.IsConnected())
         return session.Fail(), FTPTOOL_FAILED;
-    for (const CFileStatus& entry : ftp.Entries())
-        std::printf("%c\t%llu\t%s\t%s\n", (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) ? 'd' : '-',
-                    static_cast<unsigned long long>(entry.m_size), FormatTime(entry.m_mtime).c_str(),
-                    entry.m_szFullName.c_str());
+    // The refusal of CWD is the answer: vsftpd and pure-ftpd list a missing or unreadable path as an
+    // empty folder (150, then 226), so a LIST of it cannot tell.
+    const std::string strRefusal = ftp.GetLastReply();
+    const std::optional<CFileStatus> file = FileAt(ftp, strPath);
+    if (!file) {
+        std::fprintf(stderr, "volmar-ftp: %s\n", strRefusal.c_str());
+        return FTPTOOL_FAILED;
+    }
+    // Some servers name a listed file by the path it was asked with; the name is what is printed.
+    PrintEntry(*file, SplitRemotePath(strPath).second);
     return FTPTOOL_OK;
 }
 

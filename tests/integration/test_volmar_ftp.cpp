@@ -488,6 +488,41 @@ TEST_P(VolmarFtpLs, PrintsTypeSizeTimeAndNameSeparatedByTabs) {
 
 INSTANTIATE_TEST_SUITE_P(, VolmarFtpLs, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);
 
+// Links are printed with type "l" and their target after the name, whatever the listing (pyftpdlib's
+// machine listing shows a link as what it points to; vsftpd's LIST marks it); a link to a file has
+// the size of that file.
+TEST_P(VolmarFtpLs, PrintsLinksWithTheirTargets) {
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(GetParam());
+    CRealFtpServer& server = *pServer;
+    server.MakeFile("real.txt", "12345");
+    server.MakeFile("sub/in.txt", "i");
+    fs::create_symlink("real.txt", server.PathOf("file link"));
+    fs::create_directory_symlink("sub", server.PathOf("dir link"));
+    StartOrSkip(server, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    const SRunResult run = RunTool({"ls", UrlOf(server, "/")});
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    std::map<std::string, std::vector<std::string>> fieldsOf; // by the name column
+    for (const std::string& strLine : Lines(run.strOut)) {
+        std::vector<std::string> arrFields;
+        std::istringstream in(strLine);
+        for (std::string strField; std::getline(in, strField, '\t');)
+            arrFields.push_back(strField);
+        ASSERT_EQ(arrFields.size(), 4u) << strLine;
+        fieldsOf[arrFields[3]] = arrFields;
+    }
+    ASSERT_TRUE(fieldsOf.count("file link -> real.txt")) << Describe(run);
+    EXPECT_EQ(fieldsOf["file link -> real.txt"][0], "l");
+    EXPECT_EQ(fieldsOf["file link -> real.txt"][1], "5") << "the size of the file it points to";
+    ASSERT_TRUE(fieldsOf.count("dir link -> sub")) << Describe(run);
+    EXPECT_EQ(fieldsOf["dir link -> sub"][0], "l");
+    EXPECT_EQ(fieldsOf["real.txt"][0], "-");
+    EXPECT_EQ(fieldsOf["sub"][0], "d");
+    EXPECT_EQ(run.strErr, "");
+}
+
 struct SLsCase {
     const char* pszName;
     const char* pszPath;
@@ -523,6 +558,103 @@ INSTANTIATE_TEST_SUITE_P(, VolmarFtpLsFolder,
                                            SLsCase{"EmptyFolderWithSlash", "/empty/", 0, nullptr},
                                            SLsCase{"MissingFolder", "/missing", 1, "550"}),
                          CaseName<SLsCase>);
+
+// A path that is no folder, on servers that answer LIST of a missing path with an empty listing
+// (vsftpd) and with 550 (pyftpdlib): a missing one fails with the server's reply to CWD, a file is
+// printed as its folder's listing shows it, under its own name.
+class VolmarFtpLsPath : public ::testing::TestWithParam<EServer> {};
+
+TEST_P(VolmarFtpLsPath, MissingFailsAndAFileIsPrintedByItsName) {
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(GetParam());
+    CRealFtpServer& server = *pServer;
+    server.MakeFile("sub/file.txt", "12345");
+    server.MakeFile("top.txt", "1");
+    StartOrSkip(server, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    struct SCase {
+        const char* pszName;
+        const char* pszPath;
+        int nStatus;
+        const char* pszLineEnd; // the end of the one line printed; nullptr: nothing printed
+    };
+    const SCase cases[] = {
+        {"missing folder", "/missing", 1, nullptr},
+        {"missing below a folder", "/sub/missing/", 1, nullptr},
+        {"file in a folder", "/sub/file.txt", 0, "\tfile.txt"},
+        {"file in the root", "/top.txt", 0, "\ttop.txt"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const SRunResult run = RunTool({"ls", UrlOf(server, c.pszPath)});
+        EXPECT_EQ(run.nStatus, c.nStatus) << Describe(run);
+        if (c.pszLineEnd == nullptr) {
+            EXPECT_EQ(run.strOut, "") << Describe(run);
+            EXPECT_THAT(run.strErr, ::testing::StartsWith("volmar-ftp: 550")) << Describe(run);
+            continue;
+        }
+        const std::vector<std::string> arrLines = Lines(run.strOut);
+        ASSERT_EQ(arrLines.size(), 1u) << Describe(run);
+        EXPECT_TRUE(arrLines[0].starts_with("-\t")) << arrLines[0];
+        EXPECT_TRUE(arrLines[0].ends_with(c.pszLineEnd)) << arrLines[0];
+        EXPECT_EQ(run.strErr, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpLsPath, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd), ServerName);
+
+// A server that names a file listed by its path with that path: ls prints the file's name.
+TEST(VolmarFtpLsPathScripted, AFileIsPrintedByItsNameNotItsPath) {
+    CFakeFtpServer server;
+    server.Reply("220 fake")
+        .Expect("USER anonymous")
+        .Reply("331 Send your address")
+        .ExpectPrefix("PASS ")
+        .Reply("230 ok")
+        .Expect("SYST")
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211-Features:\r\n SIZE\r\n211 End")
+        .Expect("CWD /d/f.txt")
+        .Reply("550 Not a directory")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("SIZE /d/f.txt")
+        .Reply("213 3")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST /d/f.txt")
+        .SendData("-rw-r--r-- 1 u g 3 Jan 1 2000 /d/f.txt\r\n")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+    const SRunResult run = RunTool({"ls", UrlOf(server, "/d/f.txt")});
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.strOut, "-\t3\t2000-01-01 00:00:00\tf.txt\n") << Describe(run);
+    server.Stop();
+    EXPECT_THAT(server.Errors(), IsEmpty());
+}
+
+// A server that lists a missing path as an empty folder and offers neither SIZE nor MLST (as
+// pure-ftpd may be set up): the refused CWD decides.
+TEST(VolmarFtpLsPathScripted, RefusedChangeOfFolderIsAnErrorWhateverLISTSays) {
+    CFakeFtpServer server;
+    ScriptLogin(server)
+        .Expect("CWD /missing")
+        .Reply("550 Can't change directory to /missing: No such file or directory")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+    const SRunResult run = RunTool({"ls", UrlOf(server, "/missing")});
+    EXPECT_EQ(run.nStatus, 1) << Describe(run);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_EQ(run.strErr, "volmar-ftp: 550 Can't change directory to /missing: No such file or directory\n");
+    server.Stop();
+    EXPECT_THAT(server.Errors(), IsEmpty());
+}
 
 // ---- get and put, on both servers in both modes ------------------------------------------------------
 

@@ -20,6 +20,12 @@ struct CFileStatus {
     std::uint8_t _m_padding = 0; // carried along by copies, never interpreted
     std::string m_szFullName;    // the bytes the server sent; no length limit
     std::string m_strLinkTarget; // for symbolic links: the text after " -> "
+    // The listing marked it as a symbolic link ("l" of LIST, "OS.unix=slink" of MLSD). Servers do not
+    // all mark them: pyftpdlib's MLSD shows a link as what it points to.
+    bool m_bLink = false;
+    // MLSD's "unique" fact (RFC 3659 7.5.2): the same for every name of one file or folder on the
+    // server, so that a link to a folder tells which folder it leads to. Empty where not given.
+    std::string m_strUnique;
     // The times are the server's own to the second, in UTC (a machine listing's modify fact), not
     // read off a listing line meant for people.
     bool m_bExactTime = false;

@@ -119,7 +119,11 @@ public:
     // server's final reply was positive. Without an argument the folder is listed by MLSD when the
     // server lists MLST in its features (exact times in UTC, no guessing at columns), else, or once
     // the server refused MLSD, by LIST.
+    // An empty argument lists the current folder by LIST whatever the features (only LIST marks links
+    // on some servers).
     bool List(const std::optional<std::string>& arg = std::nullopt);
+    // Whether the last List() was an MLSD.
+    bool LastListWasMlsd() const { return m_bLastListMlsd; }
     bool ReadListing(EListingFormat eFormat = EListingFormat::List);
     // Whether the last List's data connection completed and its final reply was positive: an empty
     // folder lists that way, although List() is false for it.
@@ -172,6 +176,9 @@ public:
     bool OffersChecksum(EChecksum eAlgorithm) const;
     // The server's checksum of the whole file, lower-case hexadecimal.
     bool GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
+    // MLST (RFC 3659 7): the facts of one path, or of the current folder for an empty one, read as
+    // ParseMlstLine reads them. False when the server does not list MLST, refuses or is not understood.
+    bool GetFacts(const std::string& strPath, CFileStatus& entry);
     bool OffersSize() const { return m_features.Has("SIZE"); }
     // SIZE in binary type (RFC 3659 4), which counts the bytes as stored.
     bool GetSize(const std::string& strName, std::uint64_t& nSize);
@@ -266,6 +273,7 @@ private:
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
     bool m_bLastListCompleted = false;
+    bool m_bLastListMlsd = false;
 
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     SFtpTlsOptions m_tlsOptions;

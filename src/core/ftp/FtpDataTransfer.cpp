@@ -305,8 +305,12 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     if (!SetTransferType('A') || !OpenDataConnection())
         return false;
     const bool bMlsd = !arg && m_features.Has("MLST") && !m_bMlsdRefused;
+    m_bLastListMlsd = bMlsd;
     int nCode = 0;
-    if (!Command(bMlsd ? std::string("MLSD") : arg ? "LIST " + *arg : std::string("LIST"), nCode))
+    if (!Command(bMlsd                  ? std::string("MLSD")
+                 : arg && !arg->empty() ? "LIST " + *arg
+                                        : std::string("LIST"),
+                 nCode))
         return false;
     if (bMlsd && (nCode == 500 || nCode == 502 || nCode == 504)) {
         // Listed but not understood after all: LIST, now and for the rest of the login.

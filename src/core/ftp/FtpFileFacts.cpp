@@ -5,6 +5,7 @@
 #include "ftp/FtpConnectionEx.h"
 
 #include "ftp/FtpTexts.h"
+#include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
 #include "util/StringUtil.h"
 
@@ -113,6 +114,25 @@ bool CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgori
         return false;
     return SlowCommand(command.pszCommand + (" " + strName), nCode) &&
            ParseChecksumReply(m_strReply, eAlgorithm, strHex);
+}
+
+bool CFtpConnectionEx::GetFacts(const std::string& strPath, CFileStatus& entry) {
+    if (!m_features.Has("MLST") || !CheckConnected(FtpTexts::NotConnected))
+        return false;
+    int nCode = 0;
+    if (!Command(strPath.empty() ? std::string("MLST") : "MLST " + strPath, nCode) || nCode != 250)
+        return false;
+    // RFC 3659 7.2: the facts come between the first and the last line, on a line that begins with
+    // a blank.
+    std::string_view strText = m_strReply;
+    while (!strText.empty()) {
+        const std::size_t nEnd = strText.find('\n');
+        const std::string_view strLine = strText.substr(0, nEnd);
+        strText = nEnd == std::string_view::npos ? std::string_view() : strText.substr(nEnd + 1);
+        if (strLine.starts_with(' ') && ParseMlstLine(strLine.substr(1), entry))
+            return true;
+    }
+    return false;
 }
 
 bool CFtpConnectionEx::GetSize(const std::string& strName, std::uint64_t& nSize) {

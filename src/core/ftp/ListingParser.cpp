@@ -379,6 +379,8 @@ bool ParseDosLine(std::string_view line, CFileStatus& entry, SListingTimeCache* 
     entry.m_size = bFolder ? 0 : ParseSize(strSizeOrDir);
     entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
     entry.m_strLinkTarget.clear();
+    entry.m_strUnique.clear();
+    entry.m_bLink = false;
     entry.m_szFullName.assign(p, static_cast<std::size_t>(pEnd - p));
     return true;
 }
@@ -419,6 +421,8 @@ void ParseLine(std::string_view line, CFileStatus& entry, const SNow& now, SList
         p = arrFields[7].data() + arrFields[7].size() + 1;
 
     entry.m_strLinkTarget.clear();
+    entry.m_strUnique.clear();
+    entry.m_bLink = bHasName && arrFields[0][0] == 'l';
     if (!bHasName) {
         entry.m_szFullName.assign(line);
         return;
@@ -483,7 +487,10 @@ bool ParseFtpTimestamp(std::string_view str, std::int64_t& nTime) {
     return true;
 }
 
-bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
+namespace {
+
+// bSelf: the folder itself and its parent (type cdir, pdir) are folders to be read, not skipped.
+bool ParseFactsLine(std::string_view line, CFileStatus& entry, bool bSelf) {
     line = WithoutLineEnd(line);
     const std::size_t nBlank = line.find(' ');
     if (nBlank == std::string_view::npos)
@@ -493,6 +500,8 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
     std::uint64_t nSize = 0;
     std::int64_t nTime = 0;
     std::string_view strLinkTarget;
+    std::string_view strUnique;
+    bool bLink = false;
     bool bExactTime = false;
     bool bReadOnly = false;
     while (!strFacts.empty()) {
@@ -506,14 +515,21 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
         const std::string_view strName = strFact.substr(0, nEquals);
         const std::string_view strValue = strFact.substr(nEquals + 1);
         if (EqualsNoCaseAscii(strName, "type")) {
-            if (EqualsNoCaseAscii(strValue, "cdir") || EqualsNoCaseAscii(strValue, "pdir"))
+            const bool bSelfOrParent =
+                EqualsNoCaseAscii(strValue, "cdir") || EqualsNoCaseAscii(strValue, "pdir");
+            if (bSelfOrParent && !bSelf)
                 return false;
-            bFolder = EqualsNoCaseAscii(strValue, "dir");
+            bFolder = bSelfOrParent || EqualsNoCaseAscii(strValue, "dir");
+            // "OS.unix=slink:target" (RFC 3659 7.5.1's form for an OS type), also "OS.unix=symlink".
             constexpr std::string_view kLink = "os.unix=slink:";
             if (strValue.size() >= kLink.size() && EqualsNoCaseAscii(strValue.substr(0, kLink.size()), kLink))
                 strLinkTarget = strValue.substr(kLink.size());
+            bLink = !strLinkTarget.empty() || EqualsNoCaseAscii(strValue, "os.unix=slink") ||
+                    EqualsNoCaseAscii(strValue, "os.unix=symlink");
         } else if (EqualsNoCaseAscii(strName, "size") || EqualsNoCaseAscii(strName, "sizd")) {
             nSize = ParseSize(strValue);
+        } else if (EqualsNoCaseAscii(strName, "unique")) {
+            strUnique = strValue;
         } else if (EqualsNoCaseAscii(strName, "modify")) {
             bExactTime = ParseFtpTimestamp(strValue, nTime);
         } else if (EqualsNoCaseAscii(strName, "unix.mode")) {
@@ -526,8 +542,20 @@ bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
     entry.m_ctime = entry.m_mtime = entry.m_atime = nTime;
     entry.m_bExactTime = bExactTime;
     entry.m_strLinkTarget.assign(strLinkTarget);
+    entry.m_bLink = bLink;
+    entry.m_strUnique.assign(strUnique);
     entry.m_szFullName.assign(line.substr(nBlank + 1));
     return true;
+}
+
+} // namespace
+
+bool ParseMlsdLine(std::string_view line, CFileStatus& entry) {
+    return ParseFactsLine(line, entry, false);
+}
+
+bool ParseMlstLine(std::string_view line, CFileStatus& entry) {
+    return ParseFactsLine(line, entry, true);
 }
 
 bool ParseListLine(std::string_view line, CFileStatus& entry, std::int64_t nNow) {

@@ -23,12 +23,17 @@ bool ParseFtpTimestamp(std::string_view str, std::int64_t& nTime);
 // Parses one line of a machine listing (MLSD, RFC 3659 7): facts, a blank, the name:
 // "type=file;size=1234;modify=20240105103000;unix.mode=0644; name". Fact names are read in any case;
 // type "dir" is a folder, "file" and anything else a file ("OS.unix=slink:target" a link with that
-// target); size is "size" (or "sizd" for a folder); modify (UTC, "YYYYMMDDHHMMSS" with optional
-// fractions) sets all three times; unix.mode (octal) makes the entry read-only where the owner may not
-// write it, as the permissions of a LIST line do. Unknown facts are passed over. False for the entries of the
+// target, "OS.unix=slink" and "OS.unix=symlink" one without); size is "size" (or "sizd" for a
+// folder); modify (UTC, "YYYYMMDDHHMMSS" with optional fractions) sets all three times; unix.mode
+// (octal) makes the entry read-only where the owner may not write it, as the permissions of a LIST
+// line do; unique is kept as it came. Unknown facts are passed over. False for the entries of the
 // folder itself and its parent (type "cdir" and "pdir"), which are no entries of it, and for a line without
 // the blank before the name; the entry is then left as it was.
 bool ParseMlsdLine(std::string_view line, CFileStatus& entry);
+
+// The facts line of an MLST reply (RFC 3659 7.2, without the blank it begins with), read as
+// ParseMlsdLine reads one, but the folder itself (type "cdir" or "pdir") is a folder, not skipped.
+bool ParseMlstLine(std::string_view line, CFileStatus& entry);
 
 enum class EListingFormat { List, Mlsd };
 
