@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 namespace {
@@ -91,10 +92,28 @@ SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url) {
         return {url.strUser, url.strPassword};
     if (const char* pszEnv = std::getenv("VOLMAR_FTP_PASSWORD"); pszEnv != nullptr)
         return {url.strUser, pszEnv};
-    if (isatty(STDIN_FILENO) == 1)
-        return {url.strUser,
-                ReadPasswordFromTerminal("Password for " + url.strUser + "@" + url.strHost + ": ")};
+    if (isatty(STDIN_FILENO) == 1) {
+        // Asked once per account: a command may log in more than once.
+        static std::map<std::string, std::string> typed;
+        const std::string strAccount = url.strUser + "@" + url.strHost;
+        auto known = typed.find(strAccount);
+        if (known == typed.end())
+            known = typed.emplace(strAccount, ReadPasswordFromTerminal("Password for " + strAccount + ": "))
+                        .first;
+        return {url.strUser, known->second};
+    }
     return {url.strUser, std::string()};
+}
+
+bool ResolveLoginFolder(const SOptions& options, SFtpUrl& url) {
+    if (!IsLoginFolderPath(url.strPath))
+        return true;
+    CSession session(options, url, ResolveLogin(options, url));
+    if (!session.Open())
+        return false;
+    url = session.Url();
+    session.Close();
+    return true;
 }
 
 void PrintTraceLine(const char* pszPrefix, const std::string& strText) {
@@ -137,13 +156,25 @@ bool CSession::Open() {
     for (int k = 1;; ++k) {
         if (m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword, m_url.nPort,
                                  m_options.bPassive))
-            return true;
+            return PathFromTheRoot();
         if (k >= nAttempts)
             return Fail();
         std::fprintf(stderr, "volmar-ftp: cannot log in to %s (attempt %d of %d); retrying in %d seconds\n",
                      m_url.strHost.c_str(), k, nAttempts, m_options.nRetryDelay);
         std::this_thread::sleep_for(std::chrono::seconds(m_options.nRetryDelay));
     }
+}
+
+bool CSession::PathFromTheRoot() {
+    if (!IsLoginFolderPath(m_url.strPath))
+        return true;
+    // Right after the login the server's current folder is the login folder.
+    std::string strLogin;
+    ClearErrors();
+    if (!m_connection.GetCurrentDirectory(strLogin) || strLogin.empty())
+        return Fail();
+    m_url.strPath = PathBelowLoginFolder(m_url.strPath, strLogin);
+    return true;
 }
 
 bool CSession::Fail() {

@@ -51,6 +51,10 @@ struct SLogin {
     std::string strPassword;
 };
 SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url);
+// An address below the login folder ("~/...") made one from the server's root, by a login that asks
+// where it starts; any other address is left as it is. False (the reason on stderr) when that login
+// fails.
+bool ResolveLoginFolder(const SOptions& options, SFtpUrl& url);
 
 // Prints a trace line on stderr with the trace window's prefix.
 void PrintTraceLine(const char* pszPrefix, const std::string& strText);
@@ -60,6 +64,8 @@ class CSession : private CFtpEventSink {
 public:
     CSession(const SOptions& options, const SFtpUrl& url, SLogin login);
 
+    // Logs in. An address below the login folder ("~/...") is then made a path from the server's
+    // root, so that Url() names the same place on every later login.
     bool Open();
     void Close() { m_connection.Disconnect(); }
 
@@ -78,6 +84,8 @@ public:
     const SLogin& Login() const { return m_login; }
 
 private:
+    // Makes an address below the login folder one from the server's root (PWD, right after the login).
+    bool PathFromTheRoot();
     void OnCommandSent(const std::string& strText) override;
     void OnReplyLine(const std::string& strText) override;
     void OnError(const std::string& strText) override;

@@ -348,7 +348,10 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
 
 } // namespace
 
-int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLocal) {
+int RunGet(const SOptions& options, const SFtpUrl& address, const std::string& strLocal) {
+    SFtpUrl url = address;
+    if (!ResolveLoginFolder(options, url))
+        return FTPTOOL_FAILED;
     auto [strFolder, strName] = SplitRemotePath(url.strPath);
     if (!CheckName(strName, url.strPath))
         return FTPTOOL_FAILED;
@@ -390,7 +393,10 @@ int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLo
     return RunJob(job, observer, TransferTexts::DownloadFailedFiles);
 }
 
-int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& url) {
+int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& address) {
+    SFtpUrl url = address;
+    if (!ResolveLoginFolder(options, url))
+        return FTPTOOL_FAILED;
     if (strLocal == kStandardStream)
         return RunPutFromStandardInput(options, url);
     struct stat info {};
@@ -443,7 +449,11 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
     return RunJob(job, observer, TransferTexts::UploadFailedFiles);
 }
 
-int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& target) {
+int RunCopy(const SOptions& options, const SFtpUrl& sourceAddress, const SFtpUrl& targetAddress) {
+    SFtpUrl source = sourceAddress;
+    SFtpUrl target = targetAddress;
+    if (!ResolveLoginFolder(options, source) || !ResolveLoginFolder(options, target))
+        return FTPTOOL_FAILED;
     auto [strSourceFolder, strSourceName] = SplitRemotePath(source.strPath);
     if (!CheckName(strSourceName, source.strPath))
         return FTPTOOL_FAILED;

@@ -364,6 +364,22 @@ TEST_F(BrowseSessionPyftpd, DeletesATreeWithoutFollowingItsLinks) {
     EXPECT_EQ(m_server.ReadFile("kept/k.txt"), "k");
 }
 
+// A session that went to another folder before it learned the login folder learns it on a login of
+// its own: its own login stays where it is.
+TEST_F(BrowseSessionPyftpd, TildeAfterAnotherInitialFolderIsStillTheLoginFolder) {
+    m_server.MakeFile("pub/incoming/a.txt", "a");
+    StartServer();
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_recorder.Result(Connect("/pub/incoming")).Succeeded());
+
+    SBrowseResult below = m_recorder.Result(m_session.Browse("~/pub"));
+    ASSERT_TRUE(below.Succeeded()) << below.strText;
+    EXPECT_EQ(below.strFolder, "/pub") << "the login folder of pyftpdlib is the root";
+    SBrowseResult relative = m_recorder.Result(m_session.Browse("incoming"));
+    ASSERT_TRUE(relative.Succeeded()) << relative.strText;
+    EXPECT_EQ(relative.strFolder, "/pub/incoming");
+}
+
 class BrowseSessionTransfers : public BrowseSessionPyftpd, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BrowseSessionTransfers, FetchesAndStoresByteForByte) {
@@ -502,6 +518,27 @@ protected:
     CFakeFtpServer m_server;
     CFtpBrowseSession m_session{m_recorder, SFtpTimeouts{30000ms, 30000ms, 30000ms}};
 };
+
+// "~" (as an address has it) is the login folder, as PWD names it right after the login; a
+// Connect to a folder below it asks for it first, and later Browses find it known.
+TEST_F(BrowseSessionFake, TildeIsTheLoginFolder) {
+    ScriptLogin(m_server);
+    m_server.Expect("PWD").Reply("257 \"/home/anna\" is the current directory");
+    ScriptBrowse(m_server, "/home/anna/dir", "-rw-r--r-- 1 u g 3 Jan 1 2000 in.txt\r\n");
+    ScriptBrowse(m_server, "/home/anna");
+    ASSERT_TRUE(m_server.Start());
+    ASSERT_TRUE(m_session.Start());
+
+    SBrowseResult connected = m_recorder.Result(Connect("~/dir"));
+    ASSERT_TRUE(connected.Succeeded()) << connected.strText;
+    EXPECT_EQ(connected.strFolder, "/home/anna/dir");
+    EXPECT_THAT(connected.strWarning, IsEmpty());
+    SBrowseResult home = m_recorder.Result(m_session.Browse("~"));
+    ASSERT_TRUE(home.Succeeded()) << home.strText;
+    EXPECT_EQ(home.strFolder, "/home/anna");
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
 
 TEST_F(BrowseSessionFake, ANewerBrowseReplacesOnlyAWaitingOneAtTheEndOfTheQueue) {
     ScriptLogin(m_server);

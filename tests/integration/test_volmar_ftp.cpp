@@ -656,6 +656,87 @@ TEST(VolmarFtpLsPathScripted, RefusedChangeOfFolderIsAnErrorWhateverLISTSays) {
     EXPECT_THAT(server.Errors(), IsEmpty());
 }
 
+// "~" in an address is the login folder, as PWD names it right after the login (here not the
+// server's root); "%7E" is a folder of that name.
+TEST(VolmarFtpLoginFolder, TildeIsTheLoginFolder) {
+    struct SCase {
+        const char* pszName;
+        std::vector<std::string> arrArgs; // the address's path is the last word
+        std::function<void(CFakeFtpServer&)> script;
+        std::string strOut;
+    };
+    const SCase cases[] = {
+        {"ls below the login folder",
+         {"ls", "/~/dir"},
+         [](CFakeFtpServer& s) {
+             ScriptLogin(s)
+                 .Expect("PWD")
+                 .Reply("257 \"/home/anna\" is the current directory")
+                 .Expect("CWD /home/anna/dir")
+                 .Reply("250 ok")
+                 .Expect("TYPE A")
+                 .Reply("200 ok")
+                 .Expect("PASV")
+                 .Passive()
+                 .Expect("LIST")
+                 .SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 in.txt\r\n");
+         },
+         "-\t5\t2000-01-01 00:00:00\tin.txt\n"},
+        {"rm in the login folder",
+         {"rm", "/~/f.txt"},
+         [](CFakeFtpServer& s) {
+             ScriptLogin(s)
+                 .Expect("PWD")
+                 .Reply("257 \"/home/anna\"")
+                 .Expect("CWD /home/anna")
+                 .Reply("250 ok")
+                 .Expect("DELE f.txt")
+                 .Reply("250 deleted");
+         },
+         ""},
+        {"pwd of the login folder itself",
+         {"pwd", "/~"},
+         [](CFakeFtpServer& s) {
+             ScriptLogin(s)
+                 .Expect("PWD")
+                 .Reply("257 \"/home/anna\"")
+                 .Expect("CWD /home/anna")
+                 .Reply("250 ok")
+                 .Expect("PWD")
+                 .Reply("257 \"/home/anna\"");
+         },
+         "/home/anna\n"},
+        {"an escaped tilde is a folder of the root",
+         {"ls", "/%7E/dir"},
+         [](CFakeFtpServer& s) {
+             ScriptLogin(s)
+                 .Expect("CWD /~/dir")
+                 .Reply("250 ok")
+                 .Expect("TYPE A")
+                 .Reply("200 ok")
+                 .Expect("PASV")
+                 .Passive()
+                 .Expect("LIST")
+                 .SendData("");
+         },
+         ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        c.script(server);
+        server.Expect("QUIT").Reply("221 bye");
+        ASSERT_TRUE(server.Start());
+        std::vector<std::string> arrArgs = c.arrArgs;
+        arrArgs.back() = "ftp://" + server.Host() + ":" + std::to_string(server.Port()) + arrArgs.back();
+        const SRunResult run = RunTool(arrArgs);
+        EXPECT_EQ(run.nStatus, 0) << Describe(run);
+        EXPECT_EQ(run.strOut, c.strOut) << Describe(run);
+        server.Stop();
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
 // ---- get and put, on both servers in both modes ------------------------------------------------------
 
 class VolmarFtpTransfer : public ::testing::TestWithParam<SServerCase> {

@@ -2,6 +2,7 @@
 
 #include "ftp/BrowseSessionTexts.h"
 #include "ftp/FtpTexts.h"
+#include "ftp/FtpUrl.h"
 #include "ftp/SafeName.h"
 #include "net/TcpSocket.h"
 
@@ -334,9 +335,11 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
     bool bOk = false;
     ResetFailure();
     switch (request.eKind) {
-    case EBrowseRequest::Browse:
-        bOk = ChangeAndList(request.strA, result);
+    case EBrowseRequest::Browse: {
+        std::string strPath = request.strA;
+        bOk = ResolveLoginFolder(strPath, result) && ChangeAndList(strPath, result);
         break;
+    }
     case EBrowseRequest::MakeFolder:
         bOk = m_pFtp->CreateDirectory(request.strA);
         break;
@@ -422,6 +425,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
         m_pFtp->Disconnect();
     m_eState = EState::Disconnected;
     m_strFolder.clear();
+    m_strLoginFolder.clear();
     m_strHost = request.strA;
     m_strUser = request.strB;
     m_strPassword = request.strC;
@@ -444,8 +448,15 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     result.strSystemType = m_pFtp->SystemType();
 
     std::string strRefusal;
-    if (!request.strD.empty()) {
-        if (ChangeAndList(request.strD, result)) {
+    std::string strInitial = request.strD;
+    if (IsLoginFolderPath(strInitial)) {
+        // Right after the login the server's current folder is the login folder.
+        ResetFailure();
+        if (m_pFtp->GetCurrentDirectory(m_strLoginFolder))
+            strInitial = PathBelowLoginFolder(strInitial, m_strLoginFolder);
+    }
+    if (!strInitial.empty()) {
+        if (ChangeAndList(strInitial, result)) {
             result.eOutcome = EBrowseOutcome::Succeeded;
             return;
         }
@@ -455,7 +466,9 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     if (m_pFtp->IsConnected()) {
         std::string strCurrent;
         ResetFailure();
-        m_pFtp->GetCurrentDirectory(strCurrent);
+        // No change of folder succeeded: this is still the login folder.
+        if (m_pFtp->GetCurrentDirectory(strCurrent))
+            m_strLoginFolder = strCurrent;
         ChangeAndList(strCurrent, result);
         result.strText.clear();
     }
@@ -465,6 +478,32 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
         result.eOutcome = EBrowseOutcome::Succeeded;
     else
         result.strText = FailureReason();
+}
+
+bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& result) {
+    if (!IsLoginFolderPath(strPath))
+        return true;
+    if (m_strLoginFolder.empty()) {
+        // The session left the login folder before it learned its name: a login of its own asks,
+        // and the session's login stays where it is.
+        CFtpConnectionEx probe(m_timeouts);
+        probe.SetEventSink(m_pSink.get());
+        probe.SetStopToken(m_requestToken);
+        probe.SetSecurity(m_eSecurity, m_tls);
+        probe.SetCharset(m_eCharset, m_pNameFinding);
+        ResetFailure();
+        std::string strLogin;
+        const bool bKnown = Login(probe) && probe.GetCurrentDirectory(strLogin) && !strLogin.empty();
+        if (probe.IsConnected() && !probe.IsCancelled())
+            probe.Disconnect();
+        if (!bKnown) {
+            result.strText = m_pSink->m_strError.empty() ? probe.GetLastReply() : m_pSink->m_strError;
+            return false;
+        }
+        m_strLoginFolder = strLogin;
+    }
+    strPath = PathBelowLoginFolder(strPath, m_strLoginFolder);
+    return true;
 }
 
 bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result) {

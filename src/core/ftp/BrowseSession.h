@@ -97,8 +97,9 @@ public:
 //   be left pending), so the next request logs in again with the same account and goes back to the
 //   folder last reached before it runs.
 // - Names are relative to the current folder unless they begin with "/"; they go to the server as
-//   they are. A Delete refuses ".", "..", "/" and any path with such a part, and a folder's tree is
-//   removed without following "." or "..".
+//   they are. The path of a Browse, and the initial folder of a Connect, may also be "~" or "~/..."
+//   (as in an address): the login folder, or a path below it. A Delete refuses ".", "..", "/" and any path
+//   with such a part, and a folder's tree is removed without following "." or "..".
 // - Fetch writes beside its local path and renames over it only when the download succeeded, so a
 //   failed or cancelled fetch leaves an older copy whole.
 // - Stop() (also the destructor) cancels the running request, drops the queued ones without a report,
@@ -181,6 +182,9 @@ private:
     // when there is no login to use.
     bool EnsureLogin(SBrowseResult& result);
     void DoConnect(const SRequest& request, SBrowseResult& result);
+    // A path below the login folder ("~" or "~/...", as an address has it) made a path from the
+    // server's root; false (result filled) when the login folder cannot be learned.
+    bool ResolveLoginFolder(std::string& strPath, SBrowseResult& result);
     // Changes folder and lists it; false when the folder was refused.
     bool ChangeAndList(const std::string& strPath, SBrowseResult& result);
     void DoDelete(const SRequest& request, SBrowseResult& result);
@@ -211,6 +215,7 @@ private:
     ECharset m_eCharset = ECharset::Auto;
     std::shared_ptr<CNameFinding> m_pNameFinding; // shared by the logins again after a cancel
     std::string m_strFolder;                      // the folder last reached, for the login after a cancel
+    std::string m_strLoginFolder;                 // as PWD named it right after the login; empty until known
     std::stop_token m_requestToken;
 
     // Notes a login the server ended (during a request, a keep-alive NOOP, or while idle); the next

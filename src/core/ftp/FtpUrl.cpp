@@ -2,6 +2,7 @@
 
 #include "util/StringUtil.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -200,7 +201,9 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
     if (bHasPort && !ParsePort(strPort, result.nPort, DefaultFtpPort(result.eSecurity)))
         return Fail(pstrError, FtpUrlTexts::BadPort);
 
-    if (const SText* pError = Decode(strRawPath, result.strPath))
+    // "~" as typed, not "%7E": the login folder.
+    const bool bLogin = strRawPath == "/~" || strRawPath.starts_with("/~/");
+    if (const SText* pError = Decode(bLogin ? strRawPath.substr(1) : strRawPath, result.strPath))
         return Fail(pstrError, *pError);
     if (result.strPath.empty())
         result.strPath.push_back('/');
@@ -234,8 +237,29 @@ std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
         strUrl.push_back(':');
         strUrl.append(std::to_string(url.nPort));
     }
-    if (url.strPath.empty() || url.strPath.front() != '/')
+    std::string_view strPath = url.strPath;
+    if (IsLoginFolderPath(strPath)) {
+        strUrl.append("/~");
+        strPath.remove_prefix(1);
+    } else if (IsLoginFolderPath(strPath.substr(std::min<std::size_t>(1, strPath.size())))) {
+        strUrl.append("/%7E"); // a folder named "~" at the root
+        strPath.remove_prefix(2);
+    } else if (strPath.empty() || strPath.front() != '/') {
         strUrl.push_back('/');
-    AppendEncoded(strUrl, url.strPath, IsPathCharacter);
+    }
+    AppendEncoded(strUrl, strPath, IsPathCharacter);
     return strUrl;
+}
+
+bool IsLoginFolderPath(std::string_view strPath) {
+    return strPath == "~" || strPath.starts_with("~/");
+}
+
+std::string PathBelowLoginFolder(const std::string& strPath, const std::string& strLogin) {
+    if (!IsLoginFolderPath(strPath))
+        return strPath;
+    std::string strBelow = strPath.substr(1);
+    if (strLogin.empty() || strLogin.back() != '/')
+        return strLogin + strBelow;
+    return strLogin + (strBelow.empty() ? strBelow : strBelow.substr(1));
 }

@@ -16,7 +16,9 @@ struct SFtpUrl {
     bool bHasPassword = false; // a ":" followed the user name, even with nothing after it
     std::string strHost;       // without the brackets of an IPv6 address
     int nPort = 21;
-    std::string strPath; // decoded, beginning with "/"
+    // Decoded, beginning with "/" (from the server's root), or "~" (the login folder), or "~/" and a
+    // path below the login folder: "ftp://host/~/dir" is "~/dir", "ftp://host/%7E/dir" is "/~/dir".
+    std::string strPath;
 };
 
 // Reads strUrl into url; on failure url is left as it was and *pstrError (when given) says why.
@@ -26,7 +28,8 @@ struct SFtpUrl {
 // User, password and path are percent-decoded (a "%" must be followed by two hexadecimal digits); "%2F"
 // becomes a "/" byte like any other. Bytes of 0x80 and above pass as they are, so UTF-8 names can be typed.
 // The path is not split: no query, fragment or ";type=" is recognised. An empty path is "/". An empty port
-// (after a ":") is the scheme's.
+// (after a ":") is the scheme's. A path whose first part is "~" as typed ("/~" or "/~/...") is below the
+// login folder: it is read as "~" or "~/...".
 //
 // Refused: a missing host, a port outside 1 to 65535, an IPv6 address without brackets, and control
 // characters (below 0x20, and 0x7F) anywhere, encoded or not: a CR LF in a name would end the FTP
@@ -37,8 +40,15 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError =
 // address shown to the user or kept in the settings never holds it. The scheme follows eSecurity
 // (ExplicitIfOffered has none of its own and is written "ftp"); the port is left out when it is the
 // scheme's default. ASCII characters that would be read otherwise are percent-encoded; bytes of 0x80 and
-// above are kept, so that names in Chinese stay readable in the address bar.
+// above are kept, so that names in Chinese stay readable in the address bar. A path from the root whose
+// first part is a folder named "~" has it written "%7E", so that it does not read as the login folder.
 std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword);
+
+// Whether a path of an address names the login folder or a path below it: "~" or "~/...".
+bool IsLoginFolderPath(std::string_view strPath);
+// The path of the server that "~" or "~/..." names, below strLogin (the login folder as PWD names it
+// right after the login); any other path as it is.
+std::string PathBelowLoginFolder(const std::string& strPath, const std::string& strLogin);
 
 // Whether the text begins with one of the schemes above, in any case.
 bool IsFtpAddress(std::string_view strText);

@@ -770,8 +770,10 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
         pFtp->Browse(Utf8(url.strPath));
         return true;
     }
+    // A new login shows the login folder; an address below it ("~/dir") goes on from there.
     ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort,
-                pApp != nullptr && pApp->m_bPassiveMode, QString(), eSecurity,
+                pApp != nullptr && pApp->m_bPassiveMode,
+                IsLoginFolderPath(url.strPath) ? Utf8(url.strPath) : QString(), eSecurity,
                 site ? site->m_eCharset : ECharset::Auto);
     return true;
 }

@@ -362,6 +362,26 @@ TEST_F(MainFramePanes, AnAddressConnectsTheSideAndADisconnectTurnsItBack) {
     EXPECT_EQ(m_pFrame->RightPane()->GetLocation(), Q(m_left.Path()) + "/");
 }
 
+// "~" in an address is the login folder (pyftpdlib's is its root): a new login opens below it, and
+// the same server's pane goes there again.
+TEST_F(MainFramePanes, ATildeAddressIsBelowTheLoginFolder) {
+    m_server.MakeFolder("pub/deeper");
+    Start();
+    FocusPane(m_pFrame->RightPane());
+    TypeAddress(QStringLiteral("ftp://%1:%2@%3:%4/~/pub/deeper")
+                    .arg(Q(m_server.User()), Q(m_server.Password()), Q(m_server.Host()))
+                    .arg(m_server.Port()));
+    ASSERT_NE(RightFtp(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return RightFtp()->IsConnected() && !RightFtp()->IsBusy(); }));
+    EXPECT_EQ(RightFtp()->m_strPath, QStringLiteral("/pub/deeper"));
+    CFtpView* pFtp = RightFtp();
+    FocusPane(pFtp);
+    TypeAddress(QStringLiteral("ftp://%1:%2/~/pub").arg(Q(m_server.Host())).arg(m_server.Port()));
+    ASSERT_TRUE(WaitUntil([&] { return !pFtp->IsBusy(); }));
+    EXPECT_EQ(RightFtp(), pFtp);
+    EXPECT_EQ(pFtp->m_strPath, QStringLiteral("/pub"));
+}
+
 TEST_F(MainFramePanes, AFailedLoginFollowsCloseOnDisconnect) {
     struct SCase {
         int nCloseOnDisconnect;

@@ -78,6 +78,14 @@ TEST_F(CFtpUrlTest, ParsesTheParts) {
         {"question mark and hash belong to the path", "ftp://host/a?b#c",
          Url(nullptr, nullptr, "host", 21, "/a?b#c")},
         {"doubled slash stays", "ftp://host//etc", Url(nullptr, nullptr, "host", 21, "//etc")},
+        {"the login folder", "ftp://host/~", Url(nullptr, nullptr, "host", 21, "~")},
+        {"the login folder with its slash", "ftp://host/~/", Url(nullptr, nullptr, "host", 21, "~/")},
+        {"below the login folder", "ftp://anna@host/~/dir/f.txt",
+         Url("anna", nullptr, "host", 21, "~/dir/f.txt")},
+        {"an escaped tilde is a folder of that name", "ftp://host/%7E/dir",
+         Url(nullptr, nullptr, "host", 21, "/~/dir")},
+        {"a tilde in a longer name", "ftp://host/~anna/x", Url(nullptr, nullptr, "host", 21, "/~anna/x")},
+        {"a tilde further down", "ftp://host/a/~/x", Url(nullptr, nullptr, "host", 21, "/a/~/x")},
     };
     for (const SCase& c : arrCases) {
         SCOPED_TRACE(c.pszName);
@@ -207,6 +215,11 @@ TEST_F(CFtpUrlTest, FormatsWithAndWithoutPassword) {
          "ftp://h/100%25%3F%22x%22", "ftp://h/100%25%3F%22x%22"},
         {"UTF-8 stays readable", Url(nullptr, nullptr, "h", 21, "/\xe4\xb8\xad\xe6\x96\x87"),
          "ftp://h/\xe4\xb8\xad\xe6\x96\x87", "ftp://h/\xe4\xb8\xad\xe6\x96\x87"},
+        {"below the login folder", Url(nullptr, nullptr, "h", 21, "~/my dir"), "ftp://h/~/my%20dir",
+         "ftp://h/~/my%20dir"},
+        {"a folder named ~ at the root", Url(nullptr, nullptr, "h", 21, "/~/x"), "ftp://h/%7E/x",
+         "ftp://h/%7E/x"},
+        {"a root folder named ~ alone", Url(nullptr, nullptr, "h", 21, "/~"), "ftp://h/%7E", "ftp://h/%7E"},
     };
     for (const SCase& c : arrCases) {
         SCOPED_TRACE(c.pszName);
@@ -222,6 +235,11 @@ TEST_F(CFtpUrlTest, FormattedAddressReadsBackTheSame) {
         Url("user name@corp", "", "10.0.0.1", 65535, "/x/"),
         Url(nullptr, "only password", "host", 21, "/"),
         Url("u", "p", "fe80::1", 1, "/\xe4\xb8\xad\xe6\x96\x87/\"quoted\" [1] {2} ^`|\\"),
+        Url(nullptr, nullptr, "host", 21, "~"),
+        Url(nullptr, nullptr, "host", 21, "~/dir/~/x"),
+        Url(nullptr, nullptr, "host", 21, "/~"),
+        Url(nullptr, nullptr, "host", 21, "/~/dir"),
+        Url(nullptr, nullptr, "host", 21, "/~x"),
     };
     for (const SFtpUrl& url : arrUrls) {
         const std::string strText = FormatFtpUrl(url, true);
@@ -230,6 +248,29 @@ TEST_F(CFtpUrlTest, FormattedAddressReadsBackTheSame) {
         std::string strError;
         ASSERT_TRUE(ParseFtpUrl(strText, parsed, &strError)) << strError;
         ExpectSameUrl(parsed, url);
+    }
+}
+
+// "~" is the login folder, as PWD names it right after the login; any other path stays as it is.
+TEST_F(CFtpUrlTest, PathBelowTheLoginFolder) {
+    struct SCase {
+        const char* pszPath;
+        const char* pszLogin;
+        const char* pszExpected;
+    };
+    const SCase arrCases[] = {
+        {"~", "/home/anna", "/home/anna"},
+        {"~/", "/home/anna", "/home/anna/"},
+        {"~/dir/f", "/home/anna", "/home/anna/dir/f"},
+        {"~/dir", "/", "/dir"},
+        {"~", "/", "/"},
+        {"/~/dir", "/home/anna", "/~/dir"},
+        {"/pub", "/home/anna", "/pub"},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(std::string(c.pszPath) + " from " + c.pszLogin);
+        EXPECT_EQ(IsLoginFolderPath(c.pszPath), c.pszPath[0] == '~');
+        EXPECT_EQ(PathBelowLoginFolder(c.pszPath, c.pszLogin), c.pszExpected);
     }
 }
 
