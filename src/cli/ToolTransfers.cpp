@@ -256,6 +256,10 @@ bool ProbeEntry(CSession& session, const std::string& strFolder, const std::stri
     entry.m_szFullName = strName;
     if (std::optional<CFileStatus> listed = session.FindEntry(strFolder, strName))
         entry = *listed;
+    // A link is a folder when the server changes into it.
+    if (entry.m_bLink && !(entry.m_attribute & FILE_ATTRIBUTE_FOLDER) &&
+        session.ChangeTo(CollapseSlashes(strFolder + "/" + strName)))
+        entry.m_attribute |= FILE_ATTRIBUTE_FOLDER;
     session.Close();
     return true;
 }

@@ -380,6 +380,65 @@ TEST_F(BrowseSessionPyftpd, TildeAfterAnotherInitialFolderIsStillTheLoginFolder)
     EXPECT_EQ(relative.strFolder, "/pub/incoming");
 }
 
+// A link whose target is a folder is a folder for browsing and can be entered, whether the server
+// marks it as a link (vsftpd's LIST) or shows it as what it points to (pyftpdlib's MLSD); a link to
+// a file and one that leads nowhere stay files.
+class BrowseSessionLinks : public BrowseSessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BrowseSessionLinks, ALinkToAFolderIsAFolderThatCanBeEntered) {
+    std::unique_ptr<CRealFtpServer> pServer;
+    if (GetParam())
+        pServer = std::make_unique<CVsftpdServer>();
+    else
+        pServer = std::make_unique<CPyftpdServer>();
+    CRealFtpServer& server = *pServer;
+    server.MakeFile("pub/in.txt", "in");
+    server.MakeFile("real.txt", "12345");
+    fs::create_directory_symlink("pub", server.PathOf("pub link"));
+    fs::create_symlink("real.txt", server.PathOf("file link"));
+    fs::create_symlink("nowhere", server.PathOf("dangling"));
+    if (GetParam())
+        BIVANE_START_VSFTPD_OR_SKIP(server);
+    else
+        ASSERT_TRUE(server.Start()) << server.Error();
+    CFtpBrowseSession session(m_recorder);
+    ASSERT_TRUE(session.Start());
+
+    for (int nListing = 1; nListing <= 2; ++nListing) {
+        SCOPED_TRACE(nListing == 1 ? "first listing" : "the same folder again");
+        SBrowseResult root =
+            m_recorder.Result(nListing == 1 ? session.Connect(server.Host(), server.User(), server.Password(),
+                                                              server.Port(), true, "/")
+                                            : session.Browse("/"));
+        ASSERT_TRUE(root.Succeeded()) << root.strText;
+        EXPECT_EQ(root.strFolder, "/");
+        const CFileStatus* pLink = Find(root.arrEntries, "pub link");
+        ASSERT_NE(pLink, nullptr);
+        EXPECT_TRUE(pLink->m_attribute & FILE_ATTRIBUTE_FOLDER);
+        for (const char* pszFile : {"file link", "real.txt"}) {
+            ASSERT_NE(Find(root.arrEntries, pszFile), nullptr) << pszFile;
+            EXPECT_FALSE(Find(root.arrEntries, pszFile)->m_attribute & FILE_ATTRIBUTE_FOLDER) << pszFile;
+        }
+        // pyftpdlib's MLSD leaves out a link that leads nowhere.
+        if (const CFileStatus* pDangling = Find(root.arrEntries, "dangling")) {
+            EXPECT_FALSE(pDangling->m_attribute & FILE_ATTRIBUTE_FOLDER);
+        }
+    }
+    // What a link was found to be is remembered: the second listing tried no link again.
+    std::vector<std::string> commands = m_recorder.Get(m_recorder.m_commands);
+    EXPECT_LE(std::count(commands.begin(), commands.end(), std::string("CWD /pub link")), 1);
+
+    SBrowseResult entered = m_recorder.Result(session.Browse("/pub link"));
+    ASSERT_TRUE(entered.Succeeded()) << entered.strText;
+    EXPECT_EQ(Names(entered.arrEntries), (std::set<std::string>{"in.txt"}));
+    session.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, BrowseSessionLinks, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Vsftpd" : "Pyftpd");
+                         });
+
 class BrowseSessionTransfers : public BrowseSessionPyftpd, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BrowseSessionTransfers, FetchesAndStoresByteForByte) {

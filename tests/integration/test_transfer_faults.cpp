@@ -662,6 +662,56 @@ TEST_F(TransferFaults, FolderThatListsItself) {
     }
 }
 
+// A server that names a folder reached through a link by the link's path (PWD) and offers no MLST:
+// a link whose target is the folder above it is not followed, and the trace says so; the rest is
+// copied.
+TEST_F(TransferFaults, LinkToAFolderAboveIsNotFollowed) {
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/\"")
+        .Expect("CWD sel")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/sel\"")
+        .Expect("TYPE A")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("LIST")
+        .SendData("lrwxrwxrwx 1 u g 2 Jan 1 2000 up -> ..\r\n" + FileLine(4, "f.txt"))
+        .Expect("PWD")
+        .Reply("257 \"/sel\"")
+        .Expect("CWD up")
+        .Reply("250 ok")
+        .Expect("PWD")
+        .Reply("257 \"/sel/up\"")
+        .Expect("CWD /sel")
+        .Reply("250 ok")
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("CWD /sel/")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("RETR f.txt")
+        .SendData("file")
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    CDownloadThread job;
+    Prepare(job, m_local.Path(), {FolderEntry("sel")});
+    ASSERT_TRUE(RunJob(job, m_observer, 30s));
+    ExpectSameTree({{"sel/", ""}, {"sel/f.txt", "file"}}, TreeOf(m_local.Path()));
+    EXPECT_TRUE(m_observer.m_bSuccess) << m_observer.m_strResult;
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Error), Contains(FormatTextArgs(T::LinkLoop, {"/sel/up"})));
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
 // A server whose every folder holds a folder "loop" again, with the path growing each time: the
 // descent stops by itself, long before the 150 levels the script offers.
 TEST_F(TransferFaults, EndlessDescentIsBounded) {

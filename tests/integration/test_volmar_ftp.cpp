@@ -1002,6 +1002,53 @@ TEST(VolmarFtpStreams, FolderOrResumeToStandardOutputIsAUsageError) {
         EXPECT_THAT(run.strErr, HasSubstr("standard")) << Describe(run);
     }
 }
+// get -r copies a link to a folder as that folder, once: a link to a folder above it is not
+// followed (the trace names it); a link to a file is that file. The same on a server that marks
+// links (vsftpd) and one whose machine listing shows them as what they point to (pyftpdlib).
+class VolmarFtpGetLinks : public ::testing::TestWithParam<EServer> {};
+
+TEST_P(VolmarFtpGetLinks, CopiesWhatALinkPointsToOnceAndNeverLoops) {
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(GetParam());
+    CRealFtpServer& server = *pServer;
+    server.MakeFile("tree/sub/in.txt", "in");
+    server.MakeFile("tree/real.txt", "12345");
+    server.MakeFile("ext/e.txt", "e");
+    fs::create_directory_symlink("sub", server.PathOf("tree/alias"));
+    fs::create_directory_symlink("../ext", server.PathOf("tree/ext link"));
+    fs::create_directory_symlink("..", server.PathOf("tree/sub/up"));
+    fs::create_symlink("real.txt", server.PathOf("tree/file link"));
+    StartOrSkip(server, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    CTempFolder local("bivane-volmar-ftp-links");
+    const SRunResult run = RunTool({"--trace", "get", "-r", UrlOf(server, "/tree"), local.Path().string()});
+    EXPECT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_THAT(TreeOf(local.Path()), ::testing::ContainerEq(std::map<std::string, std::string>{
+                                          {"tree/", ""},
+                                          {"tree/sub/", ""},
+                                          {"tree/sub/in.txt", "in"},
+                                          {"tree/alias/", ""},
+                                          {"tree/alias/in.txt", "in"},
+                                          {"tree/ext link/", ""},
+                                          {"tree/ext link/e.txt", "e"},
+                                          {"tree/real.txt", "12345"},
+                                          {"tree/file link", "12345"},
+                                      }))
+        << Describe(run);
+    EXPECT_THAT(run.strErr, HasSubstr("/tree/sub/up")) << "the link not followed is named";
+
+    // The link itself, asked for by its address, is the folder it leads to.
+    CTempFolder alone("bivane-volmar-ftp-link");
+    const SRunResult link = RunTool({"get", "-r", UrlOf(server, "/tree/alias"), alone.Path().string()});
+    EXPECT_EQ(link.nStatus, 0) << Describe(link);
+    EXPECT_THAT(TreeOf(alone.Path()), ::testing::ContainerEq(std::map<std::string, std::string>{
+                                          {"alias/", ""}, {"alias/in.txt", "in"}}))
+        << Describe(link);
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpGetLinks, ::testing::Values(EServer::Pyftpd, EServer::Vsftpd),
+                         ServerName);
 
 // ---- A download that fails keeps what was there ------------------------------------------------------
 

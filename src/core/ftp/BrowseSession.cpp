@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -426,6 +427,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     m_eState = EState::Disconnected;
     m_strFolder.clear();
     m_strLoginFolder.clear();
+    m_linkIsFolder.clear();
     m_strHost = request.strA;
     m_strUser = request.strB;
     m_strPassword = request.strC;
@@ -539,7 +541,35 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
         }
         result.arrEntries.push_back(entry);
     }
+    MarkFolderLinks(result);
     return true;
+}
+
+void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result) {
+    for (CFileStatus& entry : result.arrEntries) {
+        if (!entry.m_bLink || (entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
+            continue;
+        const std::string strPath = NormalizedPath(result.strFolder + "/" + entry.m_szFullName);
+        auto known = m_linkIsFolder.find(strPath);
+        if (known == m_linkIsFolder.end()) {
+            // Only the server can tell what a link leads to: one it lets the session change into is
+            // a folder (a link to a file, or to nothing, is refused).
+            ResetFailure();
+            const bool bFolder = m_pFtp->SetCurrentDirectory(strPath);
+            if (bFolder && !m_pFtp->SetCurrentDirectory(result.strFolder)) {
+                // Relative names of later requests must not land in the link's folder: the next
+                // request logs in again, to the folder shown.
+                if (m_pFtp->IsConnected())
+                    m_pFtp->Disconnect();
+                return;
+            }
+            if (!m_pFtp->IsConnected())
+                return;
+            known = m_linkIsFolder.emplace(strPath, bFolder).first;
+        }
+        if (known->second)
+            entry.m_attribute |= FILE_ATTRIBUTE_FOLDER;
+    }
 }
 
 void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result) {

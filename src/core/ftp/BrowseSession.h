@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -187,6 +188,9 @@ private:
     bool ResolveLoginFolder(std::string& strPath, SBrowseResult& result);
     // Changes folder and lists it; false when the folder was refused.
     bool ChangeAndList(const std::string& strPath, SBrowseResult& result);
+    // Links of a listing that lead to folders get FILE_ATTRIBUTE_FOLDER: CWD into each tells (and what
+    // it told is remembered for the login's server).
+    void MarkFolderLinks(SBrowseResult& result);
     void DoDelete(const SRequest& request, SBrowseResult& result);
     void DoFetch(const SRequest& request, SBrowseResult& result);
     void DoStore(const SRequest& request, SBrowseResult& result);
@@ -216,6 +220,7 @@ private:
     std::shared_ptr<CNameFinding> m_pNameFinding; // shared by the logins again after a cancel
     std::string m_strFolder;                      // the folder last reached, for the login after a cancel
     std::string m_strLoginFolder;                 // as PWD named it right after the login; empty until known
+    std::map<std::string, bool> m_linkIsFolder;   // a link's path: whether it leads to a folder
     std::stop_token m_requestToken;
 
     // Notes a login the server ended (during a request, a keep-alive NOOP, or while idle); the next

@@ -35,6 +35,8 @@ inline constexpr SText RelayFailedFiles{"複製完成，%d 個檔案失敗", "Co
 inline constexpr SText FileFailed{"失敗：%s (%s)", "Failed: %s (%s)"};
 inline constexpr SText UnsafeName{"拒絕不安全的名稱：%s", "Refused an unsafe name: %s"};
 inline constexpr SText FolderLoop{"略過重複列出的資料夾：%s", "Skipped a folder listed again: %s"};
+inline constexpr SText LinkLoop{"未跟隨連結 %s：它指向上層的資料夾",
+                                "Not followed: the link %s leads to a folder above it"};
 inline constexpr SText Reconnecting{"連線中斷，重新連線到 %s",
                                     "The connection was lost; connecting to %s again"};
 inline constexpr SText CannotCreateFolder{"無法建立資料夾 %s", "Cannot create the folder %s"};

@@ -237,48 +237,131 @@ void CTransferThread::ChangeFolder(CFtpConnectionEx& ftp, const std::string& str
 
 bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder,
                                     CFileStatusArray& files) {
-    std::set<std::string> visited;
-    return CollectFolder(ftp, strFolder, files, 0, visited);
+    CFileStatus folder;
+    folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
+    folder.m_szFullName = strFolder;
+    std::vector<SWalkedFolder> walked;
+    return CollectFolder(ftp, folder, std::string(), files, 0, walked);
 }
 
-bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder,
-                                    CFileStatusArray& files, int nDepth, std::set<std::string>& visited) {
+namespace {
+
+// Whether the server's MLST gives the "unique" fact (RFC 3659 7.5.2), which tells a folder reached
+// through a link from another one.
+bool OffersUniqueFact(const CFtpConnectionEx& ftp) {
+    std::string strFacts = ftp.Features().Parameters("MLST");
+    std::transform(strFacts.begin(), strFacts.end(), strFacts.begin(),
+                   [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
+    return strFacts.find("unique") != std::string::npos;
+}
+
+// Whether a link's target, read as a path from the folder that holds the link, is that folder or one
+// above it: the link would lead the walk into itself. Only a relative target can be read so; an
+// absolute one may be a path of the server's own disk, not of its FTP tree.
+bool LinkLeadsAbove(const CFileStatus& link, const std::string& strFolder) {
+    const std::string& strTarget = link.m_strLinkTarget;
+    if (!link.m_bLink || strTarget.empty() || strTarget[0] == '/')
+        return false;
+    std::vector<std::string> arrParts;
+    auto add = [&](const std::string& strPath) {
+        std::size_t nStart = 0;
+        while (nStart <= strPath.size()) {
+            const std::size_t nEnd = std::min(strPath.find('/', nStart), strPath.size());
+            const std::string strPart = strPath.substr(nStart, nEnd - nStart);
+            if (strPart == "..") {
+                if (!arrParts.empty())
+                    arrParts.pop_back();
+            } else if (!strPart.empty() && strPart != ".") {
+                arrParts.push_back(strPart);
+            }
+            nStart = nEnd + 1;
+        }
+    };
+    add(strFolder);
+    const std::size_t nFolderParts = arrParts.size();
+    std::vector<std::string> arrFolder = arrParts;
+    add(strTarget);
+    // The target is the folder or above it when its parts are a beginning of the folder's.
+    return arrParts.size() <= nFolderParts && std::equal(arrParts.begin(), arrParts.end(), arrFolder.begin());
+}
+
+} // namespace
+
+bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& folder,
+                                    const std::string& strParent, CFileStatusArray& files, int nDepth,
+                                    std::vector<SWalkedFolder>& walked) {
+    const std::string& strFolder = folder.m_szFullName;
     std::string strCwd;
     if (!ftp.GetCurrentDirectory(strCwd))
         return false;
+    const std::string strPath = CollapseSlashes((strParent.empty() ? strCwd : strParent) + "/" + strFolder);
     ClearFailure(ftp);
     if (!ftp.SetCurrentDirectory(strFolder)) {
         if (IsCancelled() || !ftp.IsConnected())
             return false;
+        if (folder.m_bLink && !(folder.m_attribute & FILE_ATTRIBUTE_FOLDER)) {
+            // A link the server does not change into leads to a file (or nowhere): it is copied as
+            // a file, of the size of what it points to (the listing showed the link's own).
+            CFileStatus file = folder;
+            std::uint64_t nSize = 0;
+            if (ftp.GetSize(strFolder, nSize))
+                file.m_size = nSize;
+            file.m_szFullName = strPath;
+            m_nTotalBytes += file.m_size;
+            files.push_back(std::move(file));
+            return true;
+        }
         // A folder the server does not let the job into failed as a whole; the others go on.
-        CFileStatus folder;
-        folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
-        folder.m_szFullName = CollapseSlashes(strCwd + "/" + strFolder);
-        ReportFailure(folder.m_szFullName, FatalReason(ftp));
-        NoteFailed(folder);
+        CFileStatus failed;
+        failed.m_attribute = FILE_ATTRIBUTE_FOLDER;
+        failed.m_szFullName = strPath;
+        ReportFailure(failed.m_szFullName, FatalReason(ftp));
+        NoteFailed(failed);
         return true;
     }
     std::string strBack = strCwd.empty() ? std::string("/") : strCwd;
-    std::string strPath = CollapseSlashes(strCwd + "/" + strFolder);
-    // A server that ignores the change of folder, or shows a folder inside itself, would list the
-    // same folder again and again.
+    // A folder the walk is in already, reached again (a link to a folder above, a server that ignores
+    // the change of folder or shows a folder inside itself), would be listed again and again. It is
+    // known by the server's PWD (vsftpd names the folder a link leads to) or by MLST's unique fact
+    // (pyftpdlib's PWD names the link's path), or a link's target names it.
     std::string strHere;
-    if (nDepth > kMaxFolderDepth || !ftp.GetCurrentDirectory(strHere) || !visited.insert(strHere).second) {
-        Trace(ETraceKind::Error, FormatTextArgs(T::FolderLoop, {strPath}));
+    const bool bHere = ftp.GetCurrentDirectory(strHere);
+    const bool bUnique = OffersUniqueFact(ftp);
+    auto uniqueOf = [&](const std::string& strOf) {
+        CFileStatus facts;
+        return bUnique && ftp.GetFacts(strOf, facts) ? facts.m_strUnique : std::string();
+    };
+    std::string strUnique = folder.m_bLink ? std::string() : folder.m_strUnique;
+    if (strUnique.empty() && bHere && (nDepth == 0 || folder.m_bLink))
+        strUnique = uniqueOf(std::string());
+    if (nDepth == 0 && bHere && strHere.starts_with('/')) {
+        // The folders above the selected one count as walked: a link inside that leads to one of
+        // them leads back into the walk.
+        for (std::size_t nSlash = 0; nSlash != std::string::npos && nSlash + 1 < strHere.size();
+             nSlash = strHere.find('/', nSlash + 1)) {
+            const std::string strAbove = nSlash == 0 ? std::string("/") : strHere.substr(0, nSlash);
+            walked.push_back({strAbove, uniqueOf(strAbove)});
+        }
+    }
+    const bool bWalked = std::any_of(walked.begin(), walked.end(), [&](const SWalkedFolder& above) {
+        return above.strHere == strHere || (!strUnique.empty() && above.strUnique == strUnique);
+    });
+    if (nDepth > kMaxFolderDepth || !bHere || bWalked || LinkLeadsAbove(folder, strCwd)) {
+        Trace(ETraceKind::Error, FormatTextArgs(folder.m_bLink ? T::LinkLoop : T::FolderLoop, {strPath}));
         ftp.SetCurrentDirectory(strBack);
         return true;
     }
-    CFileStatus folder;
-    folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
-    folder.m_szFullName = strPath;
     files.push_back(folder);
+    files.back().m_attribute = FILE_ATTRIBUTE_FOLDER;
+    files.back().m_szFullName = strPath;
+    files.back().m_size = 0;
 
     if (!ftp.List()) {
         ftp.SetCurrentDirectory(strBack);
         return ftp.LastListCompleted() || ftp.IsConnected();
     }
     CFileStatusArray entries = ftp.Entries();
-    std::vector<std::string> arrSubfolders;
+    CFileStatusArray subfolders;
     for (CFileStatus& entry : entries) {
         if (entry.m_szFullName == "." || entry.m_szFullName == "..")
             continue;
@@ -289,22 +372,28 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& st
             NoteFailed(entry);
             continue;
         }
-        if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            arrSubfolders.push_back(entry.m_szFullName);
+        // A link may lead to a folder: trying to change into it tells.
+        if ((entry.m_attribute & FILE_ATTRIBUTE_FOLDER) || entry.m_bLink) {
+            subfolders.push_back(std::move(entry));
             continue;
         }
         entry.m_szFullName = CollapseSlashes(strPath + "/" + entry.m_szFullName);
         m_nTotalBytes += entry.m_size;
         files.push_back(std::move(entry));
     }
-    for (const std::string& strSub : arrSubfolders) {
-        if (IsCancelled() || !CollectFolder(ftp, strSub, files, nDepth + 1, visited)) {
-            ftp.SetCurrentDirectory(strBack);
-            return false;
+    // Below a link the paths go on from the link's own path: a server's PWD may name its target.
+    const std::string strChildParent = folder.m_bLink || !strParent.empty() ? strPath : std::string();
+    walked.push_back({strHere, strUnique});
+    bool bGoesOn = true;
+    for (const CFileStatus& sub : subfolders) {
+        if (IsCancelled() || !CollectFolder(ftp, sub, strChildParent, files, nDepth + 1, walked)) {
+            bGoesOn = false;
+            break;
         }
     }
+    walked.pop_back();
     ftp.SetCurrentDirectory(strBack);
-    return true;
+    return bGoesOn;
 }
 
 void CTransferThread::Caption(const std::string& strText) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 // What ends a job body early: the text becomes the job's result.
 struct CJobFailure {
@@ -118,8 +119,10 @@ protected:
     void ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder);
     // Adds every file and folder below a remote folder (a name or a path below the current folder)
     // to `files`, with full remote paths; the folder itself comes first. A folder the server refuses
-    // to enter is a failed folder (for the retry), and the others are collected on. False when the
-    // connection was lost or the job cancelled meanwhile.
+    // to enter is a failed folder (for the retry), and the others are collected on. A link that
+    // leads to a folder is collected as that folder, below the link's own path; one to a file as that
+    // file; one to a folder the walk is in already is not followed (named in the trace). False when
+    // the connection was lost or the job cancelled meanwhile.
     bool CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder, CFileStatusArray& files);
 
     // The connections of one lane (the first, or one more of a job with several logins) share the
@@ -207,8 +210,15 @@ private:
     void ApplyNice();
     CTraceSink* SinkOf(const CFtpConnectionEx& ftp) const;
     void ShowProgress(std::uint64_t nCurrentFile = 0, int nLane = 0);
-    bool CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder, CFileStatusArray& files,
-                       int nDepth, std::set<std::string>& visited);
+    // A folder the walk is in: the server's name for it (PWD) and its unique fact, where known.
+    struct SWalkedFolder {
+        std::string strHere;
+        std::string strUnique;
+    };
+    // strParent: the path of the folder that holds `folder` when the walk came there through a link,
+    // else empty (the current folder, as PWD names it); `walked`: the folders above.
+    bool CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& folder, const std::string& strParent,
+                       CFileStatusArray& files, int nDepth, std::vector<SWalkedFolder>& walked);
 
     std::stop_source m_stop;
     std::jthread m_thread;
