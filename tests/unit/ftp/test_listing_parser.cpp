@@ -499,6 +499,43 @@ TEST(ParseMlsdLine, FactsAndNames) {
     }
 }
 
+// Which entries are links, and which folder is which: LIST's "l" and MLSD's OS.unix types mark links
+// (with or without a target), and MLSD's unique fact is kept; MLST reads the folder itself too.
+TEST(ParseMlsdLine, LinksAndUniqueFacts) {
+    struct SCase {
+        const char* pszName;
+        std::string strLine;
+        bool (*pfnParse)(std::string_view, CFileStatus&);
+        bool bFolder;
+        bool bLink;
+        std::string strUnique;
+    };
+    const auto list = [](std::string_view line, CFileStatus& entry) { return ParseListLine(line, entry, 0); };
+    const SCase arrCases[] = {
+        {"LIST link", "lrwxrwxrwx 1 u g 3 Jan 1 2000 up -> ..", list, false, true, ""},
+        {"LIST link without its target", "lrwxrwxrwx 1 u g 3 Jan 1 2000 up", list, false, true, ""},
+        {"LIST file", "-rw-r--r-- 1 u g 3 Jan 1 2000 f", list, false, false, ""},
+        {"LIST line too short to be an entry", "l", list, false, false, ""},
+        {"MLSD slink with its target", "type=OS.unix=slink:/x;unique=8g2; l", ParseMlsdLine, false, true,
+         "8g2"},
+        {"MLSD symlink", "type=OS.unix=symlink; l", ParseMlsdLine, false, true, ""},
+        {"MLSD folder with its unique fact", "type=dir;UNIQUE=801g1a; d", ParseMlsdLine, true, false,
+         "801g1a"},
+        {"MLST of the folder itself", "type=cdir;unique=fd01U2; /pub", ParseMlstLine, true, false, "fd01U2"},
+        {"MLST of a file", "type=file;size=3; /pub/f", ParseMlstLine, false, false, ""},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        CFileStatus entry;
+        entry.m_bLink = !c.bLink;
+        entry.m_strUnique = "old";
+        ASSERT_TRUE(c.pfnParse(c.strLine, entry));
+        EXPECT_EQ(entry.m_attribute, c.bFolder ? FILE_ATTRIBUTE_FOLDER : 0);
+        EXPECT_EQ(entry.m_bLink, c.bLink);
+        EXPECT_EQ(entry.m_strUnique, c.strUnique);
+    }
+}
+
 TEST(ListingParser, MachineListingSkipsTheFolderItselfAndItsParent) {
     std::vector<std::string> arrTraced;
     CListingParser parser(
