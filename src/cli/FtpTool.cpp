@@ -141,25 +141,33 @@ std::string FtpToolUsage() {
 
 Commands:
   ls URL                 list a folder: one line per entry, TYPE<TAB>SIZE<TAB>MTIME<TAB>NAME
-                         (TYPE d or -, SIZE in bytes, MTIME "YYYY-MM-DD HH:MM:SS" as the server
-                         listed it)
+                         (TYPE d, - or l for a link, SIZE in bytes, MTIME "YYYY-MM-DD HH:MM:SS"
+                         as the server listed it); a link's NAME is followed by " -> " and its
+                         target, and its SIZE is that of the file it points to where the server
+                         tells it (else the link's own). A file's URL prints that file's line; a
+                         URL the server will not change into and that is no file is an error
   get [-r] URL [LOCAL]   download a file, or with -r a folder and everything in it; LOCAL is a
                          file or an existing folder (default: the current folder), or ending
                          in "/" a folder that is made when it is missing. LOCAL "-" writes the
-                         file to stdout, streamed as it comes (see below)
+                         file to stdout, streamed as it comes (see below). A link to a folder is
+                         copied as that folder, once; one that leads back to a folder above it
+                         is not followed (the trace says so)
   put [-r] LOCAL URL     upload a file (or with -r a folder) into the folder URL (made when it
                          is missing and URL ends in "/"), or a file to the file URL. LOCAL "-"
                          reads stdin to its end into the file URL
   copy [-r] URL URL      copy a file (or with -r a folder) from one server to another through
                          this program
   rm URL                 delete a file
-  rmdir [-r] URL         remove a folder; -r removes everything in it first
+  rmdir [-r] URL         remove a folder; -r removes everything in it first (a link in it is
+                         removed as a link: what it points to stays)
   mkdir URL              make a folder
   mv URL NEWNAME         rename; NEWNAME is taken in the item's folder (a file of that name is
                          a question, as with get)
   pwd URL                print the server's name for the folder URL
 
-URL is ftp://[user[:password]@]host[:port]/path; the path is taken from the server's root.
+URL is ftp://[user[:password]@]host[:port]/path; the path is taken from the server's root, but
+ftp://host/~/path is below the login folder (the folder the server starts the login in; "%7E" is a
+folder named "~").
 ftps://... speaks TLS from the first byte (implicit TLS, port 990 unless given); ftpes://... asks
 for TLS with AUTH TLS and does not log in without it (explicit TLS, port 21 unless given).
 Without a user the login is anonymous, with the address of --email, $EMAIL or a built-in one as
