@@ -499,7 +499,9 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
         if (probe.IsConnected() && !probe.IsCancelled())
             probe.Disconnect();
         if (!bKnown) {
-            result.strText = m_pSink->m_strError.empty() ? probe.GetLastReply() : m_pSink->m_strError;
+            result.strText = !m_pSink->m_strError.empty()    ? m_pSink->m_strError
+                             : !probe.GetLastReply().empty() ? probe.GetLastReply()
+                                                             : Tx(FtpTexts::ConnectionClosed);
             return false;
         }
         m_strLoginFolder = strLogin;
