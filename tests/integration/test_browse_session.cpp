@@ -354,13 +354,17 @@ TEST_F(BrowseSessionPyftpd, DeletesATreeWithoutFollowingItsLinks) {
     m_server.MakeFile("tree/a.txt", "a");
     fs::create_directory_symlink("../kept", m_server.PathOf("tree/link"));
     fs::create_directory_symlink("..", m_server.PathOf("tree/up"));
+    fs::create_directory_symlink("kept", m_server.PathOf("top link"));
     StartServer();
     ASSERT_TRUE(m_session.Start());
     ASSERT_TRUE(m_recorder.Result(Connect("/")).Succeeded());
 
-    SBrowseResult deleted = m_recorder.Result(m_session.Delete({Entry("tree", true)}));
+    // The pane shows "top link" as a folder and deletes it as one.
+    SBrowseResult deleted =
+        m_recorder.Result(m_session.Delete({Entry("tree", true), Entry("top link", true)}));
     EXPECT_TRUE(deleted.Succeeded()) << deleted.strText;
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_server.PathOf("tree"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_server.PathOf("top link"))));
     EXPECT_EQ(m_server.ReadFile("kept/k.txt"), "k");
 }
 
