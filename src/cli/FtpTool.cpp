@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -32,15 +33,20 @@ void PrintEntry(const CFileStatus& entry, const std::string& strName) {
                 FormatTime(entry.m_mtime).c_str(), strShown.c_str());
 }
 
-// The links of the current folder's listing, and the size of what each points to where the server
-// tells it. pyftpdlib's MLSD shows a link as what it points to (its size too); only its LIST marks
-// it, so a machine listing that marks none is matched with a LIST. A LIST shows the link's own
-// size: SIZE, which follows the link, tells the size of the file behind it.
+// The links of the current folder's listing, with their targets, and the size of what each points to
+// where the server tells it. A machine listing does not always mark links (pyftpdlib's shows a link
+// as what it points to, its size too) nor name their targets (pure-ftpd's "OS.unix=slink:"): a LIST
+// then adds what it shows. A listing that marks a link shows the link's own size: SIZE, which follows
+// the link, tells the size of the file behind it.
 void MarkLinks(CFtpConnectionEx& ftp, CFileStatusArray& entries) {
-    const auto isLink = [](const CFileStatus& entry) { return entry.m_bLink; };
-    if (entries.empty())
-        return;
-    if (ftp.LastListWasMlsd() && std::none_of(entries.begin(), entries.end(), isLink) &&
+    std::vector<bool> arrMarked;
+    for (const CFileStatus& entry : entries)
+        arrMarked.push_back(entry.m_bLink);
+    const bool bNoneMarked = std::find(arrMarked.begin(), arrMarked.end(), true) == arrMarked.end();
+    const bool bTargetMissing = std::any_of(entries.begin(), entries.end(), [](const CFileStatus& entry) {
+        return entry.m_bLink && entry.m_strLinkTarget.empty();
+    });
+    if (ftp.LastListWasMlsd() && !entries.empty() && (bNoneMarked || bTargetMissing) &&
         ftp.List(std::string())) {
         for (const CFileStatus& listed : ftp.Entries()) {
             if (!listed.m_bLink)
@@ -48,15 +54,15 @@ void MarkLinks(CFtpConnectionEx& ftp, CFileStatusArray& entries) {
             for (CFileStatus& entry : entries)
                 if (entry.m_szFullName == listed.m_szFullName) {
                     entry.m_bLink = true;
-                    entry.m_strLinkTarget = listed.m_strLinkTarget;
+                    if (entry.m_strLinkTarget.empty())
+                        entry.m_strLinkTarget = listed.m_strLinkTarget;
                 }
         }
-        return;
     }
-    for (CFileStatus& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         std::uint64_t nSize = 0;
-        if (entry.m_bLink && ftp.GetSize(entry.m_szFullName, nSize))
-            entry.m_size = nSize;
+        if (arrMarked[i] && ftp.GetSize(entries[i].m_szFullName, nSize))
+            entries[i].m_size = nSize;
     }
 }
 

@@ -521,10 +521,13 @@ bool ParseFactsLine(std::string_view line, CFileStatus& entry, bool bSelf) {
                 return false;
             bFolder = bSelfOrParent || EqualsNoCaseAscii(strValue, "dir");
             // "OS.unix=slink:target" (RFC 3659 7.5.1's form for an OS type), also "OS.unix=symlink".
+            // pure-ftpd sends "OS.unix=slink:" with nothing after it.
             constexpr std::string_view kLink = "os.unix=slink:";
-            if (strValue.size() >= kLink.size() && EqualsNoCaseAscii(strValue.substr(0, kLink.size()), kLink))
+            const bool bWithTarget =
+                strValue.size() >= kLink.size() && EqualsNoCaseAscii(strValue.substr(0, kLink.size()), kLink);
+            if (bWithTarget)
                 strLinkTarget = strValue.substr(kLink.size());
-            bLink = !strLinkTarget.empty() || EqualsNoCaseAscii(strValue, "os.unix=slink") ||
+            bLink = bWithTarget || EqualsNoCaseAscii(strValue, "os.unix=slink") ||
                     EqualsNoCaseAscii(strValue, "os.unix=symlink");
         } else if (EqualsNoCaseAscii(strName, "size") || EqualsNoCaseAscii(strName, "sizd")) {
             nSize = ParseSize(strValue);

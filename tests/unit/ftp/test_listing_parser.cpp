@@ -519,6 +519,8 @@ TEST(ParseMlsdLine, LinksAndUniqueFacts) {
         {"MLSD slink with its target", "type=OS.unix=slink:/x;unique=8g2; l", ParseMlsdLine, false, true,
          "8g2"},
         {"MLSD symlink", "type=OS.unix=symlink; l", ParseMlsdLine, false, true, ""},
+        {"MLSD slink with nothing after it (pure-ftpd)", "type=OS.unix=slink:;size=20;unique=fe00g10; l",
+         ParseMlsdLine, false, true, "fe00g10"},
         {"MLSD folder with its unique fact", "type=dir;UNIQUE=801g1a; d", ParseMlsdLine, true, false,
          "801g1a"},
         {"MLST of the folder itself", "type=cdir;unique=fd01U2; /pub", ParseMlstLine, true, false, "fd01U2"},
