@@ -682,12 +682,12 @@ TEST_F(FtpClientScript, RetrieveResumesAfterTheLocalBytes) {
     fs::path target = m_local.Path() / "part.bin";
     WriteFile(target, "0123456789");
     Login()
-        .Expect("REST 10")
-        .Reply("350 restarting at 10")
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")
         .Passive()
+        .Expect("REST 10")
+        .Reply("350 restarting at 10")
         .Expect("RETR part.bin")
         .SendData("ABCDEF");
     ASSERT_TRUE(Connect());
@@ -729,12 +729,12 @@ TEST_F(FtpClientScript, StoreRestartRefusedSendsEverything) {
     strData[0] = 'A';
     WriteFile(source, strData);
     Login()
-        .Expect("REST 1000")
-        .Reply("502 REST not implemented")
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")
         .Passive()
+        .Expect("REST 1000")
+        .Reply("502 REST not implemented")
         .Expect("STOR up.bin")
         .ReceiveData();
     ASSERT_TRUE(Connect());
@@ -754,12 +754,12 @@ TEST_F(FtpClientScript, StoreResumedSendsTheTail) {
     strData[1000] = 'T';
     WriteFile(source, strData);
     Login()
-        .Expect("REST 1000")
-        .Reply("350 ok")
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")
         .Passive()
+        .Expect("REST 1000")
+        .Reply("350 ok")
         .Expect("STOR remote.bin")
         .ReceiveData({.strFirstReply = "125 already open"});
     ASSERT_TRUE(Connect());

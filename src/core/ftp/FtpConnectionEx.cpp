@@ -91,6 +91,7 @@ void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
 }
 
 void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string& strPath, int nError) {
+    m_nLocalFileError = nError;
     NotifyEventSink(FTPEVT_ERROR, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
 

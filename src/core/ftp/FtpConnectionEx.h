@@ -138,7 +138,8 @@ public:
 
     // Transfers. Each succeeds only when its data connection completed and the server's final reply was
     // positive. A restart offset other than 0 resumes: REST, then appending to the local file
-    // (Retrieve) or sending from that offset (Store).
+    // (Retrieve) or sending from that offset (Store). A Retrieve whose REST the server refuses fails
+    // before the local file is touched (LastRestartRefused() tells); a Store sends the whole file.
     bool Retrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
                   bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
     bool Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName, bool bBinary,
@@ -160,6 +161,9 @@ public:
     bool Relay(CFtpConnectionEx* pSource, const std::string& strSourceName, const std::string& strTargetName,
                bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {},
                bool bAppend = false);
+    bool LastRestartRefused() const { return m_bRestartRefused; }
+    // The error number of the local file the last Retrieve could not open or write; 0 when none.
+    int LastLocalFileError() const { return m_nLocalFileError; }
 
     // Whether the last Store, Append or Relay had the server's go-ahead for its data: only then may the
     // server's file have been written (a failed transfer without it left the server's file alone).
@@ -233,8 +237,12 @@ private:
                        const FtpProgressFn& fnProgress);
     // The part of STOR and APPE after the file is open at its start: the type, the data connection,
     // the command, the bytes and the final reply.
+    // With nRestartAt REST comes right before the command, and the file is read from there when the
+    // server takes it (nStart then counts from it).
     bool SendStored(int nFd, const std::string& strLocalPath, char chType, const std::string& strCommand,
-                    std::uint64_t nStart, const FtpProgressFn& fnProgress);
+                    std::uint64_t nStart, const FtpProgressFn& fnProgress, std::uint64_t nRestartAt = 0);
+    // REST with the offset; false when it failed or the server refused it (m_bRestartRefused).
+    bool Restart(std::uint64_t nOffset);
     bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                       const FtpProgressFn& fnProgress);
     // TLS on the control connection (after AUTH TLS, or at once for Implicit), with the certificate's
@@ -272,6 +280,8 @@ private:
     CFileStatusArray m_arrEntries;
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
+    bool m_bRestartRefused = false;  // the last transfer's REST was answered other than 350
+    int m_nLocalFileError = 0;       // of the last Retrieve
     bool m_bLastListCompleted = false;
     bool m_bLastListMlsd = false;
 

@@ -450,9 +450,21 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
     return RemoveDirectory(strName);
 }
 
+bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
+    m_bRestartRefused = false;
+    int nCode = 0;
+    if (!Command("REST " + std::to_string(nOffset), nCode))
+        return false;
+    if (nCode == 350)
+        return true;
+    m_bRestartRefused = true;
+    return false;
+}
+
 bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
                                 bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
                                 const FtpProgressFn& fnProgress) {
+    m_nLocalFileError = 0;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     struct stat info {};
@@ -470,30 +482,31 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
         ReportLocalFileError(FtpTexts::CannotOpenFile, strLocalPath, errno);
         return false;
     }
-    std::uint64_t nStart = 0;
+    m_bRestartRefused = false;
     if (nRestartAt > 0) {
         // Resume only from bytes that are really there; a gap would be filled with zeros.
         if (fstat(file.Fd(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) < nRestartAt)
             nRestartAt = static_cast<std::uint64_t>(info.st_size);
-        int nCode = 0;
-        if (nRestartAt > 0 && !Command("REST " + std::to_string(nRestartAt), nCode))
-            return false;
-        if (nRestartAt > 0 && nCode == 350)
-            nStart = nRestartAt;
     }
-    // Refused resumption starts over: the old bytes are replaced by the new ones from the start.
-    if (ftruncate(file.Fd(), static_cast<off_t>(nStart)) != 0 ||
-        lseek(file.Fd(), static_cast<off_t>(nStart), SEEK_SET) < 0) {
-        ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
-        return false;
-    }
-
     if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
         return false;
+    // REST right before RETR (RFC 3659, 5.3): servers refuse it in ASCII mode and forget it at TYPE
+    // or PASV.
+    if (nRestartAt > 0 && !Restart(nRestartAt)) {
+        CloseDataConnection();
+        return false;
+    }
+    // The bytes after the restart offset are written again; before it, nothing is touched.
+    if (ftruncate(file.Fd(), static_cast<off_t>(nRestartAt)) != 0 ||
+        lseek(file.Fd(), static_cast<off_t>(nRestartAt), SEEK_SET) < 0) {
+        ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
+        CloseDataConnection();
+        return false;
+    }
     int nCode = 0;
     if (!Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
         return false;
-    bool bComplete = ReceiveData(file.Fd(), strLocalPath, nStart, true, fnProgress);
+    bool bComplete = ReceiveData(file.Fd(), strLocalPath, nRestartAt, true, fnProgress);
     if (!file.Close() && bComplete) {
         ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
         bComplete = false;
@@ -614,21 +627,9 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
         ReportLocalFileError(FtpTexts::CannotOpenFile, strLocalPath, errno);
         return false;
     }
-    std::uint64_t nStart = 0;
-    if (nRestartAt > 0) {
-        int nCode = 0;
-        if (!Command("REST " + std::to_string(nRestartAt), nCode))
-            return false;
-        if (nCode == 350)
-            nStart = nRestartAt;
-    }
-    if (lseek(file.Fd(), static_cast<off_t>(nStart), SEEK_SET) < 0) {
-        ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
-        return false;
-    }
     return SendStored(file.Fd(), strLocalPath, bBinary ? 'I' : 'A',
-                      "STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), nStart,
-                      fnProgress);
+                      "STOR " + (remoteName ? *remoteName : GetFileNamePart(strLocalPath)), 0, fnProgress,
+                      nRestartAt);
 }
 
 bool CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string& strRemoteName,
@@ -656,10 +657,22 @@ bool CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strWhat, cons
 
 bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char chType,
                                   const std::string& strCommand, std::uint64_t nStart,
-                                  const FtpProgressFn& fnProgress) {
+                                  const FtpProgressFn& fnProgress, std::uint64_t nRestartAt) {
     m_bStoreBegan = false;
     if (!SetTransferType(chType) || !OpenDataConnection())
         return false;
+    if (nRestartAt > 0) {
+        // REST right before STOR (RFC 3659, 5.3); refused, the whole file is sent.
+        if (Restart(nRestartAt))
+            nStart = nRestartAt;
+        else if (!m_bRestartRefused)
+            return false;
+        if (lseek(nFd, static_cast<off_t>(nStart), SEEK_SET) < 0) {
+            ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
+            CloseDataConnection();
+            return false;
+        }
+    }
     int nCode = 0;
     // 125 (the data connection was already open) starts a transfer as well as 150 does.
     if (!Command(strCommand, nCode) || !IsPositivePreliminary(nCode))
