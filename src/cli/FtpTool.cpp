@@ -192,7 +192,9 @@ Options:
   --retries N            attempts to log in before giving up (default 1)
   --retry-delay S        seconds between two attempts (default 10)
   --resume               get, put, copy: a file at the target shorter than its source is
-                         completed (put by APPE; copy by REST on the source and APPE)
+                         completed (put by APPE; copy by REST on the source and APPE); an
+                         interrupted get continues where it stopped while the server's file is
+                         unchanged (same size and time)
   --overwrite            get, put, copy, mv: files at the target are replaced without asking
   --no-clobber           get, put, copy, mv: files at the target are left as they are
                          (without these, a file at the target is a question on a terminal and

@@ -80,15 +80,21 @@ public:
     EResumeAnswer AskResume(const SResumeQuestion& question) override {
         if (m_options.bResume)
             return EResumeAnswer::Yes;
+        struct stat info {};
+        // An interrupted download goes on only when asked to; with nothing of the user's at the
+        // target it starts over without a question.
+        if (question.bPartial && lstat(question.strLocalPath.c_str(), &info) != 0)
+            return EResumeAnswer::No;
         if (m_options.eExisting == EExisting::Overwrite)
             return EResumeAnswer::No;
         if (m_options.eExisting == EExisting::NoClobber) {
             Note("exists; left as it is: " + question.strLocalPath);
             return EResumeAnswer::Skip;
         }
-        char chAnswer = Ask(question.strLocalPath + " is there, shorter than the file copied to it.\n"
-                                                    "[r]esume, [o]verwrite, [s]kip, [c]ancel? ",
-                            "rosc");
+        const std::string strWhat =
+            question.bPartial ? "The download of " + question.strLocalPath + " was interrupted.\n"
+                              : question.strLocalPath + " is there, shorter than the file copied to it.\n";
+        char chAnswer = Ask(strWhat + "[r]esume, [o]verwrite, [s]kip, [c]ancel? ", "rosc");
         switch (chAnswer) {
         case 'r':
             return EResumeAnswer::Yes;

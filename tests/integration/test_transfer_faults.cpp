@@ -11,6 +11,7 @@
 #include "ftp/FtpTexts.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
+#include "transfer/PartialDownload.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
 
@@ -287,6 +288,10 @@ TEST_F(TransferFaults, CancelDuringADownloadLeavesTheLocalFilesAsTheyWere) {
         job.Wait();
         EXPECT_EQ(observer.m_strResult, Tx(T::DownloadCancelled));
         EXPECT_FALSE(observer.m_bSuccess);
+        // Done are the bytes that came, not the file's size.
+        ASSERT_FALSE(observer.m_progress.empty());
+        EXPECT_LT(observer.m_progress.back().nDoneBytes, strRemote.size());
+        EXPECT_LT(observer.m_progress.back().nPercent, 100);
         std::map<std::string, std::string> expected;
         if (bExisting)
             expected["big.bin"] = strOld;
@@ -296,7 +301,8 @@ TEST_F(TransferFaults, CancelDuringADownloadLeavesTheLocalFilesAsTheyWere) {
 
 // A file that fails after its data (a 451, a data connection reset halfway or stalled) is counted,
 // named in the trace with the reason, and the job goes on with the next file (D2, D9). The local file it
-// would have replaced is whole, and no partial copy is left (D7).
+// would have replaced is whole (D7); what came of it stays beside it for a resume, with the record of
+// its source. Bytes done are the bytes that came.
 TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
     const std::string strBad = RandomBytes(4000, 61);
     const std::string strGood = RandomBytes(3000, 62);
@@ -370,30 +376,44 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
                 EXPECT_FALSE(observer.m_failed[0].second.empty());
                 EXPECT_THAT(observer.Trace(ETraceKind::Error), Contains(HasSubstr("bad.bin")));
             }
-            std::map<std::string, std::string> expected = {{"good.bin", strGood}};
+            std::map<std::string, std::string> tree = TreeOf(local.Path());
+            const std::string strPartial = tree[".bad.bin.volmar-part"];
+            EXPECT_TRUE(strBad.starts_with(strPartial)) << strPartial.size() << " bytes kept";
+            EXPECT_FALSE(strPartial.empty());
+            std::optional<SPartialSource> record = ReadPartialRecord((local.Path() / "bad.bin").string());
+            ASSERT_TRUE(record.has_value());
+            EXPECT_EQ(*record, (SPartialSource{"bob@127.0.0.1:" + std::to_string(server.Port()) + "/bad.bin",
+                                               strBad.size(), FileEntry("", 0).m_mtime}));
+            std::map<std::string, std::string> expected = {{"good.bin", strGood},
+                                                           {".bad.bin.volmar-part", strPartial},
+                                                           {".bad.bin.volmar-part-source", ""}};
+            tree[".bad.bin.volmar-part-source"].clear();
             if (bExisting)
                 expected["bad.bin"] = strOld;
-            ExpectSameTree(expected, TreeOf(local.Path()));
-            ExpectProgressWellFormed(observer, true);
+            ExpectSameTree(expected, tree);
+            ExpectProgressWellFormed(observer, strPartial.size() == strBad.size());
+            ASSERT_FALSE(observer.m_progress.empty());
+            EXPECT_EQ(observer.m_progress.back().nDoneBytes, strGood.size() + strPartial.size());
             server.Stop();
             EXPECT_THAT(server.Errors(), IsEmpty());
         }
     }
 }
 
-// The server drops the control connection in the middle of a file, or never serves the data
-// connection nor replies (a reply that came late would be taken for the next command's): that file
-// fails, the job logs in again for the next one.
-TEST_F(TransferFaults, LostOrSilentControlConnectionLogsInAgainForTheNextFile) {
+// The server drops the login in the middle of a file, or never serves the data connection nor
+// replies (a reply that came late would be taken for the next command's): the job logs in again and
+// tries that file once more, from where it stopped, before it goes on with the next one.
+TEST_F(TransferFaults, LostOrSilentControlConnectionTriesTheFileAgainOnANewLogin) {
     const std::string strBad = RandomBytes(4000, 71);
     const std::string strGood = RandomBytes(3000, 72);
     struct SCase {
         const char* pszName;
         CFakeFtpServer::SData data;
+        std::size_t nCame; // of bad.bin before the loss
     };
     const SCase cases[] = {
-        {"the connections are dropped halfway", {.strFinalReply = "", .nCutAfter = 1000, .bReset = true}},
-        {"the data connection is never served", {.strFinalReply = "", .bNoConnection = true}},
+        {"the connections are closed halfway", {.strFinalReply = "", .nCutAfter = 1000}, 1000},
+        {"the data connection is never served", {.strFinalReply = "", .bNoConnection = true}, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -417,6 +437,14 @@ TEST_F(TransferFaults, LostOrSilentControlConnectionLogsInAgainForTheNextFile) {
             .Expect("TYPE I")
             .Reply("200 ok")
             .Expect("PASV")
+            .Passive();
+        if (c.nCame > 0)
+            server.Expect("REST " + std::to_string(c.nCame)).Reply("350 Restarting.");
+        server.Expect("RETR bad.bin")
+            .SendData(strBad.substr(c.nCame))
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
             .Passive()
             .Expect("RETR good.bin")
             .SendData(strGood)
@@ -427,19 +455,23 @@ TEST_F(TransferFaults, LostOrSilentControlConnectionLogsInAgainForTheNextFile) {
         CDownloadThread job;
         AimAt(job, server);
         job.m_timeouts = ShortTimeouts();
+        job.m_bVerify = false;
+        job.m_bKeepTimes = false;
         job.m_strRemoteFolder = "/";
         job.m_strLocalFolder = local.Path().string();
         job.m_entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
-        EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
-        EXPECT_FALSE(observer.m_bSuccess);
-        ASSERT_EQ(observer.m_failed.size(), 1u);
-        EXPECT_EQ(observer.m_failed[0].first, "bad.bin");
-        ExpectSameTree({{"good.bin", strGood}}, TreeOf(local.Path()));
+        EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
+        EXPECT_TRUE(observer.m_bSuccess);
+        EXPECT_THAT(observer.m_failed, IsEmpty());
+        ExpectSameTree({{"bad.bin", strBad}, {"good.bin", strGood}}, TreeOf(local.Path()));
+        EXPECT_THAT(observer.Trace(ETraceKind::Info),
+                    Contains(FormatTextArgs(T::TryingFileAgain, {"bad.bin"})));
         EXPECT_THAT(observer.Trace(ETraceKind::Info),
                     Contains(FormatTextArgs(T::Reconnecting, {server.Host()})));
+        ExpectProgressWellFormed(observer, true);
         server.Stop();
         EXPECT_EQ(server.ConnectionCount(), 2);
         EXPECT_THAT(server.Errors(), IsEmpty());
@@ -454,12 +486,13 @@ TEST_F(TransferFaults, FailedResumeKeepsTheOldBytes) {
         .Reply("250 ok")
         .Expect("CWD /")
         .Reply("250 ok")
-        .Expect("REST 3000")
-        .Reply("350 Restarting at 3000.")
         .Expect("TYPE I")
         .Reply("200 ok")
         .Expect("PASV")
         .Passive()
+        // Right before RETR (RFC 3659): servers refuse REST in ASCII mode and forget it at PASV.
+        .Expect("REST 3000")
+        .Reply("350 Restarting at 3000.")
         .Expect("RETR part.bin")
         .SendData(strRemote.substr(3000),
                   {.strFinalReply = "426 Connection closed; transfer aborted.", .nCutAfter = 2500})
@@ -476,6 +509,175 @@ TEST_F(TransferFaults, FailedResumeKeepsTheOldBytes) {
     EXPECT_TRUE(ReadLocal(m_local.Path() / "part.bin") == strRemote.substr(0, 5500));
     m_server.Stop();
     EXPECT_THAT(m_server.Errors(), IsEmpty());
+}
+
+// A resume the server refuses (REST not understood, or refused) never touches the shorter local
+// file: the whole file goes to the hidden partial copy and replaces the local file only when complete.
+TEST_F(TransferFaults, RefusedRestartLeavesTheLocalFileAlone) {
+    const std::string strRemote = RandomBytes(10000, 82);
+    const std::string strOld = strRemote.substr(0, 3000);
+    struct SCase {
+        const char* pszName;
+        const char* pszRestReply;
+        CFakeFtpServer::SData data;
+        bool bComplete;
+    };
+    const SCase cases[] = {
+        {"not understood, the data cut",
+         "502 Command not implemented.",
+         {.strFinalReply = "426 Connection closed; transfer aborted.", .nCutAfter = 2500},
+         false},
+        {"refused in ASCII mode, the data cut",
+         "550 REST not allowed in ASCII mode.",
+         {.strFinalReply = "426 Connection closed; transfer aborted.", .nCutAfter = 2500},
+         false},
+        {"refused, the whole file comes", "502 Command not implemented.", {}, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFakeFtpServer server;
+        FakeLogin(server)
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("REST 3000")
+            .Reply(c.pszRestReply)
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("RETR part.bin")
+            .SendData(strRemote, c.data)
+            .Expect("QUIT")
+            .Reply("221 bye");
+        ASSERT_TRUE(server.Start());
+        CTempFolder local("bivane-transfer-rest");
+        WriteLocal(local.Path() / "part.bin", strOld);
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_bVerify = false;
+        job.m_bKeepTimes = false;
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = local.Path().string();
+        job.m_entries = {FileEntry("part.bin", strRemote.size())};
+        CScriptedObserver observer;
+        observer.m_resumeAnswers = {EResumeAnswer::Yes};
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+
+        EXPECT_THAT(observer.Trace(ETraceKind::Info), Contains(Tx(T::RestartRefused)));
+        std::map<std::string, std::string> tree = TreeOf(local.Path());
+        if (c.bComplete) {
+            EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
+            ExpectSameTree({{"part.bin", strRemote}}, tree);
+        } else {
+            EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+            EXPECT_TRUE(tree["part.bin"] == strOld) << "the local file was touched";
+            EXPECT_TRUE(tree[".part.bin.volmar-part"] == strRemote.substr(0, 2500));
+            EXPECT_EQ(tree.count(".part.bin.volmar-part-source"), 1u);
+        }
+        server.Stop();
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
+// A download cut by a stall leaves its partial copy; the next download of the same, unchanged server
+// file asks to resume it and, answered Yes, fetches only the rest (REST with the partial's size). A
+// file changed since (another size or time) is downloaded whole, without a question.
+TEST_F(TransferFaults, InterruptedDownloadIsResumedOnlyWhileTheServerFileIsUnchanged) {
+    const std::string strRemote = RandomBytes(10000, 83);
+    const std::string strChanged = RandomBytes(10000, 84);
+    struct SCase {
+        const char* pszName;
+        std::int64_t nTimeLater; // of the listed file in the second job, from the first's
+        std::uint64_t nSizeLater;
+        bool bResumed;
+    };
+    const SCase cases[] = {
+        {"unchanged: only the rest moves", 0, strRemote.size(), true},
+        {"another time: whole", 60, strRemote.size(), false},
+        {"another size: whole", 0, strRemote.size() + 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempFolder local("bivane-transfer-interrupted");
+        {
+            CFakeFtpServer server;
+            FakeLogin(server)
+                .Expect("CWD /")
+                .Reply("250 ok")
+                .Expect("CWD /")
+                .Reply("250 ok")
+                .Expect("TYPE I")
+                .Reply("200 ok")
+                .Expect("PASV")
+                .Passive()
+                .Expect("RETR f.bin")
+                .SendData(
+                    strRemote.substr(0, 4000) + std::string(6000, 'x'),
+                    {.strFinalReply = "426 Transfer aborted.", .nChunkSize = 4000, .chunkDelay = 3000ms})
+                .Expect("QUIT")
+                .Reply("221 bye");
+            ASSERT_TRUE(server.Start());
+            CDownloadThread job;
+            AimAt(job, server);
+            job.m_timeouts = ShortTimeouts();
+            job.m_strRemoteFolder = "/";
+            job.m_strLocalFolder = local.Path().string();
+            job.m_entries = {FileEntry("f.bin", strRemote.size())};
+            CScriptedObserver observer;
+            ASSERT_TRUE(RunJob(job, observer, 30s));
+            EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
+            EXPECT_TRUE(ReadLocal(local.Path() / ".f.bin.volmar-part") == strRemote.substr(0, 4000));
+            server.Stop();
+        }
+        CFakeFtpServer server;
+        FakeLogin(server).Expect("CWD /").Reply("250 ok").Expect("CWD /").Reply("250 ok");
+        server.Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive();
+        const std::string& strNow = c.bResumed ? strRemote : strChanged;
+        if (c.bResumed)
+            server.Expect("REST 4000").Reply("350 Restarting at 4000.");
+        server.Expect("RETR f.bin").SendData(c.bResumed ? strNow.substr(4000) : strNow);
+        server.Expect("QUIT").Reply("221 bye");
+        ASSERT_TRUE(server.Start());
+        // The record names the file by its server's address: the second scripted server stands for
+        // the first one on another port.
+        std::optional<SPartialSource> record = ReadPartialRecord((local.Path() / "f.bin").string());
+        ASSERT_TRUE(record.has_value());
+        record->strSource = "bob@127.0.0.1:" + std::to_string(server.Port()) + "/f.bin";
+        ASSERT_TRUE(WritePartialRecord((local.Path() / "f.bin").string(), *record));
+
+        CDownloadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_bVerify = false;
+        job.m_bKeepTimes = false;
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = local.Path().string();
+        CFileStatus entry = FileEntry("f.bin", c.nSizeLater);
+        entry.m_mtime += c.nTimeLater;
+        job.m_entries = {entry};
+        CScriptedObserver observer;
+        observer.m_resumeAnswers = {EResumeAnswer::Yes};
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+
+        EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
+        ASSERT_EQ(observer.m_resumeQuestions.size(), c.bResumed ? 1u : 0u);
+        if (c.bResumed) {
+            const SResumeQuestion& question = observer.m_resumeQuestions[0];
+            EXPECT_TRUE(question.bPartial);
+            EXPECT_EQ(question.nLocalSize, 4000u);
+            EXPECT_EQ(question.strText, FormatTextArgs(T::ResumePartialQuestion, {"f.bin"}));
+        }
+        ExpectSameTree({{"f.bin", strNow}}, TreeOf(local.Path()));
+        server.Stop();
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
 }
 
 // D6: names in the listing of a selected folder that would lead out of it are refused, each with an
@@ -805,7 +1007,11 @@ TEST_F(TransferFaults, RefusedUploadIsCountedAndTheJobGoesOn) {
     EXPECT_FALSE(m_observer.m_bSuccess);
     EXPECT_THAT(m_observer.NewEntryNames(), ElementsAre("/b.txt"));
     EXPECT_THAT(m_observer.Trace(ETraceKind::Error), Contains(AllOf(HasSubstr("a.txt"), HasSubstr("553"))));
-    ExpectProgressWellFormed(m_observer, true);
+    // Bytes done are bytes moved: the refused file's do not count.
+    ExpectProgressWellFormed(m_observer, false);
+    ASSERT_FALSE(m_observer.m_progress.empty());
+    EXPECT_EQ(m_observer.m_progress.back().nDoneBytes, std::string("stored").size());
+    EXPECT_EQ(m_observer.m_progress.back().nDoneFiles, 2u);
     m_server.Stop();
     EXPECT_THAT(m_server.Uploads(), ElementsAre("stored"));
     EXPECT_THAT(m_server.Errors(), IsEmpty());

@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -448,14 +449,15 @@ TEST_F(TransferDownload, ResumeQuestionAnswers) {
         std::string strBigAfter;
         bool bLaterDownloaded;
         bool bRest; // REST with the local size was sent
+        const SText& result;
     };
     const SCase cases[] = {
         {"Yes appends to the bytes already there", EResumeAnswer::Yes, strRemote.substr(0, nHave), strRemote,
-         true, true},
+         true, true, T::DownloadComplete},
         {"No overwrites from the first byte", EResumeAnswer::No, std::string(nHave, 'x'), strRemote, true,
-         false},
+         false, T::DownloadComplete},
         {"Cancel stops the job: nothing is touched", EResumeAnswer::Cancel, std::string(nHave, 'x'),
-         std::string(nHave, 'x'), false, false},
+         std::string(nHave, 'x'), false, false, T::DownloadCancelled},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -482,12 +484,21 @@ TEST_F(TransferDownload, ResumeQuestionAnswers) {
             expected["later.txt"] = strLater;
         ExpectSameTree(expected, TreeOf(local.Path()));
         std::vector<std::string> commands = observer.Trace(ETraceKind::Command);
-        if (c.bRest)
-            EXPECT_THAT(commands, Contains("REST " + std::to_string(nHave)));
-        else
+        if (c.bRest) {
+            // Accepted: REST right before RETR, after TYPE I and the passive command.
+            const auto rest = std::find(observer.m_trace.begin(), observer.m_trace.end(),
+                                        std::pair(ETraceKind::Command, "REST " + std::to_string(nHave)));
+            ASSERT_NE(rest, observer.m_trace.end());
+            ASSERT_GE(std::distance(rest, observer.m_trace.end()), 3);
+            EXPECT_THAT(rest[1].second, StartsWith("350"));
+            EXPECT_EQ(rest[2], std::pair(ETraceKind::Command, std::string("RETR big.bin")));
+            EXPECT_THAT(observer.Trace(ETraceKind::Info), Not(Contains(Tx(T::RestartRefused))));
+        } else {
             EXPECT_THAT(commands, Not(Contains(HasSubstr("REST"))));
-        // A stop chosen in a question ends the job as the Part says: with the completion text.
-        EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
+        }
+        // A stop chosen in a question is a cancel, and says so.
+        EXPECT_EQ(observer.m_strResult, Tx(c.result));
+        EXPECT_EQ(observer.m_bSuccess, c.bLaterDownloaded);
         ExpectProgressWellFormed(observer, c.bLaterDownloaded);
     }
 }
@@ -516,16 +527,21 @@ TEST_F(TransferDownload, ReplaceQuestionAnswers) {
         std::size_t nResumeQuestions;
         std::map<std::string, std::string> expected;
         bool bAllHandled; // the bar reaches its end
+        std::string strResult;
+        std::uint64_t nMovedBytes; // the bytes done at the end, and the total then
     };
+    const std::uint64_t nAll = strA.size() + strB.size() + strC.size();
     const SCase cases[] = {
-        {"Yes replaces, No skips and its size still counts",
+        {"Yes replaces, No skips: its bytes leave the total, the result counts it skipped",
          true,
          {EReplaceAnswer::Yes, EReplaceAnswer::No},
          {EResumeAnswer::No},
          {{"a.txt", 3}, {"b.txt", 2}},
          1,
          {{"a.txt", strA}, {"b.txt", strOldB}, {"c.txt", strC}},
-         true},
+         true,
+         FormatTextArgs(T::DownloadSkippedFiles, {"1"}),
+         strA.size() + strC.size()},
         {"Yes to all for the first of three: no more questions, not even the resume one",
          true,
          {EReplaceAnswer::YesToAll},
@@ -533,15 +549,19 @@ TEST_F(TransferDownload, ReplaceQuestionAnswers) {
          {{"a.txt", 3}},
          0,
          {{"a.txt", strA}, {"b.txt", strB}, {"c.txt", strC}},
-         true},
-        {"Cancel stops",
+         true,
+         Tx(T::DownloadComplete),
+         nAll},
+        {"Cancel stops: the job says cancelled, nothing counts as done",
          true,
          {EReplaceAnswer::Cancel},
          {},
          {{"a.txt", 3}},
          0,
          {{"a.txt", strOldA}, {"b.txt", strOldB}, {"c.txt", strOldC}},
-         false},
+         false,
+         Tx(T::DownloadCancelled),
+         0},
         {"confirmation off: no replace question, the resume question still comes",
          false,
          {},
@@ -549,7 +569,9 @@ TEST_F(TransferDownload, ReplaceQuestionAnswers) {
          {},
          1,
          {{"a.txt", strA}, {"b.txt", strB}, {"c.txt", strC}},
-         true},
+         true,
+         Tx(T::DownloadComplete),
+         nAll},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -574,8 +596,14 @@ TEST_F(TransferDownload, ReplaceQuestionAnswers) {
         EXPECT_EQ(observer.m_resumeQuestions.size(), c.nResumeQuestions);
         EXPECT_THAT(observer.m_unexpected, IsEmpty());
         ExpectSameTree(c.expected, TreeOf(local.Path()));
-        EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
+        EXPECT_EQ(observer.m_strResult, c.strResult);
+        EXPECT_EQ(observer.m_bSuccess, c.bAllHandled);
         ExpectProgressWellFormed(observer, c.bAllHandled);
+        ASSERT_FALSE(observer.m_progress.empty());
+        EXPECT_EQ(observer.m_progress.back().nDoneBytes, c.nMovedBytes);
+        if (c.bAllHandled) {
+            EXPECT_EQ(observer.m_progress.back().nTotalBytes, c.nMovedBytes);
+        }
         if (!observer.m_replaceQuestions.empty()) {
             // The existing file first, then the one that would replace it.
             const SReplaceQuestion& q = observer.m_replaceQuestions[0];

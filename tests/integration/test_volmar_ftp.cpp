@@ -85,6 +85,8 @@ struct SRunOptions {
     fs::path workFolder{};
     // The child's standard input; empty: /dev/null.
     fs::path input{};
+    // Checked while the child runs: once it holds, the child gets SIGINT, as from Ctrl-C.
+    std::function<bool()> interruptWhen{};
 };
 
 // The child's environment: the test's, without anything that would change what the tool does, in a
@@ -172,6 +174,7 @@ SRunResult RunTool(const std::vector<std::string>& arrArgs, const SRunOptions& o
             deadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<std::int64_t>(0, left.count()));
     };
+    bool bInterrupted = false;
     // The output first, until both pipes are closed (the child has exited) or the time is up.
     while (outRead.IsOpen() || errRead.IsOpen()) {
         pollfd arrPoll[2] = {{outRead.IsOpen() ? outRead.Get() : -1, POLLIN, 0},
@@ -179,8 +182,15 @@ SRunResult RunTool(const std::vector<std::string>& arrArgs, const SRunOptions& o
         const int nTimeout = remainingMs();
         if (nTimeout == 0)
             break;
-        const int nReady = ::poll(arrPoll, 2, nTimeout);
+        const bool bWatch = static_cast<bool>(options.interruptWhen) && !bInterrupted;
+        const int nReady = ::poll(arrPoll, 2, bWatch ? std::min(nTimeout, 20) : nTimeout);
+        if (bWatch && options.interruptWhen()) {
+            bInterrupted = true;
+            ::kill(nPid, SIGINT);
+        }
         if (nReady < 0 && errno == EINTR)
+            continue;
+        if (nReady == 0 && bWatch)
             continue;
         if (nReady <= 0)
             break;
@@ -1117,6 +1127,88 @@ TEST(VolmarFtpGet, ExistingLocalFileFollowsTheOptions) {
         }
     }
 }
+
+// ---- An interrupted download resumed ---------------------------------------------------------------
+
+struct SResumeCase {
+    const char* pszName;
+    EServer eServer;
+    bool bServerFileChanged; // between the interruption and the second get
+    bool bResumeOption;
+};
+
+class VolmarFtpResume : public ::testing::TestWithParam<SResumeCase> {};
+
+// A get interrupted by Ctrl-C keeps what came beside the target, with the record of its source. The
+// next get with --resume sends REST with that size right before RETR and fetches only the rest; a
+// server file changed meanwhile, or a get without --resume, downloads the whole file.
+TEST_P(VolmarFtpResume, InterruptedGetContinuesOnlyAnUnchangedFile) {
+    const SResumeCase& c = GetParam();
+    const std::string strData = RandomBytes(3 * 1024 * 1024, 41);
+    const std::string strNew = RandomBytes(3 * 1024 * 1024, 42);
+    std::unique_ptr<CRealFtpServer> pServer = MakeServer(c.eServer);
+    pServer->MakeFile("big.bin", strData);
+    // Slow enough to be caught halfway: about 6 s for the whole file.
+    if (c.eServer == EServer::Pyftpd)
+        static_cast<CPyftpdServer&>(*pServer).SetDownloadRate(512 * 1024);
+    else
+        static_cast<CVsftpdServer&>(*pServer).SetTransferRate(512 * 1024);
+    StartOrSkip(*pServer, c.eServer);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CTempFolder local("bivane-volmar-resume");
+    const fs::path partial = local.Path() / ".big.bin.volmar-part";
+    SRunOptions interrupt;
+    interrupt.interruptWhen = [&] {
+        std::error_code error;
+        return fs::file_size(partial, error) >= 600 * 1024 && !error;
+    };
+    const SRunResult first = RunTool({"get", UrlOf(*pServer, "/big.bin"), local.Path().string()}, interrupt);
+    ASSERT_FALSE(first.bKilled) << Describe(first);
+    EXPECT_NE(first.nStatus, 0) << Describe(first);
+    ASSERT_FALSE(fs::exists(local.Path() / "big.bin"));
+    const std::string strCame = ReadLocal(partial);
+    ASSERT_GE(strCame.size(), 600u * 1024);
+    ASSERT_LT(strCame.size(), strData.size());
+    EXPECT_TRUE(strData.starts_with(strCame)) << "the partial holds the file's first bytes";
+    EXPECT_TRUE(fs::exists(local.Path() / ".big.bin.volmar-part-source"));
+
+    if (c.bServerFileChanged) {
+        // The same size, another time: only the time tells.
+        pServer->MakeFile("big.bin", strNew);
+        fs::last_write_time(pServer->PathOf("big.bin"),
+                            fs::last_write_time(pServer->PathOf("big.bin")) - std::chrono::hours(30));
+    }
+    std::vector<std::string> arrArgs = {"--trace"};
+    if (c.bResumeOption)
+        arrArgs.push_back("--resume");
+    arrArgs.insert(arrArgs.end(), {"get", UrlOf(*pServer, "/big.bin"), local.Path().string()});
+    const SRunResult second = RunTool(arrArgs);
+    ASSERT_EQ(second.nStatus, 0) << Describe(second);
+    const std::string& strExpected = c.bServerFileChanged ? strNew : strData;
+    EXPECT_TRUE(ReadLocal(local.Path() / "big.bin") == strExpected) << "the file differs";
+    EXPECT_THAT(NamesIn(local.Path()), ElementsAre("big.bin")) << "the partial and its record are gone";
+    const std::vector<std::string> lines = Lines(second.strErr);
+    const auto retr = std::find(lines.begin(), lines.end(), "<< RETR big.bin");
+    ASSERT_NE(retr, lines.end()) << second.strErr;
+    const bool bResumed = c.bResumeOption && !c.bServerFileChanged;
+    if (bResumed) {
+        // REST with the size that came, answered 350, right before RETR.
+        ASSERT_GE(std::distance(lines.begin(), retr), 2);
+        EXPECT_EQ(retr[-2], "<< REST " + std::to_string(strCame.size())) << second.strErr;
+        EXPECT_THAT(retr[-1], ::testing::StartsWith(">> 350")) << second.strErr;
+    } else {
+        EXPECT_THAT(second.strErr, Not(HasSubstr("<< REST"))) << "the whole file comes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, VolmarFtpResume,
+                         ::testing::Values(SResumeCase{"PyftpdUnchanged", EServer::Pyftpd, false, true},
+                                           SResumeCase{"PyftpdChanged", EServer::Pyftpd, true, true},
+                                           SResumeCase{"PyftpdWithoutResume", EServer::Pyftpd, false, false},
+                                           SResumeCase{"VsftpdUnchanged", EServer::Vsftpd, false, true},
+                                           SResumeCase{"VsftpdChanged", EServer::Vsftpd, true, true}),
+                         CaseName<SResumeCase>);
 
 // ---- put, copy and mv onto a file the server has ------------------------------------------------------
 

@@ -18,12 +18,6 @@ namespace T = TransferTexts;
 
 namespace {
 
-// Where a file that replaces another is written until it is complete: beside it, hidden.
-std::string PartialPathOf(const std::string& strLocal) {
-    auto [strFolder, strName] = SplitAfterLastSlash(strLocal);
-    return strFolder + "." + strName + ".volmar-part";
-}
-
 // A local error names the file the user knows, not the hidden one it was written to.
 std::string NamingTheTarget(std::string strText, const std::string& strWritten, const std::string& strLocal) {
     if (strWritten == strLocal)
@@ -52,6 +46,9 @@ const SText& CDownloadThread::CancelText() const {
 }
 const SText& CDownloadThread::FailedFilesText() const {
     return T::DownloadFailedFiles;
+}
+const SText& CDownloadThread::SkippedFilesText() const {
+    return T::DownloadSkippedFiles;
 }
 
 void CDownloadThread::DisconnectAll() {
@@ -176,29 +173,60 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
     {
         // One question at a time, and "yes to all" seen by every lane.
         std::lock_guard lock(JobMutex());
-        struct stat info {};
-        if (!m_bReplaceAll && lstat(strLocal.c_str(), &info) == 0)
+        if (!m_bReplaceAll)
             eDecision = Decide(file, strLocal, nFilesLeft);
     }
-    if (eDecision == EDecision::Stop)
+    if (eDecision == EDecision::Stop) {
+        // Stopping in a question is the user's cancel: the job says so, and the other lanes stop too.
+        Cancel();
         return false;
-    if (eDecision != EDecision::Skip) {
-        const int nBefore = FailuresOnThisThread();
-        DownloadFile(nLane, file, strLocal, eDecision == EDecision::Resume);
-        if (FailuresOnThisThread() != nBefore)
-            NoteFailed(file);
     }
-    FileDone(file, nLane);
+    if (eDecision == EDecision::Skip) {
+        FileSkipped(file, nLane);
+        return true;
+    }
+    const int nBefore = FailuresOnThisThread();
+    DownloadFile(nLane, file, strLocal, eDecision);
+    const bool bFailed = FailuresOnThisThread() != nBefore;
+    if (bFailed)
+        NoteFailed(file);
+    FileDone(file, nLane, !bFailed);
     return true;
+}
+
+SPartialSource CDownloadThread::SourceOf(const CFileStatus& file) const {
+    const std::string strPath = file.m_szFullName.find('/') == std::string::npos
+                                    ? CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName)
+                                    : file.m_szFullName;
+    return {m_strUser + "@" + m_strHost + ":" + std::to_string(m_nPort) + strPath, file.m_size, file.m_mtime};
 }
 
 CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, const std::string& strLocal,
                                                    int nFilesLeft) {
+    std::string strName = GetFileNamePart(strLocal);
+    // An interrupted download of this same server file, unchanged since: its partial copy may go on.
+    // The target it was to replace was agreed on when it began.
+    if (std::optional<std::uint64_t> nPartial = ResumablePartialSize(strLocal, SourceOf(file))) {
+        if (!m_pObserver)
+            return EDecision::Stop;
+        SResumeQuestion question{strName,   FormatTextArgs(T::ResumePartialQuestion, {strName}),
+                                 *nPartial, file.m_size,
+                                 strLocal,  true};
+        switch (m_pObserver->AskResume(question)) {
+        case EResumeAnswer::Yes:
+            return EDecision::ResumePartial;
+        case EResumeAnswer::No:
+            break; // and the target as below
+        case EResumeAnswer::Skip:
+            return EDecision::Skip;
+        case EResumeAnswer::Cancel:
+            return EDecision::Stop;
+        }
+    }
     struct stat info {};
     if (stat(strLocal.c_str(), &info) != 0)
         return EDecision::Download;
     std::uint64_t nLocalSize = static_cast<std::uint64_t>(info.st_size);
-    std::string strName = GetFileNamePart(strLocal);
     if (S_ISREG(info.st_mode) && nLocalSize < file.m_size) {
         if (!m_pObserver)
             return EDecision::Stop;
@@ -254,10 +282,16 @@ void CDownloadThread::EnterFolder(SLane& lane, const std::string& strFolder) {
 }
 
 void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
-                                   bool bResume) {
+                                   EDecision eDecision) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& connection = lane.connection;
-    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
+    const std::string strPartial = PartialPathOf(strLocal);
+    const SPartialSource source = SourceOf(file);
+    // Appending to the shorter local file itself, or continuing the partial copy.
+    bool bInPlace = eDecision == EDecision::Resume;
+    bool bContinue = eDecision == EDecision::ResumePartial;
+    bool bTriedAgain = false; // after a lost login, once
+    for (int nAttempt = 1; nAttempt <= kFileAttempts;) {
         ReconnectIfLost(nLane);
         auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
         EnterFolder(lane, strFolder.empty() ? m_strRemoteFolder : strFolder);
@@ -265,26 +299,51 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
         ClearFailure(connection);
 
-        // A copy found different goes again from the start, resumed or not.
-        const bool bAppend = bResume && nAttempt == 1;
-        // Unless resumed, written beside the target and put in its place only when complete and found
-        // the same as the server's: a failed, cancelled or bad download leaves what was there before.
-        const std::string strWritten = bAppend ? strLocal : PartialPathOf(strLocal);
+        // Unless resumed in place, written beside the target and put in its place only when complete
+        // and found the same as the server's: a failed, cancelled or bad download leaves what was
+        // there before. A partial that did not finish stays for a resume, with the record of its source.
+        std::string strWritten = bInPlace ? strLocal : strPartial;
         std::uint64_t nRestartAt = 0;
-        if (bAppend) {
+        if (bInPlace || bContinue) {
             // The bytes already there stay; the rest is appended after them.
             struct stat info {};
-            nRestartAt = stat(strLocal.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+            nRestartAt = stat(strWritten.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
         }
-        auto discard = [&] {
-            if (!bAppend)
-                unlink(strWritten.c_str());
-        };
-        if (!connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane))) {
-            discard();
-            if (!IsCancelled())
-                ReportFailure(file.m_szFullName,
-                              NamingTheTarget(LastFailure(connection), strWritten, strLocal));
+        if (!bInPlace && nRestartAt == 0 && !WritePartialRecord(strLocal, source))
+            Trace(ETraceKind::Error, FormatTextArgs(T::PartialNotRecorded, {PartialRecordPathOf(strLocal)}));
+        bool bOk = connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane));
+        if (!bOk && connection.LastRestartRefused() && connection.IsConnected() && !IsCancelled()) {
+            // Without REST the whole file comes again; the bytes already there are not touched.
+            Trace(ETraceKind::Info, Tx(T::RestartRefused));
+            bInPlace = bContinue = false;
+            strWritten = strPartial;
+            WritePartialRecord(strLocal, source);
+            ClearFailure(connection);
+            bOk = connection.Retrieve(strName, strWritten, false, true, 0, ProgressFn(nLane));
+        }
+        if (!bOk) {
+            if (IsCancelled()) {
+                if (!bInPlace)
+                    RemovePartial(strLocal);
+                return;
+            }
+            if (!connection.IsConnected() && !bTriedAgain) {
+                // The login was lost in the middle of the file: the file goes again on a new one,
+                // from where it stopped where the server resumes.
+                bTriedAgain = true;
+                if (!bInPlace)
+                    KeepPartialIfAny(strLocal); // should the new login fail
+                Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {file.m_szFullName}));
+                bContinue = !bInPlace;
+                continue;
+            }
+            // A partial that could not be written (a full disk) would only hold the space the next
+            // files need.
+            if (!bInPlace && connection.LastLocalFileError() != 0)
+                RemovePartial(strLocal);
+            else if (!bInPlace)
+                KeepPartialIfAny(strLocal);
+            ReportFailure(file.m_szFullName, NamingTheTarget(LastFailure(connection), strWritten, strLocal));
             return;
         }
         if (m_bVerify) {
@@ -293,17 +352,26 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             check.strText = NamingTheTarget(check.strText, strWritten, strLocal);
             const EAfterCheck eCheck = TakeCheck(check, file.m_szFullName, nAttempt == kFileAttempts);
             if (IsCancelled() || eCheck != EAfterCheck::Keep) {
-                discard();
-                if (eCheck == EAfterCheck::Again && !IsCancelled())
+                // Bytes found different are no start for a resume.
+                if (!bInPlace)
+                    RemovePartial(strLocal);
+                if (eCheck == EAfterCheck::Again && !IsCancelled()) {
+                    // A copy found different goes again from the start, resumed or not.
+                    bInPlace = bContinue = false;
+                    ++nAttempt;
                     continue;
+                }
                 return;
             }
         }
         if (m_bKeepTimes)
             TraceTimeNote(KeepDownloadTime(connection, file, strName, strWritten));
-        if (!bAppend && std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {
-            ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
-            unlink(strWritten.c_str());
+        if (!bInPlace) {
+            if (std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {
+                ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
+                unlink(strWritten.c_str());
+            }
+            unlink(PartialRecordPathOf(strLocal).c_str());
         }
         return;
     }

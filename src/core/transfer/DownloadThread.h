@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/PartialDownload.h"
 #include "transfer/TransferThread.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ protected:
     const SText& CompletionText() const override;
     const SText& CancelText() const override;
     const SText& FailedFilesText() const override;
+    const SText& SkippedFilesText() const override;
     void DisconnectAll() override;
 
 private:
@@ -39,14 +41,18 @@ private:
         CFtpConnectionEx connection;
         std::string strCurrentFolder; // to spare a CWD per file
     };
-    enum class EDecision { Download, Resume, Skip, Stop };
+    // Resume appends to the shorter local file; ResumePartial continues an interrupted download's
+    // partial copy.
+    enum class EDecision { Download, Resume, ResumePartial, Skip, Stop };
     EDecision Decide(const CFileStatus& file, const std::string& strLocal, int nFilesLeft);
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, const CFileStatus& file, int nFilesLeft);
     // The files of the shared list, one after the other, on a lane of their own.
     void RunLane(int nLane, const CFileStatusArray& files);
     // One file; failures are counted and the job goes on.
-    void DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal, bool bResume);
+    void DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal, EDecision eDecision);
+    // The server file a listed file is, for the record of its partial copy.
+    SPartialSource SourceOf(const CFileStatus& file) const;
     void ReconnectIfLost(int nLane);
     void EnterFolder(SLane& lane, const std::string& strFolder);
 

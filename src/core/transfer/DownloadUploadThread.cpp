@@ -25,6 +25,9 @@ const SText& CDownloadUploadThread::CancelText() const {
 const SText& CDownloadUploadThread::FailedFilesText() const {
     return T::RelayFailedFiles;
 }
+const SText& CDownloadUploadThread::SkippedFilesText() const {
+    return T::RelaySkippedFiles;
+}
 
 void CDownloadUploadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes) {
@@ -161,7 +164,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
         ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
         NoteFailed(file);
-        FileDone(file, nLane);
+        FileDone(file, nLane, false);
         return true;
     }
     std::string strTarget = CollapseSlashes(m_strTargetFolder + "/" + file.m_szFullName.substr(i));
@@ -179,9 +182,14 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft);
     if (eCopied == ECopied::Stop)
         return false;
-    if (FailuresOnThisThread() != nBefore)
+    if (eCopied == ECopied::Skipped) {
+        FileSkipped(file, nLane);
+        return true;
+    }
+    const bool bFailed = FailuresOnThisThread() != nBefore;
+    if (bFailed)
         NoteFailed(file);
-    FileDone(file, nLane);
+    FileDone(file, nLane, !bFailed);
     if (eCopied == ECopied::Copied) {
         file.m_szFullName = strTarget;
         NewEntry(file);

@@ -48,6 +48,7 @@ protected:
     const SText& CompletionText() const override;
     const SText& CancelText() const override;
     const SText& FailedFilesText() const override;
+    const SText& SkippedFilesText() const override;
     void DisconnectAll() override;
 
 private:

@@ -25,6 +25,9 @@ struct SResumeQuestion {
     std::uint64_t nLocalSize = 0;
     std::uint64_t nRemoteSize = 0;
     std::string strLocalPath;
+    // What would be resumed is not the file at strLocalPath but an earlier download of the same server
+    // file that was interrupted (nLocalSize bytes of it came); No downloads it again from the start.
+    bool bPartial = false;
 };
 
 struct SProgress {

@@ -15,6 +15,16 @@ inline constexpr SText ResumeQuestion{
     "您要續傳 %s 這個檔案嗎？\n\n\n若您選擇否，原有檔案將被覆蓋！\"",
     "Do you want to resume the file %s?\n\n\nIf you choose No, the existing file "
     "will be overwritten!\""};
+inline constexpr SText ResumePartialQuestion{
+    "%s 的下載曾經中斷。您要從中斷處續傳嗎？\n\n\n若您選擇否，將從頭重新下載。",
+    "The download of %s was interrupted. Do you want to resume it where it stopped?\n\n\nIf you choose "
+    "No, it is downloaded again from the start."};
+inline constexpr SText RestartRefused{"伺服器不接受續傳；整個檔案下載到暫存檔",
+                                      "The server does not resume; the whole file goes to a temporary file"};
+inline constexpr SText PartialNotRecorded{"無法寫入 %s：中斷後將無法續傳",
+                                          "Cannot write %s: after an interruption no resume is possible"};
+inline constexpr SText TryingFileAgain{"連線中斷，重新連線後再試一次 %s",
+                                       "The connection was lost; %s is tried again after logging in again"};
 inline constexpr SText CopyingFile{"正在複製 '%s'", "Copying '%s'"};
 inline constexpr SText FromTo{"自 '%s' 至 '%s'", "From '%s' to '%s'"};
 inline constexpr SText Disconnecting{"中斷與 %s 之連線", "Disconnecting from %s"};
@@ -32,6 +42,12 @@ inline constexpr SText DownloadFailedFiles{"檔案下載完成，%d 個檔案失
                                            "Download finished, %d files failed"};
 inline constexpr SText UploadFailedFiles{"檔案上傳完成，%d 個檔案失敗", "Upload finished, %d files failed"};
 inline constexpr SText RelayFailedFiles{"複製完成，%d 個檔案失敗", "Copy finished, %d files failed"};
+// A job whose files were all copied, but some declined in a question, says how many.
+inline constexpr SText DownloadSkippedFiles{"檔案下載完成，略過 %d 個檔案",
+                                            "Download finished, %d files skipped"};
+inline constexpr SText UploadSkippedFiles{"檔案上傳完成，略過 %d 個檔案",
+                                          "Upload finished, %d files skipped"};
+inline constexpr SText RelaySkippedFiles{"複製完成，略過 %d 個檔案", "Copy finished, %d files skipped"};
 inline constexpr SText FileFailed{"失敗：%s (%s)", "Failed: %s (%s)"};
 inline constexpr SText UnsafeName{"拒絕不安全的名稱：%s", "Refused an unsafe name: %s"};
 inline constexpr SText FolderLoop{"略過重複列出的資料夾：%s", "Skipped a folder listed again: %s"};

@@ -153,6 +153,10 @@ void CTransferThread::Run() {
             m_strResult = Tx(CancelText());
         } else if (m_nFailed > 0) {
             m_strResult = FormatTextArgs(FailedFilesText(), {std::to_string(m_nFailed)});
+        } else if (m_nSkipped > 0) {
+            // What the user declined is not a failure, nor a file copied.
+            m_strResult = FormatTextArgs(SkippedFilesText(), {std::to_string(m_nSkipped)});
+            m_bSucceeded = true;
         } else {
             m_strResult = Tx(CompletionText());
             m_bSucceeded = true;
@@ -451,11 +455,19 @@ FtpProgressFn CTransferThread::ProgressFn(int nLane) {
     return [this, nLane](std::uint64_t nBytes) { ShowProgress(nBytes, nLane); };
 }
 
-void CTransferThread::FileDone(const CFileStatus& item, int nLane) {
+void CTransferThread::FileDone(const CFileStatus& item, int nLane, bool bCopied) {
     std::lock_guard lock(m_mutex);
-    m_nDoneBytes += item.m_size;
+    m_nDoneBytes += bCopied && !IsCancelled() ? item.m_size : m_arrInFlight[static_cast<std::size_t>(nLane)];
     if (!(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
         ++m_nDoneFiles;
+    ShowProgress(0, nLane);
+}
+
+void CTransferThread::FileSkipped(const CFileStatus& item, int nLane) {
+    std::lock_guard lock(m_mutex);
+    m_nTotalBytes -= std::min(m_nTotalBytes, item.m_size);
+    ++m_nDoneFiles;
+    ++m_nSkipped;
     ShowProgress(0, nLane);
 }
 

@@ -76,7 +76,9 @@ public:
 
     // Starts the worker. False when no thread could be made.
     bool Start();
-    // Asks the job to stop, from any thread; the running transfer ends at once.
+    // Asks the job to stop, from any thread; the running transfer ends at once. This is the user's
+    // cancel: the unfinished copy of the running file is removed, where a failure keeps it for a
+    // resume.
     void Cancel();
     bool IsCancelled() const { return m_stop.stop_requested(); }
     // Waits for the worker to end.
@@ -104,6 +106,8 @@ protected:
     virtual const SText& CompletionText() const = 0;
     virtual const SText& CancelText() const = 0;
     virtual const SText& FailedFilesText() const = 0;
+    // "%d files skipped": the result of a job that copied all but the files declined in a question.
+    virtual const SText& SkippedFilesText() const = 0;
     // Logs out of every connection of the job, in order.
     virtual void DisconnectAll() = 0;
 
@@ -135,9 +139,13 @@ protected:
     void Trace(ETraceKind eKind, const std::string& strText, int nLane = -1);
     // Progress of the file a lane copies now; the bytes before it are m_nDoneBytes.
     FtpProgressFn ProgressFn(int nLane = 0);
-    // A listed item the job is through with: its bytes count as done, and a file (not a folder) among
-    // the done files.
-    void FileDone(const CFileStatus& item, int nLane = 0);
+    // A listed item the job is through with: a file (not a folder) counts among the done files. Bytes
+    // done are bytes moved: a copied file adds its listed size (which the total holds); one that failed
+    // (bCopied false) or was cut by a cancel adds what came of it, the lane's last progress.
+    void FileDone(const CFileStatus& item, int nLane = 0, bool bCopied = true);
+    // A file declined in a question: done, counted as skipped, and out of the total bytes (none of it
+    // moves).
+    void FileSkipped(const CFileStatus& item, int nLane = 0);
     // A file that could not be copied: counted, and named in the trace with the reason.
     void ReportFailure(const std::string& strName, const std::string& strReason);
     // How many failures were reported on the calling thread so far: a lane tells by it whether the
@@ -237,6 +245,7 @@ private:
     std::size_t m_nNextLaneItem = 0;
     int m_nLastPercent = 0;
     int m_nFailed = 0;
+    int m_nSkipped = 0;
     std::string m_strResult;
     bool m_bSucceeded = false;
 };

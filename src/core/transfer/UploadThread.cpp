@@ -53,6 +53,9 @@ const SText& CUploadThread::CancelText() const {
 const SText& CUploadThread::FailedFilesText() const {
     return T::UploadFailedFiles;
 }
+const SText& CUploadThread::SkippedFilesText() const {
+    return T::UploadSkippedFiles;
+}
 
 void CUploadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes)
@@ -217,9 +220,14 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft);
     if (eStored == EStored::Stop)
         return false;
-    if (FailuresOnThisThread() != nBefore)
+    if (eStored == EStored::Skipped) {
+        FileSkipped(file, nLane);
+        return true;
+    }
+    const bool bFailed = FailuresOnThisThread() != nBefore;
+    if (bFailed)
         NoteFailed(file);
-    FileDone(file, nLane);
+    FileDone(file, nLane, !bFailed);
     if (eStored == EStored::Stored) {
         file.m_szFullName = strRemote;
         NewEntry(file);

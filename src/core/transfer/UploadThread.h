@@ -41,6 +41,7 @@ protected:
     const SText& CompletionText() const override;
     const SText& CancelText() const override;
     const SText& FailedFilesText() const override;
+    const SText& SkippedFilesText() const override;
     void DisconnectAll() override;
 
 private:

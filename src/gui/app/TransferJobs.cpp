@@ -143,6 +143,7 @@ public:
         case REPLACE_NO:
             return EReplaceAnswer::No;
         default:
+            m_pJob->AnsweredCancel();
             return EReplaceAnswer::Cancel;
         }
     }
@@ -155,6 +156,7 @@ public:
         case QMessageBox::No:
             return EResumeAnswer::No;
         default:
+            m_pJob->AnsweredCancel();
             return EResumeAnswer::Cancel;
         }
     }
@@ -249,6 +251,11 @@ bool CTransferJob::event(QEvent* pEvent) {
         return QObject::event(pEvent);
     static_cast<CReportEvent*>(pEvent)->Run();
     return true;
+}
+
+void CTransferJob::AnsweredCancel() {
+    std::lock_guard lock(m_mutex);
+    m_bCancelled = true;
 }
 
 void CTransferJob::Update() {

@@ -111,6 +111,8 @@ private:
     void OnDone(const QString& strResult, bool bSuccess);
     // The worker's wait for an answer ends with this one.
     void Answer(int nAnswer);
+    // Cancel was the answer to a question (on the worker's thread): the job ends cancelled.
+    void AnsweredCancel();
     // Blocks the worker until the window thread has answered; -1 when the job was cancelled meanwhile.
     int WaitForAnswer();
     // Bounded wait for the end of the worker; true when it ended.

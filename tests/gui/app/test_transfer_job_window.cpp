@@ -125,7 +125,8 @@ TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
     EXPECT_EQ(answers.Handled(), 3u);
     EXPECT_TRUE(owner.m_bSuccess) << owner.m_strResult.toStdString();
-    EXPECT_EQ(owner.m_strResult.toStdString(), Tx(TransferTexts::DownloadComplete));
+    // "No" declined kept.txt: a skip, not a file copied.
+    EXPECT_EQ(owner.m_strResult.toStdString(), FormatTextArgs(TransferTexts::DownloadSkippedFiles, {"1"}));
     EXPECT_TRUE(owner.m_bOnWindowThread);
     EXPECT_GT(owner.m_nTraceLines, 0);
     EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
