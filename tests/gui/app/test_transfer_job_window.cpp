@@ -228,6 +228,29 @@ TEST_F(TransferJobWindow, CancelFromTheDialogEndsTheJobAndLeavesNoPartialFile) {
     EXPECT_FALSE(fs::exists(m_local.Path() / "huge.bin"));
 }
 
+// Cancel in the replace question ends the job as cancelled, in its result and in the job list.
+TEST_F(TransferJobWindow, CancelInTheReplaceQuestionEndsTheJobCancelled) {
+    std::ofstream(m_local.Path() / "replaced.txt") << kLongLocal;
+    CRecordingClient owner;
+    std::vector<EJobState> arrStates;
+    const QMetaObject::Connection ended = QObject::connect(
+        &CTransferJobs::Instance(), &CTransferJobs::JobEnded,
+        [&](CTransferJob*, const QString&, EJobState eState) { arrStates.push_back(eState); });
+    CModalSequence answers({[](QWidget* pDialog) { ClickButton(pDialog, "cancel"); }});
+    CTransferJob* pJob = CTransferJobs::Instance().Start(
+        ETransferKind::Download, MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21)}),
+        &owner);
+    ASSERT_NE(pJob, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
+    QObject::disconnect(ended);
+    EXPECT_EQ(answers.Handled(), 1u);
+    EXPECT_FALSE(owner.m_bSuccess);
+    EXPECT_EQ(owner.m_strResult.toStdString(), Tx(TransferTexts::DownloadCancelled));
+    EXPECT_EQ(arrStates, std::vector<EJobState>{EJobState::Cancelled});
+    EXPECT_EQ(ReadAll(m_local.Path() / "replaced.txt"), kLongLocal);
+    EXPECT_FALSE(fs::exists(m_local.Path() / "kept.txt"));
+}
+
 TEST_F(TransferJobWindow, AJobOutlivesItsOwnerAndItsNoticeGoesToTheApplication) {
     auto pOwner = std::make_unique<CRecordingClient>();
     QStringList arrOrphans;
