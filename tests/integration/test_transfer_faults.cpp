@@ -410,27 +410,22 @@ TEST_F(TransferFaults, LostOrSilentControlConnectionTriesTheFileAgainOnANewLogin
         const char* pszName;
         CFakeFtpServer::SData data;
         std::size_t nCame; // of bad.bin before the loss
+        bool b421;         // the server ends the login with 421 at TYPE I instead
     };
     const SCase cases[] = {
-        {"the connections are closed halfway", {.strFinalReply = "", .nCutAfter = 1000}, 1000},
-        {"the data connection is never served", {.strFinalReply = "", .bNoConnection = true}, 0},
+        {"the connections are closed halfway", {.strFinalReply = "", .nCutAfter = 1000}, 1000, false},
+        {"the data connection is never served", {.strFinalReply = "", .bNoConnection = true}, 0, false},
+        {"421 at TYPE I, then a close", {}, 0, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         CFakeFtpServer server;
-        FakeLogin(server)
-            .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("CWD /")
-            .Reply("250 ok")
-            .Expect("TYPE I")
-            .Reply("200 ok")
-            .Expect("PASV")
-            .Passive()
-            .Expect("RETR bad.bin")
-            .SendData(strBad, c.data)
-            .Close()
-            .NextConnection();
+        FakeLogin(server).Expect("CWD /").Reply("250 ok").Expect("CWD /").Reply("250 ok").Expect("TYPE I");
+        if (c.b421)
+            server.Reply("421 Timeout.");
+        else
+            server.Reply("200 ok").Expect("PASV").Passive().Expect("RETR bad.bin").SendData(strBad, c.data);
+        server.Close().NextConnection();
         FakeLogin(server)
             .Expect("CWD /")
             .Reply("250 ok")

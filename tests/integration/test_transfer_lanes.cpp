@@ -282,6 +282,56 @@ TEST(TransferLanesCancel, EndsEveryLane) {
     ExpectSameTree({{"big/", ""}}, TreeOf(local.Path()));
 }
 
+namespace {
+
+// Answers the replace question Yes, but only after the server has ended the idle logins.
+class CSlowAnswerObserver : public CScriptedObserver {
+public:
+    EReplaceAnswer AskReplace(const SReplaceQuestion& question) override {
+        std::this_thread::sleep_for(3s);
+        return CScriptedObserver::AskReplace(question);
+    }
+};
+
+} // namespace
+
+// While a question waits, the server ends the logins that are idle (421 after a second here): a
+// lane that lost its login logs in again and copies the file it had; none is dropped.
+TEST(TransferLanesLogins, LaneThatLostItsLoginCopiesItsFileOnANewOne) {
+    SetTextLanguage(ELanguage::English);
+    CPyftpdServer server;
+    server.SetIdleTimeout(1);
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 4; ++i)
+        files["f" + std::to_string(i) + ".bin"] = RandomBytes(200000 + static_cast<std::size_t>(i), 90 + i);
+    for (const auto& [strName, strContent] : files)
+        server.MakeFile(strName, strContent);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    for (int nParallel : {1, 2}) {
+        SCOPED_TRACE(std::to_string(nParallel) + " lanes");
+        CTempFolder local("bivane-lanes-idle");
+        WriteLocal(local.Path() / "f1.bin", std::string(300000, 'o')); // larger: the replace question
+        CDownloadThread job;
+        AimAt(job, server, true);
+        job.m_strRemoteFolder = "/";
+        job.m_strLocalFolder = local.Path().string();
+        for (const auto& [strName, strContent] : files)
+            job.m_entries.push_back(FileEntry(strName, strContent.size()));
+        job.m_nParallel = nParallel;
+        CSlowAnswerObserver observer;
+        observer.m_replaceAnswers = {EReplaceAnswer::Yes};
+        ASSERT_TRUE(RunJob(job, observer));
+
+        EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete)) << server.Log();
+        EXPECT_THAT(observer.m_failed, IsEmpty());
+        EXPECT_EQ(observer.m_replaceQuestions.size(), 1u);
+        ExpectSameTree(files, TreeOf(local.Path()));
+        EXPECT_THAT(observer.Trace(ETraceKind::Info),
+                    testing::Contains(FormatTextArgs(T::Reconnecting, {server.Host()})));
+        EXPECT_THAT(server.Log(), HasSubstr("Control connection timed out"));
+    }
+}
+
 // A server that takes one login from an address at a time: the job's further lanes are refused at
 // their login, say so in the trace, and the first lane copies everything.
 TEST(TransferLanesLogins, RefusedLoginsLeaveTheWorkToTheFirst) {

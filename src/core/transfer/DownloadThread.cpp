@@ -265,20 +265,14 @@ CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, cons
 
 void CDownloadThread::ReconnectIfLost(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (lane.connection.IsConnected() || IsCancelled())
+    // A login idle while a question waited may have been ended by the server meanwhile.
+    if ((lane.connection.IsConnected() && !lane.connection.EndedWhileIdle()) || IsCancelled())
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     lane.strCurrentFolder.clear();
     if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
                      m_eCharset, m_pNameFinding, nLane))
         throw CJobFailure{Tx(T::DownloadCancelled)};
-}
-
-void CDownloadThread::EnterFolder(SLane& lane, const std::string& strFolder) {
-    if (strFolder == lane.strCurrentFolder)
-        return;
-    ChangeFolder(lane.connection, strFolder);
-    lane.strCurrentFolder = strFolder;
 }
 
 void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
@@ -293,8 +287,28 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
     bool bTriedAgain = false; // after a lost login, once
     for (int nAttempt = 1; nAttempt <= kFileAttempts;) {
         ReconnectIfLost(nLane);
+        // The login was lost in the middle of the file: the file goes again on a new one, from where
+        // it stopped where the server resumes.
+        auto tryAgain = [&] {
+            if (bTriedAgain || IsCancelled() ||
+                (connection.IsConnected() && !connection.GetLastReply().starts_with("421")))
+                return false;
+            bTriedAgain = true;
+            connection.Disconnect(); // a 421 closes the login (RFC 959)
+            Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {file.m_szFullName}));
+            return true;
+        };
         auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
-        EnterFolder(lane, strFolder.empty() ? m_strRemoteFolder : strFolder);
+        const std::string& strRemoteFolder = strFolder.empty() ? m_strRemoteFolder : strFolder;
+        if (strRemoteFolder != lane.strCurrentFolder) {
+            ClearFailure(connection);
+            if (!connection.SetCurrentDirectory(strRemoteFolder)) {
+                if (tryAgain())
+                    continue;
+                throw CJobFailure{FatalReason(connection)};
+            }
+            lane.strCurrentFolder = strRemoteFolder;
+        }
         FirstLine(FormatTextArgs(T::CopyingFile, {strName}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
         ClearFailure(connection);
@@ -327,13 +341,9 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
                     RemovePartial(strLocal);
                 return;
             }
-            if (!connection.IsConnected() && !bTriedAgain) {
-                // The login was lost in the middle of the file: the file goes again on a new one,
-                // from where it stopped where the server resumes.
-                bTriedAgain = true;
-                if (!bInPlace)
-                    KeepPartialIfAny(strLocal); // should the new login fail
-                Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {file.m_szFullName}));
+            if (!bInPlace)
+                KeepPartialIfAny(strLocal); // also should a new login fail
+            if (tryAgain()) {
                 bContinue = !bInPlace;
                 continue;
             }
@@ -341,8 +351,6 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             // files need.
             if (!bInPlace && connection.LastLocalFileError() != 0)
                 RemovePartial(strLocal);
-            else if (!bInPlace)
-                KeepPartialIfAny(strLocal);
             ReportFailure(file.m_szFullName, NamingTheTarget(LastFailure(connection), strWritten, strLocal));
             return;
         }

@@ -54,7 +54,6 @@ private:
     // The server file a listed file is, for the record of its partial copy.
     SPartialSource SourceOf(const CFileStatus& file) const;
     void ReconnectIfLost(int nLane);
-    void EnterFolder(SLane& lane, const std::string& strFolder);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
     bool m_bReplaceAll = false;
