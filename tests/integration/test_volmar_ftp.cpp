@@ -1137,6 +1137,10 @@ struct SResumeCase {
     bool bResumeOption;
 };
 
+[[maybe_unused]] void PrintTo(const SResumeCase& c, std::ostream* pOut) {
+    *pOut << c.pszName;
+}
+
 class VolmarFtpResume : public ::testing::TestWithParam<SResumeCase> {};
 
 // A get interrupted by Ctrl-C keeps what came beside the target, with the record of its source. The
