@@ -1012,6 +1012,67 @@ TEST_F(TransferFaults, RefusedUploadIsCountedAndTheJobGoesOn) {
     EXPECT_THAT(m_server.Errors(), IsEmpty());
 }
 
+// An upload whose login is lost during its data (the server closes both connections), or ended with
+// 421 at TYPE I: the job logs in again and stores that file once more, then goes on.
+TEST_F(TransferFaults, UploadWhoseLoginIsLostStoresTheFileAgainOnANewLogin) {
+    const std::string strA = RandomBytes(300000, 95);
+    WriteLocal(m_local.Path() / "a.bin", strA);
+    WriteLocal(m_local.Path() / "b.txt", "stored");
+    for (const bool b421 : {false, true}) {
+        SCOPED_TRACE(b421 ? "421 at TYPE I" : "closed during the data");
+        CFakeFtpServer server;
+        FakeLogin(server).Expect("CWD /").Reply("250 ok");
+        EmptyTargetListing(server).Expect("TYPE I");
+        if (b421)
+            server.Reply("421 Timeout.");
+        else
+            server.Reply("200 ok")
+                .Expect("PASV")
+                .Passive()
+                .Expect("STOR a.bin")
+                .ReceiveData({.strFinalReply = "", .nCutAfter = 1000});
+        server.Close().NextConnection();
+        FakeLogin(server)
+            .Expect("CWD /")
+            .Reply("250 ok")
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("STOR a.bin")
+            .ReceiveData()
+            .Expect("TYPE I")
+            .Reply("200 ok")
+            .Expect("PASV")
+            .Passive()
+            .Expect("STOR b.txt")
+            .ReceiveData()
+            .Expect("QUIT")
+            .Reply("221 bye");
+        ASSERT_TRUE(server.Start());
+        CUploadThread job;
+        AimAt(job, server);
+        job.m_timeouts = ShortTimeouts();
+        job.m_bVerify = false;
+        job.m_bKeepTimes = false;
+        job.m_strRemoteFolder = "/";
+        job.m_entries = {LocalEntry(m_local.Path() / "a.bin"), LocalEntry(m_local.Path() / "b.txt")};
+        CScriptedObserver observer;
+        ASSERT_TRUE(RunJob(job, observer, 30s));
+
+        EXPECT_EQ(observer.m_strResult, Tx(T::UploadComplete));
+        EXPECT_THAT(observer.m_failed, IsEmpty());
+        EXPECT_THAT(observer.Trace(ETraceKind::Info),
+                    Contains(FormatTextArgs(T::TryingFileAgain, {(m_local.Path() / "a.bin").string()})));
+        server.Stop();
+        std::vector<std::string> uploads = server.Uploads();
+        ASSERT_FALSE(uploads.empty());
+        EXPECT_TRUE(uploads[uploads.size() - 2] == strA) << "a.bin stored whole on the new login";
+        EXPECT_EQ(uploads.back(), "stored");
+        EXPECT_THAT(server.Errors(), IsEmpty());
+    }
+}
+
 // A server-to-server copy of a file the source does not have: that file fails with the source's
 // reply, the next one is still copied whole.
 TEST_F(TransferFaults, RelayOfAMissingSourceFileFailsAloneWithTheSourcesReply) {
@@ -1045,6 +1106,64 @@ TEST_F(TransferFaults, RelayOfAMissingSourceFileFailsAloneWithTheSourcesReply) {
     EXPECT_THAT(m_observer.NewEntryNames(), ElementsAre("/ok.bin"));
     EXPECT_THAT(m_observer.Trace(ETraceKind::Error),
                 Contains(AllOf(HasSubstr("missing.bin"), HasSubstr("550"))));
+}
+
+// A relay whose target login is lost during the data: the job logs in to the target again and copies
+// that file once more.
+TEST_F(TransferFaults, RelayWhoseTargetLoginIsLostCopiesTheFileAgain) {
+    const std::string strData = RandomBytes(300000, 96);
+    CPyftpdServer source;
+    source.MakeFile("x.bin", strData);
+    ASSERT_TRUE(source.Start()) << source.Error();
+    FakeLogin(m_server).Expect("CWD /").Reply("250 ok");
+    EmptyTargetListing(m_server)
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR x.bin")
+        .ReceiveData({.strFinalReply = "", .nCutAfter = 1000})
+        .Close()
+        .NextConnection();
+    FakeLogin(m_server)
+        .Expect("CWD /")
+        .Reply("250 ok")
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR x.bin")
+        .ReceiveData()
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(m_server.Start());
+    CDownloadUploadThread job;
+    job.m_timeouts = ShortTimeouts();
+    job.m_bVerify = false;
+    job.m_bKeepTimes = false;
+    job.m_strSourceHost = source.Host();
+    job.m_strSourceUser = source.User();
+    job.m_strSourcePassword = source.Password();
+    job.m_nSourcePort = source.Port();
+    job.m_bSourcePassive = true;
+    job.m_strSourceFolder = "/";
+    job.m_strTargetHost = m_server.Host();
+    job.m_strTargetUser = "bob";
+    job.m_strTargetPassword = "secret";
+    job.m_nTargetPort = m_server.Port();
+    job.m_bTargetPassive = true;
+    job.m_strTargetFolder = "/";
+    job.m_entries = {FileEntry("x.bin", strData.size())};
+    ASSERT_TRUE(RunJob(job, m_observer, 60s));
+
+    EXPECT_EQ(m_observer.m_strResult, Tx(T::RelayComplete));
+    EXPECT_THAT(m_observer.m_failed, IsEmpty());
+    EXPECT_THAT(m_observer.Trace(ETraceKind::Info), Contains(FormatTextArgs(T::TryingFileAgain, {"x.bin"})));
+    m_server.Stop();
+    std::vector<std::string> uploads = m_server.Uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_TRUE(uploads[1] == strData) << "stored whole on the new login";
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
 }
 
 // The target is logged in to first: when it refuses, the source is never contacted.

@@ -290,11 +290,10 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         // The login was lost in the middle of the file: the file goes again on a new one, from where
         // it stopped where the server resumes.
         auto tryAgain = [&] {
-            if (bTriedAgain || IsCancelled() ||
-                (connection.IsConnected() && !connection.GetLastReply().starts_with("421")))
+            if (bTriedAgain || IsCancelled() || !LoginLost(connection))
                 return false;
             bTriedAgain = true;
-            connection.Disconnect(); // a 421 closes the login (RFC 959)
+            connection.Disconnect();
             Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {file.m_szFullName}));
             return true;
         };

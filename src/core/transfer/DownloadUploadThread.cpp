@@ -201,14 +201,15 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     if (IsCancelled())
         return;
-    if (!lane.target.IsConnected()) {
+    // A login idle while a question waited may have been ended by the server meanwhile.
+    if (!lane.target.IsConnected() || lane.target.EndedWhileIdle()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
         lane.targetFolders.Forget();
         if (!ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
                          m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding, nLane))
             throw CJobFailure{Tx(T::UploadCancelled)};
     }
-    if (!lane.source.IsConnected()) {
+    if (!lane.source.IsConnected() || lane.source.EndedWhileIdle()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
         lane.strSourceCurrent.clear();
         if (!ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
@@ -263,6 +264,7 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
             return ECopied::Stop;
         }
     }
+    bool bTriedAgain = false; // after a lost login, once
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
         enter();
         FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
@@ -275,6 +277,16 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
         if (!target.Relay(&source, strSourceName, strWritten, true, bAppend ? nResumeAt : 0,
                           ProgressFn(nLane), bAppend)) {
+            // Lost with a login: once more on new ones, whole (an append is not repeated).
+            if (!bAppend && !IsCancelled() && !bTriedAgain && (LoginLost(source) || LoginLost(target))) {
+                bTriedAgain = true;
+                for (CFtpConnectionEx* pLost : {&source, &target})
+                    if (LoginLost(*pLost))
+                        pLost->Disconnect();
+                Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strSource}));
+                --nAttempt; // not one of the check's attempts
+                continue;
+            }
             if (!IsCancelled()) {
                 // Whichever side refused names the reason: a missing source file, or a target that
                 // cannot store it.

@@ -1,6 +1,7 @@
 #include "transfer/TransferThread.h"
 
 #include "ftp/FtpTexts.h"
+#include "ftp/ReplyParse.h"
 #include "ftp/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/Wait.h"
@@ -694,6 +695,10 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
     }
     ReportFailure(strName, check.strText);
     return EAfterCheck::Failed;
+}
+
+bool CTransferThread::LoginLost(const CFtpConnectionEx& ftp) {
+    return !ftp.IsConnected() || ReplyCode(ftp.GetLastReply()) == 421;
 }
 
 void CTransferThread::ClearFailure(CFtpConnectionEx& ftp) {

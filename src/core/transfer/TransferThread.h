@@ -174,6 +174,9 @@ protected:
     // client's error, else that the connection is gone.
     std::string FatalReason(CFtpConnectionEx& ftp) const;
     std::stop_token StopToken() const { return m_stop.get_token(); }
+    // Whether a transfer on `ftp` failed because the login is gone: the connection was lost, or the
+    // server said 421 (it closes the login, RFC 959). Such a file is tried once more on a new login.
+    static bool LoginLost(const CFtpConnectionEx& ftp);
 
     // A file goes at most this often: once, and once more when the check finds the copy different.
     static constexpr int kFileAttempts = 2;

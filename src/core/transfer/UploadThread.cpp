@@ -237,7 +237,8 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
 
 void CUploadThread::ReconnectIfLost(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (lane.connection.IsConnected() || IsCancelled())
+    // A login idle while a question waited may have been ended by the server meanwhile.
+    if ((lane.connection.IsConnected() && !lane.connection.EndedWhileIdle()) || IsCancelled())
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     lane.folders.Forget();
@@ -284,6 +285,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             return EStored::Stop;
         }
     }
+    bool bTriedAgain = false; // after a lost login, once
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
         enter();
         FirstLine(FormatTextArgs(T::CopyingFile, {strLocal}));
@@ -298,6 +300,15 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
         const bool bSent = bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
                                    : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
         if (!bSent) {
+            // Lost with the login: once more on a new one, whole (an append is not repeated: what
+            // reached the server of it is not known).
+            if (!bAppend && !IsCancelled() && !bTriedAgain && LoginLost(connection)) {
+                bTriedAgain = true;
+                connection.Disconnect();
+                Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strLocal}));
+                --nAttempt; // not one of the check's attempts
+                continue;
+            }
             if (!IsCancelled())
                 ReportFailure(strLocal, LastFailure(connection));
             m_targets.Discard(connection, strWritten, strName, bKeep);
