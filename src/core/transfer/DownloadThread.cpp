@@ -151,7 +151,7 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
     if (m_bTargetIsFolder && !IsSafeRelativePath(StripBaseFolder(file.m_szFullName))) {
         ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
         NoteFailed(file);
-        FileDone(file, nLane);
+        FileDone(file, nLane, false);
         return true;
     }
     std::string strLocal = LocalPathOf(file.m_szFullName, m_bTargetIsFolder);
