@@ -697,8 +697,8 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
     return EAfterCheck::Failed;
 }
 
-bool CTransferThread::LoginLost(const CFtpConnectionEx& ftp) {
-    return !ftp.IsConnected() || ReplyCode(ftp.GetLastReply()) == 421;
+bool CTransferThread::LoginLost(CFtpConnectionEx& ftp) {
+    return !ftp.IsConnected() || ReplyCode(ftp.GetLastReply()) == 421 || ftp.EndedWhileIdle();
 }
 
 void CTransferThread::ClearFailure(CFtpConnectionEx& ftp) {

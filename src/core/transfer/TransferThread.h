@@ -175,8 +175,9 @@ protected:
     std::string FatalReason(CFtpConnectionEx& ftp) const;
     std::stop_token StopToken() const { return m_stop.get_token(); }
     // Whether a transfer on `ftp` failed because the login is gone: the connection was lost, or the
-    // server said 421 (it closes the login, RFC 959). Such a file is tried once more on a new login.
-    static bool LoginLost(const CFtpConnectionEx& ftp);
+    // server said 421 (it closes the login, RFC 959), also just before our command (read here). Such a
+    // file is tried once more on a new login.
+    static bool LoginLost(CFtpConnectionEx& ftp);
 
     // A file goes at most this often: once, and once more when the check finds the copy different.
     static constexpr int kFileAttempts = 2;
