@@ -416,7 +416,13 @@ TEST_F(StoreTargets, UploadAsksAboutFilesTheServerHas) {
                 << "the size of the file that is there";
             EXPECT_EQ(observer.m_resumeQuestions[0].nRemoteSize, strC.size()) << "the size it would have";
         }
-        EXPECT_EQ(observer.m_strResult, c.bCancelled ? Tx(T::UploadCancelled) : Tx(T::UploadComplete));
+        // A file declined ("no") counts as skipped.
+        const auto nDeclined =
+            std::count(c.replaceAnswers.begin(), c.replaceAnswers.end(), EReplaceAnswer::No);
+        EXPECT_EQ(observer.m_strResult,
+                  c.bCancelled    ? Tx(T::UploadCancelled)
+                  : nDeclined > 0 ? FormatTextArgs(T::UploadSkippedFiles, {std::to_string(nDeclined)})
+                                  : Tx(T::UploadComplete));
         EXPECT_THAT(NamesIn(server.PathOf("pub")), ElementsAre("a.txt", "b.txt", "c.bin"))
             << "no hidden copy";
     }

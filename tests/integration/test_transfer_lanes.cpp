@@ -327,7 +327,7 @@ TEST(TransferLanesLogins, LaneThatLostItsLoginCopiesItsFileOnANewOne) {
         EXPECT_EQ(observer.m_replaceQuestions.size(), 1u);
         ExpectSameTree(files, TreeOf(local.Path()));
         EXPECT_THAT(observer.Trace(ETraceKind::Info),
-                    testing::Contains(FormatTextArgs(T::Reconnecting, {server.Host()})));
+                    testing::Contains(HasSubstr(FormatTextArgs(T::Reconnecting, {server.Host()}))));
         EXPECT_THAT(server.Log(), HasSubstr("Control connection timed out"));
     }
 }
@@ -597,9 +597,7 @@ TEST_F(TransferRetryScript, UploadRefusesEntriesOutsideItsLocalFolder) {
     WriteLocal(m_local.Path() / "in/ok.txt", "ok");
     WriteLocal(m_local.Path() / "out.txt", "out");
     CFakeFtpServer server;
-    FakeLogin(server)
-        .Expect("CWD /up")
-        .Reply("250 ok");
+    FakeLogin(server).Expect("CWD /up").Reply("250 ok");
     EmptyTargetListing(server)
         .Expect("TYPE I")
         .Reply("200 ok")

@@ -283,6 +283,7 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
                 for (CFtpConnectionEx* pLost : {&source, &target})
                     if (LoginLost(*pLost))
                         pLost->Disconnect();
+                m_targets.Discard(target, strWritten, strTargetName, bKeep);
                 Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strSource}));
                 --nAttempt; // not one of the check's attempts
                 continue;

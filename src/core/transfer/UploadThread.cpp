@@ -305,6 +305,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             if (!bAppend && !IsCancelled() && !bTriedAgain && LoginLost(connection)) {
                 bTriedAgain = true;
                 connection.Disconnect();
+                m_targets.Discard(connection, strWritten, strName, bKeep);
                 Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strLocal}));
                 --nAttempt; // not one of the check's attempts
                 continue;

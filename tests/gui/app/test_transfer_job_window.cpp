@@ -177,7 +177,8 @@ TEST_F(TransferJobWindow, AnUploadAsksOnTheWindowThreadToo) {
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
     EXPECT_EQ(answers.Handled(), 3u);
     EXPECT_TRUE(owner.m_bSuccess) << owner.m_strResult.toStdString();
-    EXPECT_EQ(owner.m_strResult.toStdString(), Tx(TransferTexts::UploadComplete));
+    // "No" declined kept.txt: a skip, not a file copied.
+    EXPECT_EQ(owner.m_strResult.toStdString(), FormatTextArgs(TransferTexts::UploadSkippedFiles, {"1"}));
     EXPECT_TRUE(owner.m_bOnWindowThread);
     EXPECT_EQ(ReadAll(m_server.PathOf("pub/replaced.txt")), "short");
     EXPECT_EQ(ReadAll(m_server.PathOf("pub/kept.txt")), "the server's kept.txt");
