@@ -1073,6 +1073,10 @@ Compare</translation>
         <translation>Cannot connect to the FTP server</translation>
     </message>
     <message>
+        <source>與 FTP 伺服器的連線已中斷</source>
+        <translation>The connection to the FTP server was lost</translation>
+    </message>
+    <message>
         <source>您確定要結束程式嗎？</source>
         <translation>Are you sure you want to exit?</translation>
     </message>

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,20 @@
 #include <QWheelEvent>
 
 namespace {
+
+// QLineEdit leaves Enter unaccepted (for a dialog's default button); its parent QComboBox then hands
+// the same key back to the edit, which emits returnPressed a second time. One Enter, one address.
+class CAddressEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override {
+        QLineEdit::keyPressEvent(pEvent);
+        if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)
+            pEvent->accept();
+    }
+};
 
 // Qt::UserRole holds the entry's path (QComboBox's item data).
 constexpr int kKindRole = Qt::UserRole + 1;
@@ -135,7 +150,7 @@ CAddressComboBox::CAddressComboBox(QWidget* pParent, bool bEditable) : QComboBox
     view()->setIconSize(iconSize());
     view()->setTextElideMode(Qt::ElideMiddle);
     if (bEditable) {
-        auto* pEdit = new QLineEdit(this);
+        auto* pEdit = new CAddressEdit(this);
         pEdit->setObjectName(QStringLiteral("addressEdit"));
         // Connected before setLineEdit makes QComboBox connect its own handler, and after it again,
         // so that the flag is set exactly while that handler runs (slots run in connection order).

@@ -530,6 +530,7 @@ void CMainFrame::InstallPane(int iSide, CPaneFrame* pFrame) {
     side.pFrame = pFrame;
     side.pPane = pPane;
     side.bLoggingIn = false;
+    side.bLoggingOut = false;
     pFrame->setObjectName(QLatin1String(kFrameNames[iSide]));
     pPane->setObjectName(QLatin1String(kPaneNames[iSide]));
     connect(pPane, &CFileView::FocusGained, this, &CMainFrame::SetActivePane);
@@ -600,9 +601,13 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
                 bFtp ? static_cast<CPaneFrame*>(new CFtpFrame) : static_cast<CPaneFrame*>(new CShellFrame));
     CFileView* pNew = m_sides[iSide].pPane;
     m_bReplacingPane = false;
+    // The active side stays the one it was; the other side's look is set again too, since the focus
+    // may have passed through it while the old pane went.
+    CFileView* pOther = m_sides[1 - iSide].pPane;
+    m_pActive = bWasActive ? pNew : pOther;
+    pOther->OnActivateView(!bWasActive);
     pNew->OnActivateView(bWasActive);
     if (bWasActive) {
-        m_pActive = pNew;
         pNew->ActiveView()->setFocus();
         UpdateLocation();
         UpdateCommands();
@@ -655,6 +660,7 @@ CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QStr
     ReplacePane(iSide, true);
     auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
     m_sides[iSide].bLoggingIn = true;
+    m_sides[iSide].bLoggingOut = false;
     if (!pFtp->ConnectToServer(strHost, strUser, strPassword, nPort, bPassive, strFolder, eSecurity,
                                eCharset))
         OnPaneDisconnected(pFtp, QString());
@@ -666,16 +672,20 @@ void CMainFrame::OnPaneDisconnected(CFtpView* pFtp, const QString& strReason) {
     if (m_sides[iSide].pPane != pFtp)
         return;
     const bool bLoginFailed = m_sides[iSide].bLoggingIn;
+    // Neither a failed login nor the user's own logout: the server or the network ended it.
+    const bool bLost = !bLoginFailed && !m_sides[iSide].bLoggingOut;
     m_sides[iSide].bLoggingIn = false;
+    m_sides[iSide].bLoggingOut = false;
     if (!strReason.isEmpty())
         statusBar()->showMessage(strReason);
     const CBivaneApp* pApp = GetApp();
     const bool bClose = pApp == nullptr || pApp->m_bCloseOnDisconnect;
     OnSideDisconnect(iSide);
-    if (bLoginFailed && bClose) {
-        QMessageBox box(QMessageBox::Critical, tr("FTP 連線"), tr("無法連線至 FTP 伺服器"), QMessageBox::Ok,
-                        this);
-        box.setObjectName(QStringLiteral("connectFailed"));
+    if ((bLoginFailed || bLost) && bClose) {
+        QMessageBox box(QMessageBox::Critical, tr("FTP 連線"),
+                        bLost ? tr("與 FTP 伺服器的連線已中斷") : tr("無法連線至 FTP 伺服器"),
+                        QMessageBox::Ok, this);
+        box.setObjectName(bLost ? QStringLiteral("connectionLost") : QStringLiteral("connectFailed"));
         if (!strReason.isEmpty())
             box.setInformativeText(strReason);
         box.exec();
@@ -688,6 +698,7 @@ void CMainFrame::OnSideDisconnect(int iSide) {
         return;
     if (pFtp->IsConnected()) {
         // A polite logout first; its end comes back here through the pane's report.
+        m_sides[iSide].bLoggingOut = true;
         pFtp->DisconnectFromServer();
         return;
     }
@@ -751,6 +762,14 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
     EFtpSecurity eSecurity = url.eSecurity;
     if (site && eSecurity == EFtpSecurity::Plain)
         eSecurity = site->m_eSecurity;
+    // The server the side is logged in to already only shows the folder, before any password is
+    // looked for: the login is open, and the address bar shows it without its password.
+    auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
+    if (pFtp != nullptr &&
+        pFtp->IsLoggedInTo(eSecurity, Utf8(url.strHost), url.nPort, url.bHasUser ? &strUser : nullptr)) {
+        pFtp->Browse(Utf8(url.strPath));
+        return true;
+    }
     if (strUser.isEmpty() && strPassword.isEmpty()) {
         // A stored site of that host gives its login; else the anonymous one.
         if (site) {
@@ -764,12 +783,6 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
             strPassword = pApp != nullptr ? Utf8(pApp->m_strEmail) : QString();
         }
     }
-    auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
-    if (pFtp != nullptr && pFtp->IsConnected() &&
-        pFtp->GetHostName().compare(Utf8(url.strHost), Qt::CaseInsensitive) == 0) {
-        pFtp->Browse(Utf8(url.strPath));
-        return true;
-    }
     // A new login shows the login folder; an address below it ("~/dir") goes on from there.
     ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort,
                 pApp != nullptr && pApp->m_bPassiveMode,
@@ -779,7 +792,14 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
 }
 
 void CMainFrame::OnAddressEnter() {
-    OpenLocation(m_pAddress->text());
+    const QString strText = m_pAddress->text();
+    OpenLocation(strText);
+    // A typed FTP address is done with: the side's own location replaces it, so that a password typed
+    // in it does not stay on the screen.
+    if (IsFtpAddress(strText.trimmed().toStdString())) {
+        m_pAddress->setModified(false);
+        UpdateLocation();
+    }
 }
 
 void CMainFrame::OpenTargetFolder(const QString& strLocation) {
@@ -788,9 +808,11 @@ void CMainFrame::OpenTargetFolder(const QString& strLocation) {
     const int iActive = SideOf(m_pActive);
     for (int iSide : {iActive, 1 - iActive}) {
         auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
-        const bool bFits = bFtp ? pFtp != nullptr && pFtp->IsConnected() &&
-                                      pFtp->GetHostName().compare(Utf8(url.strHost), Qt::CaseInsensitive) == 0
-                                : pFtp == nullptr;
+        const QString strUser = Utf8(url.strUser);
+        const bool bFits =
+            bFtp ? pFtp != nullptr && pFtp->IsLoggedInTo(url.eSecurity, Utf8(url.strHost), url.nPort,
+                                                         url.bHasUser ? &strUser : nullptr)
+                 : pFtp == nullptr;
         if (bFits) {
             SetActivePane(m_sides[iSide].pPane);
             break;
@@ -817,6 +839,7 @@ void CMainFrame::OpenLocation(const QString& strLocation) {
         strPath = ExpandHomeFolder(strPath);
     if (QDir::isAbsolutePath(strPath) && QFileInfo(strPath).isDir()) {
         if (auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane)) {
+            m_sides[iSide].bLoggingOut = true;
             pFtp->DisconnectFromServer();
             MakeSideLocal(iSide);
         }
@@ -830,7 +853,9 @@ void CMainFrame::OpenLocation(const QString& strLocation) {
 }
 
 void CMainFrame::UpdateLocation() {
-    if (m_bReplacingPane || m_pActive == nullptr || m_pAddressCombo == nullptr || m_pAddress->hasFocus())
+    // Not while the user is typing there.
+    if (m_bReplacingPane || m_pActive == nullptr || m_pAddressCombo == nullptr ||
+        (m_pAddress->hasFocus() && m_pAddress->isModified()))
         return;
     m_pAddressCombo->SetLocation(m_pActive->GetLocation());
 }
@@ -844,7 +869,8 @@ CFileView* CMainFrame::OtherPane(const CFileView* pPane) const {
 }
 
 void CMainFrame::SetActivePane(CFileView* pPane) {
-    if (pPane == m_pActive)
+    // The focus moves on its own while a pane is replaced: ReplacePane decides which side is active.
+    if (pPane == m_pActive || m_bReplacingPane)
         return;
     m_pActive->OnActivateView(false);
     m_pActive = pPane;

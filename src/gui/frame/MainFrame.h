@@ -97,7 +97,8 @@ private:
     struct SSide {
         CPaneFrame* pFrame = nullptr;
         CFileView* pPane = nullptr;
-        bool bLoggingIn = false; // a login is under way that has not succeeded yet
+        bool bLoggingIn = false;  // a login is under way that has not succeeded yet
+        bool bLoggingOut = false; // the user ended the login; its end is no loss to report
     };
 
     void CreateMenus();

@@ -128,6 +128,22 @@ QString CleanRemotePath(QString strPath) {
     return strPath;
 }
 
+// A login and a path as the address bar shows them: the user unless anonymous (what an address
+// without one gets anyway), never the password.
+SFtpUrl LoginAddress(EFtpSecurity eSecurity, const QString& strUser, const QString& strHost, int nPort,
+                     const QString& strPath) {
+    SFtpUrl url;
+    url.eSecurity = eSecurity;
+    url.bHasUser =
+        !strUser.isEmpty() && strUser.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
+    if (url.bHasUser)
+        url.strUser = strUser.toStdString();
+    url.strHost = strHost.toStdString();
+    url.nPort = nPort;
+    url.strPath = strPath.toStdString();
+    return url;
+}
+
 } // namespace
 
 // Hands every report of the session, which comes on its worker thread, to the window thread. Posted
@@ -273,12 +289,33 @@ void CFtpView::DisconnectFromServer() {
         AddPending(nId, EBrowseRequest::Disconnect);
 }
 
+SFtpUrl CFtpView::Address(bool bWithUser) const {
+    return LoginAddress(m_eSecurity, bWithUser ? m_strUser : QString(), m_strHost, m_nPort,
+                        CleanRemotePath(m_strPath));
+}
+
 QString CFtpView::GetLocation() const {
-    return Utf8(std::string(FtpScheme(m_eSecurity))) + m_strHost + CleanRemotePath(m_strPath);
+    return Utf8(FormatFtpUrl(Address(true), false));
 }
 
 QString CFtpView::TitleText() const {
-    return Utf8(std::string(FtpScheme(m_eSecurity))).toUpper() + m_strHost + CleanRemotePath(m_strPath);
+    // The path as the server names it, not percent-encoded: the title is read, not typed.
+    QString strTitle = Utf8(std::string(FtpScheme(m_eSecurity))).toUpper();
+    strTitle +=
+        m_strHost.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_strHost + QLatin1Char(']') : m_strHost;
+    if (m_nPort != DefaultFtpPort(m_eSecurity))
+        strTitle += QLatin1Char(':') + QString::number(m_nPort);
+    return strTitle + CleanRemotePath(m_strPath);
+}
+
+bool CFtpView::IsLoggedInTo(EFtpSecurity eSecurity, const QString& strHost, int nPort,
+                            const QString* pstrUser) const {
+    // An address cannot say "TLS when offered": it is written "ftp://" and read as plain.
+    const bool bSameSecurity = eSecurity == m_eSecurity || (eSecurity == EFtpSecurity::Plain &&
+                                                            m_eSecurity == EFtpSecurity::ExplicitIfOffered);
+    return m_bConnected && bSameSecurity && nPort == m_nPort &&
+           strHost.compare(m_strHost, Qt::CaseInsensitive) == 0 &&
+           (pstrUser == nullptr || *pstrUser == m_strUser);
 }
 
 bool CFtpView::Browse(const QString& strPath) {
@@ -804,8 +841,10 @@ void CFtpView::CheckCopies() {
         QString strFolder = changed.strRemoteFolder;
         while (strFolder.endsWith(QLatin1Char('/')))
             strFolder.chop(1);
-        box.setInformativeText(Utf8(std::string(FtpScheme(changed.eSecurity))) +
-                               QStringLiteral("%1%2/%3").arg(changed.strHost, strFolder, changed.strName));
+        box.setInformativeText(
+            Utf8(FormatFtpUrl(LoginAddress(changed.eSecurity, changed.strUser, changed.strHost, changed.nPort,
+                                           strFolder + '/' + changed.strName),
+                              false)));
         const QPointer<CFtpView> pSelf(this);
         const int nAnswer = box.exec();
         if (!pSelf)

@@ -2,6 +2,7 @@
 
 #include "app/TransferJobs.h"
 #include "ftp/BrowseSession.h"
+#include "ftp/FtpUrl.h"
 #include "panes/FileView.h"
 
 #include <QColor>
@@ -70,9 +71,19 @@ public:
     // SettingKeys::kMinSlowReply seconds; for the pane's login and the jobs it starts from now on.
     void SetSlowReplyLimit(int nSeconds);
 
-    // "ftp://host/path" ("ftps://" or "ftpes://" for a login with TLS required).
+    QString UserName() const { return m_strUser; }
+    int Port() const { return m_nPort; }
+    // Whether the pane is logged in to that server: the same security, host (case ignored), port and,
+    // when pstrUser is given, user. An address that names no user names whichever login is open; a
+    // plain one also names a login with TLS when offered, which no address can name.
+    bool IsLoggedInTo(EFtpSecurity eSecurity, const QString& strHost, int nPort,
+                      const QString* pstrUser) const;
+
+    // "ftp://user@host:port/path" ("ftps://" or "ftpes://" for a login with TLS required); the port
+    // only when it is not the scheme's, the user only when it is not anonymous, never the password.
     QString GetLocation() const override;
-    // "FTP://host/path" ("FTPS://", "FTPES://"), the text of the pane's title bar.
+    // "FTP://host:port/path" ("FTPS://", "FTPES://"), the text of the pane's title bar; the port only
+    // when it is not the scheme's.
     QString TitleText() const;
     // Queues the change to strPath ("\" taken as "/", doubled and trailing "/" removed); true once
     // queued, false while not logged in (nor logging in).
@@ -216,6 +227,8 @@ private:
     // The busy cursor over the rows of both view styles, or none of our own.
     void SetListCursor(bool bBusy);
     void SetDisconnected(const QString& strReason);
+    // The pane's login and folder as an address, without the password.
+    SFtpUrl Address(bool bWithUser) const;
     QString BusyTextOf(EBrowseRequest eKind) const;
 
     bool m_bConnected = false;

@@ -142,7 +142,9 @@ TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
     auto* pFtp = qobject_cast<CFtpView*>(pFrame->RightPane());
     ASSERT_NE(pFtp, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return pFtp->IsConnected() && !pFtp->IsBusy(); }));
-    EXPECT_EQ(pFtp->GetLocation(), QString::fromStdString("ftp://" + server.Host() + "/pub"));
+    // The anonymous login names no user; the port is not 21.
+    EXPECT_EQ(pFtp->GetLocation(), QString::fromStdString("ftp://" + server.Host() + ":" +
+                                                          std::to_string(server.Port()) + "/pub"));
     EXPECT_EQ(Locations(pFrame).back(), pFtp->TitleText());
     auto* pSide = pFrame->findChild<CFtpFrame*>(QStringLiteral("rightFrame"));
     ASSERT_NE(pSide, nullptr);

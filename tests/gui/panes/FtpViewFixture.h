@@ -70,7 +70,13 @@ protected:
         ASSERT_GE(nRow, 0) << strName;
         m_view.SelectOnly(nRow);
     }
-    QString Location(const char* pszPath) const { return "ftp://" + Q(m_server.Host()) + pszPath; }
+    // The pane's address: its user and, not being 21, its port; never the password.
+    QString Location(const char* pszPath) const {
+        return QStringLiteral("ftp://%1@%2:%3%4")
+            .arg(Q(m_server.User()), Q(m_server.Host()))
+            .arg(m_server.Port())
+            .arg(QLatin1String(pszPath));
+    }
     bool LooksDisconnected() const {
         return m_view.DetailsView()->palette().color(QPalette::Base) ==
                QApplication::palette().color(QPalette::Button);

@@ -42,7 +42,8 @@ TEST_F(FtpView, ConnectListsTheInitialFolderWithTheParentFirstAndTellsItsLocatio
 
     EXPECT_EQ(m_view.m_strPath, QStringLiteral("/pub"));
     EXPECT_EQ(m_view.GetLocation(), Location("/pub"));
-    EXPECT_EQ(m_view.TitleText(), "FTP://" + Q(m_server.Host()) + "/pub");
+    EXPECT_EQ(m_view.TitleText(),
+              QStringLiteral("FTP://%1:%2/pub").arg(Q(m_server.Host())).arg(m_server.Port()));
     EXPECT_EQ(m_view.GetItemPath(QStringLiteral("a.txt")), QStringLiteral("/pub/a.txt"));
     ASSERT_EQ(locations.count(), 1);
     EXPECT_EQ(locations.front().front().toString(), Location("/pub"));

@@ -440,7 +440,7 @@ TEST_F(FtpViewTransfers, DragAndDropBetweenThePanes) {
     ASSERT_NE(pData, nullptr);
     EXPECT_TRUE(pData->hasFormat(kFtpItemsMimeType));
     EXPECT_TRUE(pData->hasUrls());
-    EXPECT_EQ(pData->data(kFtpItemsMimeType), (Location("/pub/a.txt") + "\n").toUtf8());
+    EXPECT_EQ(pData->data(kFtpItemsMimeType), ("ftp://" + Q(m_server.Host()) + "/pub/a.txt\n").toUtf8());
     EXPECT_EQ(m_local.OnDragOver(pData.get(), Qt::NoModifier, &m_view), Qt::MoveAction);
     EXPECT_EQ(m_local.OnDragOver(pData.get(), Qt::ControlModifier, &m_view), Qt::CopyAction);
     EXPECT_EQ(m_view.OnDragOver(pData.get(), Qt::NoModifier, &m_view), Qt::IgnoreAction) << "its own drag";
