@@ -130,6 +130,13 @@
     </message>
 </context>
 <context>
+    <name>CColorListBox</name>
+    <message>
+        <source>複製(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+</context>
+<context>
     <name>CCopyDlg</name>
     <message>
         <source>複製</source>

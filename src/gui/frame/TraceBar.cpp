@@ -1,6 +1,11 @@
 #include "frame/TraceBar.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -86,13 +91,65 @@ public:
 
 CColorListBox::CColorListBox(QWidget* pParent) : QListWidget(pParent) {
     setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Lines are selected to be copied: a range with Shift, more with Ctrl.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     setItemDelegate(new CColorRowDelegate(this));
+}
+
+namespace {
+
+bool IsCopyKey(const QKeyEvent* pKey) {
+    return pKey->matches(QKeySequence::Copy) ||
+           (pKey->key() == Qt::Key_Insert && pKey->modifiers() == Qt::ControlModifier);
+}
+
+} // namespace
+
+QString CColorListBox::SelectedText() const {
+    QStringList arrLines;
+    for (int nRow = 0; nRow < count(); ++nRow) {
+        if (item(nRow)->isSelected())
+            arrLines.push_back(item(nRow)->text());
+    }
+    return arrLines.join(QLatin1Char('\n'));
+}
+
+void CColorListBox::CopySelection() {
+    const QString strText = SelectedText();
+    if (!strText.isEmpty())
+        QGuiApplication::clipboard()->setText(strText);
+}
+
+bool CColorListBox::event(QEvent* pEvent) {
+    // Ctrl+C here copies the trace, not the window's files.
+    if (pEvent->type() == QEvent::ShortcutOverride && IsCopyKey(static_cast<QKeyEvent*>(pEvent))) {
+        pEvent->accept();
+        return true;
+    }
+    return QListWidget::event(pEvent);
+}
+
+void CColorListBox::keyPressEvent(QKeyEvent* pEvent) {
+    if (IsCopyKey(pEvent)) {
+        CopySelection();
+        pEvent->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(pEvent);
+}
+
+void CColorListBox::contextMenuEvent(QContextMenuEvent* pEvent) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("traceMenu"));
+    QAction* pCopy = menu.addAction(tr("複製(&C)"), this, &CColorListBox::CopySelection);
+    pCopy->setObjectName(QStringLiteral("copyTraceAction"));
+    pCopy->setEnabled(!selectedItems().isEmpty());
+    menu.exec(pEvent->globalPos());
 }
 
 int CColorListBox::AddString(const QString& strText, const QColor& clr) {
@@ -127,8 +184,14 @@ CTraceBar::~CTraceBar() {
 void CTraceBar::AddLine(const QString& strText, const QColor& clr) {
     while (m_pList->count() >= kMaxLines)
         delete m_pList->takeItem(0);
+    // Lines the user selected (to copy them) stay selected while new ones come; only the last line,
+    // selected as it came, gives its place to the next one.
+    const QList<QListWidgetItem*> arrSelected = m_pList->selectedItems();
+    const bool bFollow = arrSelected.isEmpty() || (arrSelected.size() == 1 &&
+                                                   m_pList->row(arrSelected.front()) == m_pList->count() - 1);
     const int nRow = m_pList->AddString(strText, clr);
-    m_pList->setCurrentRow(nRow);
+    m_pList->setCurrentRow(nRow,
+                           bFollow ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
     m_pList->scrollToItem(m_pList->item(nRow));
 }
 

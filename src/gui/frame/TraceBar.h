@@ -19,6 +19,15 @@ public:
     QColor RowColor(int nRow) const;
     // The height of every row.
     int RowHeight() const;
+    // The selected rows' texts, top to bottom, one a line; what Ctrl+C and the menu's Copy put on the
+    // clipboard.
+    QString SelectedText() const;
+    void CopySelection();
+
+protected:
+    bool event(QEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
 };
 
 // The strip under an FTP pane with the pane's conversation with its server. Rows 0 to 6 of
