@@ -171,6 +171,12 @@ void CFileView::Sort(int nColumn) {
     m_pModel->Sort(nColumn, s_bSortAscending);
 }
 
+int CFileView::PlaceInOrder(const QString& strName) {
+    // The selection and the current row follow their records through the sort.
+    m_pModel->Sort(m_nSortColumn, s_bSortAscending);
+    return m_pModel->FindItem(strName);
+}
+
 void CFileView::OnColumnClick(int nColumn) {
     s_bSortAscending = nColumn != m_nSortColumn || !s_bSortAscending;
     Sort(nColumn);

@@ -54,6 +54,9 @@ public:
     // Sorts the rows by column 0..3 in the shared direction, moves the header arrow to the column and
     // remembers it as this pane's sort column. The direction is left as it is.
     void Sort(int nColumn);
+    // A row added or changed while the folder is shown (a transfer, a rename, a new folder) goes to
+    // its sorted place; the row of that name then, or -1.
+    int PlaceInOrder(const QString& strName);
     // A click on a column heading: a new column sorts ascending, the sorted one reverses the
     // direction, which is shared by every pane.
     void OnColumnClick(int nColumn);

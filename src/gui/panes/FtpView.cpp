@@ -485,7 +485,8 @@ void CFtpView::OnRequestDone(const SBrowseResult& result) {
             entry.m_szFullName = strName.toStdString();
             entry.m_attribute = FILE_ATTRIBUTE_FOLDER;
             entry.m_mtime = static_cast<std::int64_t>(std::time(nullptr));
-            AddEntry(entry);
+            // The new folder is where the user looks next.
+            SelectOnly(AddEntry(entry));
         }
         break;
     case EBrowseRequest::Rename:
@@ -972,7 +973,9 @@ int CFtpView::AddEntry(const CFileStatus& entry) {
     pItem->m_nSize = entry.m_size;
     pItem->m_nModified = entry.m_mtime;
     pItem->m_bFolder = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) != 0;
-    return Model()->AddItem(std::move(pItem));
+    const QString strName = Utf8(pItem->m_strName);
+    Model()->AddItem(std::move(pItem));
+    return PlaceInOrder(strName);
 }
 
 int CFtpView::UpdateEntry(const QString& strName, const QString& strNewName, std::int64_t nSize,
@@ -987,7 +990,7 @@ int CFtpView::UpdateEntry(const QString& strName, const QString& strNewName, std
     if (pTime != nullptr)
         pItem->m_nModified = *pTime;
     Model()->RefreshItem(nRow);
-    return nRow;
+    return PlaceInOrder(strNewName);
 }
 
 int CFtpView::RemoveEntry(const QString& strName) {

@@ -199,9 +199,16 @@ void CShellView::UpdateItem(const std::string& strPath, bool bAdd) {
         pRow->m_nModified = pItem->m_nModified;
         pRow->m_bFolder = pItem->m_bFolder;
         Model()->RefreshItem(nRow);
+        PlaceInOrder(Utf8(pRow->m_strName));
     } else if (bAdd) {
-        // At the end, whatever the filter and the sort say: the next listing puts it in its place.
+        // Whatever the filter says (the next listing applies it), in its sorted place.
+        const QString strName = Utf8(pItem->m_strName);
         Model()->AddItem(std::move(pItem));
+        const int nPlaced = PlaceInOrder(strName);
+        if (strName == m_strSelectWhenAdded) {
+            m_strSelectWhenAdded.clear();
+            SelectOnly(nPlaced);
+        }
     }
 }
 
@@ -248,8 +255,13 @@ void CShellView::OnProperties() {
 
 void CShellView::OnNewFolder() {
     CNewFolderDlg dlg(this);
-    if (dlg.exec() == QDialog::Accepted)
-        CreateFolderIn(this, GetLocation(), dlg.m_strFolder);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const QString strName = dlg.m_strFolder.trimmed();
+    // A folder made right here is selected once its row comes; one elsewhere has no row here.
+    m_strSelectWhenAdded = strName.contains(QLatin1Char('/')) ? QString() : strName;
+    if (!CreateFolderIn(this, GetLocation(), dlg.m_strFolder))
+        m_strSelectWhenAdded.clear();
 }
 
 void CShellView::BeginRename() {

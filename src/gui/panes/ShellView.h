@@ -117,4 +117,6 @@ private:
     QAction* m_pDeleteAction = nullptr;
     QAction* m_pNewFolderAction = nullptr;
     QAction* m_pPropertiesAction = nullptr;
+    // A folder made here with F7, selected when the monitor reports it.
+    QString m_strSelectWhenAdded;
 };

@@ -204,8 +204,8 @@ TEST_F(FtpViewCommands, NewFolderRenameAndDeleteChangeTheServerAndTheRows) {
     WaitIdle();
     EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("pub/sub")));
     EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("pub/b.log")));
-    // A renamed row keeps its place and a new one comes last, until the next listing sorts them.
-    EXPECT_EQ(Names(), (Names_t{"..", "incoming", "renamed.txt", "made"}));
+    // Renamed and new rows are in their sorted places, as the next listing would put them.
+    EXPECT_EQ(Names(), (Names_t{"..", "incoming", "made", "renamed.txt"}));
 
     // Without the confirmation a delete starts at once; ".." alone does nothing.
     m_view.m_bConfirmDelete = false;

@@ -175,13 +175,13 @@ TEST_F(ShellViewTest, ChangesMadeByOtherProgramsArriveThroughTheMonitor) {
     BrowseAndWatch(m_root);
     ASSERT_EQ(Names(), (Names_t{"..", "sub", "a.txt", "c.txt"}));
 
-    // Another process makes a file: it comes at the end, unsorted and unfiltered.
+    // Another process makes a file: it comes in its sorted place, unfiltered.
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"), QStringLiteral("printf 123 > \"$0/0-new.bin\""), Folder(m_root)});
     ASSERT_TRUE(shell.waitForFinished(5000));
     ASSERT_TRUE(WaitUntil([&] { return HasRow("0-new.bin"); })) << "the new file never showed";
-    EXPECT_EQ(Names(), (Names_t{"..", "sub", "a.txt", "c.txt", "0-new.bin"}));
+    EXPECT_EQ(Names(), (Names_t{"..", "sub", "0-new.bin", "a.txt", "c.txt"}));
 
     // A rewrite changes the row in place.
     Write(m_root / "a.txt", std::string(5000, 'x'));
@@ -189,12 +189,12 @@ TEST_F(ShellViewTest, ChangesMadeByOtherProgramsArriveThroughTheMonitor) {
         return m_view.Model()->ItemAt(m_view.Model()->FindItem(QLatin1String(pszName)))->m_nSize;
     };
     ASSERT_TRUE(WaitUntil([&] { return SizeOf("a.txt") == 5000; })) << SizeOf("a.txt");
-    EXPECT_EQ(Names(), (Names_t{"..", "sub", "a.txt", "c.txt", "0-new.bin"}));
+    EXPECT_EQ(Names(), (Names_t{"..", "sub", "0-new.bin", "a.txt", "c.txt"}));
 
-    // A rename is the old name's removal and the new name's addition at the end.
+    // A rename is the old name's removal and the new name's addition in its place.
     fs::rename(m_root / "a.txt", m_root / "renamed.txt");
     ASSERT_TRUE(WaitUntil([&] { return HasRow("renamed.txt") && !HasRow("a.txt"); }));
-    EXPECT_EQ(Names(), (Names_t{"..", "sub", "c.txt", "0-new.bin", "renamed.txt"}));
+    EXPECT_EQ(Names(), (Names_t{"..", "sub", "0-new.bin", "c.txt", "renamed.txt"}));
 
     fs::remove(m_root / "c.txt");
     ASSERT_TRUE(WaitUntil([&] { return !HasRow("c.txt"); }));
