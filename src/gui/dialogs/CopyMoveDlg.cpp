@@ -80,6 +80,7 @@ void CCopyMoveDlg::UpdateControls() {
     m_pSource->setCursorPosition(0);
     m_pTarget->setText(m_strTarget);
     m_pIncludeSubfolders->setChecked(m_bIncludeSubfolders);
+    m_pIncludeSubfolders->setVisible(m_bOfferSubfolders);
 }
 
 void CCopyMoveDlg::UpdateMembers() {

@@ -20,6 +20,9 @@ public:
     QString m_strSource;
     QString m_strTarget;
     bool m_bIncludeSubfolders = false;
+    // The "Include subfolders" box is shown only to a caller that reads m_bIncludeSubfolders; the
+    // panes' copies and moves always take whole folder trees, so theirs have none.
+    bool m_bOfferSubfolders = false;
     // Added to the folder chooser's options; tests pass DontUseNativeDialog so that they can drive it.
     QFileDialog::Options m_browseOptions;
 

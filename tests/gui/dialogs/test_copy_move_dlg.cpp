@@ -125,6 +125,7 @@ TEST(CopyMoveDlg, TheCheckBoxIsReadBackOnOk) {
     for (const SKind& kind : kKinds) {
         SCOPED_TRACE(kind.pszName);
         std::unique_ptr<CCopyMoveDlg> pDlg = kind.fnMake();
+        pDlg->m_bOfferSubfolders = true;
         EXPECT_FALSE(pDlg->m_bIncludeSubfolders);
         CModalCloser closer([](QWidget* pDialog) {
             auto* pCheck = Child<QCheckBox>(pDialog, "includeSubfolders");
@@ -197,6 +198,27 @@ TEST(CopyMoveDlg, BrowseStartsInTheTypedFolderAndTakesOnlyAChoice) {
             EXPECT_EQ(Str(QDir::cleanPath(strAfterBrowse)), Str(c.strExpected));
             EXPECT_EQ(nResult, QDialog::Accepted);
             EXPECT_EQ(Str(QDir::cleanPath(pDlg->m_strTarget)), Str(c.strExpected));
+        }
+    }
+}
+
+// Nothing in the panes reads the box (their copies take whole trees): it is shown only when offered.
+TEST(CopyMoveDlg, TheSubfolderBoxIsShownOnlyWhenOffered) {
+    for (const SKind& kind : kKinds) {
+        for (const bool bOffered : {false, true}) {
+            SCOPED_TRACE(std::string(kind.pszName) + (bOffered ? " offered" : " not offered"));
+            std::unique_ptr<CCopyMoveDlg> pDlg = kind.fnMake();
+            pDlg->m_bOfferSubfolders = bOffered;
+            bool bVisible = !bOffered;
+            CModalCloser closer([&](QWidget* pDialog) {
+                auto* pCheck = Child<QCheckBox>(pDialog, "includeSubfolders");
+                ASSERT_NE(pCheck, nullptr);
+                bVisible = pCheck->isVisible();
+                QTest::keyClick(pDialog, Qt::Key_Escape);
+            });
+            pDlg->exec();
+            ASSERT_TRUE(closer.WasShown());
+            EXPECT_EQ(bVisible, bOffered);
         }
     }
 }
