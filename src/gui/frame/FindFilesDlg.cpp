@@ -317,8 +317,8 @@ void CFindFilesDlg::OpenCurrent() {
 
 void CFindFilesDlg::ShowCurrentFolder() {
     const int nRow = CurrentRow();
-    if (m_pModel->RowAt(nRow) != nullptr)
-        emit ShowFolder(m_pModel->FolderAt(nRow));
+    if (const SFindResultRow* pRow = m_pModel->RowAt(nRow))
+        emit ShowFolder(m_pModel->FolderAt(nRow), QString::fromStdString(pRow->m_strName));
 }
 
 void CFindFilesDlg::OnContextMenu(const QPoint& pos) {

@@ -54,8 +54,8 @@ public slots:
 
 signals:
     // "Open containing folder", and the opening of a found folder: the main window shows strFolder in
-    // the active pane.
-    void ShowFolder(const QString& strFolder);
+    // the active pane, with the row strSelect (the found item) selected and scrolled to when given.
+    void ShowFolder(const QString& strFolder, const QString& strSelect = QString());
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

@@ -963,19 +963,24 @@ void CMainFrame::OnFindFiles() {
         m_pFindFiles->setAttribute(Qt::WA_DeleteOnClose);
         // A found item's folder is shown in a local side: the active one, else the other, else the
         // active side made local.
-        connect(m_pFindFiles, &CFindFilesDlg::ShowFolder, this, [this](const QString& strShown) {
-            int iSide = SideOf(m_pActive);
-            if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr &&
-                qobject_cast<CShellView*>(m_sides[1 - iSide].pPane) != nullptr)
-                iSide = 1 - iSide;
-            if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr) {
-                MakeSideLocal(iSide);
-            }
-            m_sides[iSide].pPane->Browse(strShown);
-            SetActivePane(m_sides[iSide].pPane);
-            activateWindow();
-            m_sides[iSide].pPane->ActiveView()->setFocus();
-        });
+        connect(m_pFindFiles, &CFindFilesDlg::ShowFolder, this,
+                [this](const QString& strShown, const QString& strSelect) {
+                    int iSide = SideOf(m_pActive);
+                    if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr &&
+                        qobject_cast<CShellView*>(m_sides[1 - iSide].pPane) != nullptr)
+                        iSide = 1 - iSide;
+                    if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr) {
+                        MakeSideLocal(iSide);
+                    }
+                    m_sides[iSide].pPane->Browse(strShown);
+                    // The found item, where the user looks for it (a local listing is made at once).
+                    if (const int nRow = m_sides[iSide].pPane->Model()->FindItem(strSelect);
+                        !strSelect.isEmpty() && nRow >= 0)
+                        m_sides[iSide].pPane->SelectOnly(nRow);
+                    SetActivePane(m_sides[iSide].pPane);
+                    activateWindow();
+                    m_sides[iSide].pPane->ActiveView()->setFocus();
+                });
     }
     m_pFindFiles->SetFolder(strFolder);
     m_pFindFiles->show();

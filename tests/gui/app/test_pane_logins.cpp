@@ -5,6 +5,8 @@
 #include "app/BivaneApp.h"
 #include "app/QtSettingsStore.h"
 #include "frame/AddressComboBox.h"
+#include "frame/FindFilesDlg.h"
+#include "frame/FindResultsModel.h"
 #include "frame/MainFrame.h"
 #include "frame/PaneFrames.h"
 #include "frame/TitleBar.h"
@@ -13,6 +15,7 @@
 #include "sites/SiteList.h"
 #include "sites/SitePasswords.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -241,6 +245,51 @@ TEST_F(PaneLogins, ALostLoginIsReportedAndOneTitleStaysActive) {
         TearDown();
         m_pApp.reset();
     }
+}
+
+// "Open containing folder" of a found file shows its folder in the local side with the file selected
+// and scrolled to, and the other side's FTP login stays.
+TEST_F(PaneLogins, FindFilesShowsTheFoundFileSelectedAndKeepsTheOtherLogin) {
+    const std::filesystem::path deep = m_right.Path() / "deep";
+    std::filesystem::create_directory(deep);
+    for (int i = 0; i < 80; ++i)
+        std::ofstream(deep / ("f" + std::to_string(100 + i) + ".txt")) << i;
+    Start();
+    FocusPane(m_pFrame->RightPane());
+    TypeAddress(Address(m_server, QStringLiteral("/")));
+    CFtpView* pFtp = RightFtp();
+    ASSERT_NE(pFtp, nullptr);
+    ASSERT_TRUE(WaitIdle(pFtp));
+
+    FocusPane(m_pFrame->LeftPane());
+    m_pFrame->LeftPane()->Browse(Q(m_right.Path().string()));
+    QTest::keyClick(m_pFrame->LeftPane()->ActiveView(), Qt::Key_F, Qt::ControlModifier);
+    auto* pFind = m_pFrame->findChild<CFindFilesDlg*>();
+    ASSERT_NE(pFind, nullptr);
+    auto* pNames = pFind->findChild<QLineEdit*>(QStringLiteral("names"));
+    ASSERT_NE(pNames, nullptr);
+    pNames->selectAll();
+    QTest::keyClicks(pNames, QStringLiteral("f170.txt"));
+    QTest::mouseClick(pFind->findChild<QPushButton*>(QStringLiteral("start")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !pFind->IsSearching() && pFind->Results()->rowCount() == 1; }));
+    auto* pResults = pFind->findChild<QTreeView*>(QStringLiteral("results"));
+    ASSERT_NE(pResults, nullptr);
+    QTest::mouseClick(pResults->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      pResults->visualRect(pFind->Results()->index(0, 0)).center());
+    pFind->findChild<QAction*>(QStringLiteral("showFolderAction"))->trigger();
+
+    CFileView* pLeft = m_pFrame->LeftPane();
+    EXPECT_EQ(pLeft->GetLocation(), Q(deep.string()) + "/");
+    const CFileItem* pSelected = pLeft->Model()->ItemAt(pLeft->FirstSelectedRow());
+    ASSERT_NE(pSelected, nullptr);
+    EXPECT_EQ(pSelected->m_strName, "f170.txt");
+    auto* pList = qobject_cast<QAbstractItemView*>(pLeft->ActiveView());
+    ASSERT_NE(pList, nullptr);
+    EXPECT_TRUE(pList->viewport()->rect().contains(
+        pList->visualRect(pLeft->Model()->index(pLeft->FirstSelectedRow(), 0))));
+    EXPECT_EQ(RightFtp(), pFtp);
+    EXPECT_TRUE(pFtp->IsConnected());
+    pFind->close();
 }
 
 } // namespace
