@@ -227,7 +227,8 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
     const std::string& strSource = file.m_szFullName;
     auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
     auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
-    const auto enter = [&] {
+    // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.
+    const auto enter = [&, &strSourceFolder = strSourceFolder, &strTargetFolder = strTargetFolder] {
         ReconnectIfLost(nLane);
         std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
         if (strFolder != lane.strSourceCurrent) {

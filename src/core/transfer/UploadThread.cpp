@@ -253,7 +253,8 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
     CFtpConnectionEx& connection = lane.connection;
     const std::string& strLocal = file.m_szFullName;
     auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
-    const auto enter = [&] {
+    // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.
+    const auto enter = [&, &strFolder = strFolder] {
         ReconnectIfLost(nLane);
         if (!strFolder.empty() && !lane.folders.MakeAndEnter(connection, strFolder))
             throw CJobFailure{FatalReason(connection)};
