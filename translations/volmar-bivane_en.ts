@@ -1187,6 +1187,14 @@ Transfers</translation>
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
     </message>
+    <message>
+        <source>已完成 %1 / %2</source>
+        <translation>%1 of %2 done</translation>
+    </message>
+    <message>
+        <source>%1，%2/秒</source>
+        <translation>%1, %2/s</translation>
+    </message>
 </context>
 <context>
     <name>CPropertiesDlg</name>

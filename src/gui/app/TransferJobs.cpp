@@ -260,9 +260,11 @@ void CTransferJob::AnsweredCancel() {
 
 void CTransferJob::Update() {
     SPending pending;
+    SProgress progress;
     {
         std::lock_guard lock(m_mutex);
         std::swap(pending, m_pending);
+        progress = m_progress;
     }
     if (!m_pProgress)
         return;
@@ -274,6 +276,7 @@ void CTransferJob::Update() {
         m_pProgress->SetLine2(Utf8(*pending.strLine2));
     if (pending.nPercent)
         m_pProgress->SetProgress(*pending.nPercent);
+    m_pProgress->SetBytes(progress.nDoneBytes, progress.nTotalBytes);
 }
 
 int CTransferJob::WaitForAnswer() {

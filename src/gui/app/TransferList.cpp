@@ -120,13 +120,14 @@ QVariant CTransferListModel::data(const QModelIndex& index, int nRole) const {
             .arg(Utf8(FormatSizeKB(progress.nDoneBytes)), Utf8(FormatSizeKB(progress.nTotalBytes)))
             .arg(progress.nPercent);
     case Speed:
-        if (!bRunning || row.dSpeed <= 0)
+        if (!bRunning || row.speed.dSpeed <= 0)
             return {};
-        return tr("%1/秒").arg(Utf8(FormatSizeKB(static_cast<std::uint64_t>(row.dSpeed))));
+        return tr("%1/秒").arg(Utf8(FormatSizeKB(static_cast<std::uint64_t>(row.speed.dSpeed))));
     case TimeLeft:
-        if (!bRunning || row.dSpeed <= 0 || progress.nTotalBytes < progress.nDoneBytes)
+        if (!bRunning || row.speed.dSpeed <= 0 || progress.nTotalBytes < progress.nDoneBytes)
             return {};
-        return DurationText(static_cast<double>(progress.nTotalBytes - progress.nDoneBytes) / row.dSpeed);
+        return DurationText(static_cast<double>(progress.nTotalBytes - progress.nDoneBytes) /
+                            row.speed.dSpeed);
     default:
         return {};
     }
@@ -175,7 +176,7 @@ void CTransferListModel::OnJobAdded(CTransferJob* pJob) {
     row.strTarget = description.strTarget;
     row.strTargetLocation = description.strTargetLocation;
     row.eState = pJob->State();
-    row.speedTime = std::chrono::steady_clock::now();
+    row.speed.Start(std::chrono::steady_clock::now());
     const int nRow = rowCount();
     beginInsertRows({}, nRow, nRow);
     m_rows.push_back(std::move(row));
@@ -239,16 +240,8 @@ void CTransferListModel::Refresh() {
             continue;
         const EJobState eState = row.pJob->State();
         const SProgress progress = row.pJob->Progress();
-        const double dSeconds = std::chrono::duration<double>(now - row.speedTime).count();
-        if (eState == EJobState::Running && dSeconds >= 0.2) {
-            const std::uint64_t nBytes = progress.nDoneBytes;
-            const double dNow =
-                nBytes >= row.nSpeedBytes ? static_cast<double>(nBytes - row.nSpeedBytes) / dSeconds : 0;
-            // Smoothed, so that a pause between two files does not make the time left jump.
-            row.dSpeed = row.dSpeed <= 0 ? dNow : 0.7 * row.dSpeed + 0.3 * dNow;
-            row.nSpeedBytes = nBytes;
-            row.speedTime = now;
-        }
+        if (eState == EJobState::Running)
+            row.speed.Measure(progress.nDoneBytes, now);
         if (eState != row.eState || progress.nDoneBytes != row.progress.nDoneBytes ||
             progress.nDoneFiles != row.progress.nDoneFiles ||
             progress.nTotalFiles != row.progress.nTotalFiles ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TransferJobs.h"
+#include "util/SpeedMeter.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -31,9 +32,7 @@ struct STransferRow {
     EJobState eState = EJobState::Waiting;
     QString strResult;
     SProgress progress;
-    double dSpeed = 0; // bytes per second, smoothed over the refreshes
-    std::uint64_t nSpeedBytes = 0;
-    std::chrono::steady_clock::time_point speedTime{};
+    SSpeedMeter speed;         // measured while it runs
     std::deque<QString> trace; // the job's trace lines, the latest kTraceLines
     // Once ended with failed files: a job for just those, not started; taken by the retry.
     std::unique_ptr<CTransferThread> pRetry;

@@ -1,5 +1,7 @@
 #include "dialogs/ProgressDlg.h"
 
+#include "util/Format.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,10 +16,9 @@ bool CProgressDlg::s_bMinimized = false;
 
 namespace {
 
-QLabel* MakeLine(const char* pszName, QWidget* pParent) {
-    auto* pLabel = new QLabel(pParent);
+QLabel* MakeLine(QLabel* pLabel, const char* pszName) {
     pLabel->setObjectName(QLatin1String(pszName));
-    // File names may hold "&" or "<"; they are shown as they are, and a long path is clipped rather
+    // File names may hold "&" or "<"; they are shown as they are, and a long path is elided rather
     // than widening the window.
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->setWordWrap(false);
@@ -25,17 +26,43 @@ QLabel* MakeLine(const char* pszName, QWidget* pParent) {
     return pLabel;
 }
 
+QString Utf8(const std::string& str) {
+    return QString::fromStdString(str);
+}
+
 } // namespace
+
+CElidedLine::CElidedLine(QWidget* pParent) : QLabel(pParent) {}
+
+void CElidedLine::SetText(const QString& strText) {
+    m_strText = strText;
+    setToolTip(strText);
+    Elide();
+}
+
+void CElidedLine::resizeEvent(QResizeEvent* pEvent) {
+    QLabel::resizeEvent(pEvent);
+    Elide();
+}
+
+void CElidedLine::Elide() {
+    const int nWidth = contentsRect().width() - 2 * margin() - 2 * indent();
+    setText(fontMetrics().elidedText(m_strText, Qt::ElideMiddle, qMax(0, nWidth)));
+}
 
 CProgressDlg::CProgressDlg(EProgressAnimation eAnimation, bool bShow, QWidget* pParent)
     : QDialog(pParent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_pAnimation(new CProgressAnimation(eAnimation, this)), m_pLine1(MakeLine("line1", this)),
-      m_pLine2(MakeLine("line2", this)), m_pProgress(new QProgressBar(this)),
+      m_pAnimation(new CProgressAnimation(eAnimation, this)), m_pLine1(new CElidedLine(this)),
+      m_pLine2(new CElidedLine(this)), m_pBytes(new QLabel(this)), m_pProgress(new QProgressBar(this)),
       m_pCancel(new QPushButton(tr("取消(&C)"), this)), m_bShow(bShow) {
     setModal(false);
     setWindowIcon(QApplication::windowIcon());
     m_pAnimation->setObjectName(QStringLiteral("animation"));
+    MakeLine(m_pLine1, "line1");
+    MakeLine(m_pLine2, "line2");
+    MakeLine(m_pBytes, "bytes");
+    m_pBytes->hide();
 
     m_pProgress->setObjectName(QStringLiteral("progress"));
     m_pProgress->setRange(m_nLower, m_nUpper);
@@ -56,6 +83,7 @@ CProgressDlg::CProgressDlg(EProgressAnimation eAnimation, bool bShow, QWidget* p
     pLayout->addSpacing(6);
     pLayout->addWidget(m_pLine1);
     pLayout->addWidget(m_pLine2);
+    pLayout->addWidget(m_pBytes);
     pLayout->addSpacing(4);
     pLayout->addLayout(pBottom);
     pLayout->setSizeConstraint(QLayout::SetFixedSize);
@@ -69,11 +97,11 @@ void CProgressDlg::SetCaption(const QString& strCaption) {
 }
 
 void CProgressDlg::SetLine1(const QString& strText) {
-    m_pLine1->setText(strText);
+    m_pLine1->SetText(strText);
 }
 
 void CProgressDlg::SetLine2(const QString& strText) {
-    m_pLine2->setText(strText);
+    m_pLine2->SetText(strText);
 }
 
 void CProgressDlg::SetProgress(int nPercent) {
@@ -84,16 +112,39 @@ void CProgressDlg::SetProgress(int nPercent) {
     m_pProgress->setValue(nPos == 100 ? 100 : qMax(nPos % 100, m_nLower));
 }
 
+void CProgressDlg::SetBytes(std::uint64_t nDone, std::uint64_t nTotal,
+                            std::chrono::steady_clock::time_point now) {
+    if (nTotal == 0) {
+        m_pBytes->hide();
+        return;
+    }
+    // Measured from the first figures on: a job may spend a while logging in before it sends a byte.
+    if (!m_speed.IsStarted())
+        m_speed.Start(now, nDone);
+    else
+        m_speed.Measure(nDone, now);
+    QString strText = tr("已完成 %1 / %2").arg(Utf8(FormatSizeKB(nDone)), Utf8(FormatSizeKB(nTotal)));
+    if (m_speed.dSpeed > 0)
+        strText =
+            tr("%1，%2/秒").arg(strText, Utf8(FormatSizeKB(static_cast<std::uint64_t>(m_speed.dSpeed))));
+    m_pBytes->setText(strText);
+    m_pBytes->show();
+}
+
 int CProgressDlg::ProgressValue() const {
     return m_pProgress->value();
 }
 
 QString CProgressDlg::Line1() const {
-    return m_pLine1->text();
+    return m_pLine1->Text();
 }
 
 QString CProgressDlg::Line2() const {
-    return m_pLine2->text();
+    return m_pLine2->Text();
+}
+
+QString CProgressDlg::BytesLine() const {
+    return m_pBytes->isHidden() ? QString() : m_pBytes->text();
 }
 
 bool CProgressDlg::IsAnimationRunning() const {

@@ -1,13 +1,34 @@
 #pragma once
 
 #include "dialogs/ProgressAnimation.h"
+#include "util/SpeedMeter.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QString>
 
-class QLabel;
+#include <chrono>
+#include <cstdint>
+
 class QProgressBar;
 class QPushButton;
+
+// A one-line label that shows as much of its text as fits, the middle left out ("/home/…/file.bin"),
+// so that both the start of a path and the file name stay readable. Text() is the whole text.
+class CElidedLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit CElidedLine(QWidget* pParent = nullptr);
+    void SetText(const QString& strText);
+    const QString& Text() const { return m_strText; }
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    void Elide();
+    QString m_strText;
+};
 
 // The modeless progress window of a transfer job. It lives on the window thread; whoever runs the job
 // feeds it the caption, the two lines and the percentage and listens to CancelRequested. Cancel only
@@ -28,10 +49,15 @@ public:
     // nPercent over m_nLower..m_nUpper; exactly 100 fills the bar, anything above wraps around modulo 100
     // (the jobs report totals past 100 when a file grew while it was sent).
     void SetProgress(int nPercent);
+    // The bytes done of all, shown with the speed measured since the first figures (smoothed over
+    // the updates). nTotal 0 hides the line. `now` is the time of the figures (tests give their own).
+    void SetBytes(std::uint64_t nDone, std::uint64_t nTotal,
+                  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
     int ProgressValue() const;
     QString Line1() const;
     QString Line2() const;
+    QString BytesLine() const;
     bool IsAnimationRunning() const;
     EProgressAnimation Animation() const;
     bool IsShown() const { return m_bShow; }
@@ -61,8 +87,9 @@ private:
     void OnCancel();
 
     CProgressAnimation* m_pAnimation;
-    QLabel* m_pLine1;
-    QLabel* m_pLine2;
+    CElidedLine* m_pLine1;
+    CElidedLine* m_pLine2;
+    QLabel* m_pBytes;
     QProgressBar* m_pProgress;
     QPushButton* m_pCancel;
     bool m_bShow;
@@ -71,4 +98,5 @@ private:
     QString m_strCaption;
     int m_nLower = 0;
     int m_nUpper = 100;
+    SSpeedMeter m_speed;
 };

@@ -793,6 +793,7 @@ void CFtpView::OnProgress(std::uint64_t nId, std::uint64_t nDone, std::uint64_t 
     if (!m_pFetchProgress || nId != m_nFetchShown || nTotal == 0)
         return;
     m_pFetchProgress->SetProgress(static_cast<int>(std::min<std::uint64_t>(nDone * 100 / nTotal, 100)));
+    m_pFetchProgress->SetBytes(nDone, nTotal);
 }
 
 void CFtpView::OnFetchDone(const SBrowseResult& result, SFetch fetch) {

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -61,6 +63,64 @@ TEST_F(CProgressDlgTest, CaptionAndLinesAreShownAsGiven) {
         ASSERT_NE(pLabel, nullptr);
         EXPECT_EQ(pLabel->textFormat(), Qt::PlainText);
         EXPECT_EQ(pLabel->buddy(), nullptr);
+    }
+}
+
+TEST_F(CProgressDlgTest, LongLinesAreElidedInTheMiddleKeepingBothEnds) {
+    CProgressDlg dlg(EProgressAnimation::Download, true);
+    const QString strLong =
+        QStringLiteral("從 '127.0.0.1' 到 '/tmp/volmar-bivane-shots.9WT8lq/run-en/local/") +
+        QString(QLatin1Char('x')).repeated(200) + QStringLiteral("/sample-6MiB.bin'");
+    const QString strShort = QStringLiteral("a.txt");
+    dlg.SetLine1(strShort);
+    dlg.SetLine2(strLong);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* pLine1 = dlg.findChild<QLabel*>(QStringLiteral("line1"));
+    auto* pLine2 = dlg.findChild<QLabel*>(QStringLiteral("line2"));
+    ASSERT_NE(pLine1, nullptr);
+    ASSERT_NE(pLine2, nullptr);
+    EXPECT_EQ(Str(pLine1->text()), "a.txt");
+    // The window does not grow for a long path: it shows its start and the file name.
+    EXPECT_LT(dlg.width(), 700);
+    const QString strShown = pLine2->text();
+    EXPECT_TRUE(strShown.startsWith(QStringLiteral("從 '127.0.0.1' 到 '/tmp/"))) << Str(strShown);
+    EXPECT_TRUE(strShown.endsWith(QStringLiteral("/sample-6MiB.bin'"))) << Str(strShown);
+    EXPECT_TRUE(strShown.contains(QChar(0x2026))) << Str(strShown);
+    EXPECT_LE(pLine2->fontMetrics().horizontalAdvance(strShown), pLine2->contentsRect().width());
+    // The whole text stays the line's own, and a new one replaces what is drawn.
+    EXPECT_EQ(dlg.Line2(), strLong);
+    EXPECT_EQ(pLine2->toolTip(), strLong);
+    dlg.SetLine2(strShort);
+    EXPECT_EQ(Str(pLine2->text()), "a.txt");
+}
+
+TEST_F(CProgressDlgTest, BytesLineShowsTheBytesDoneAndTheSpeed) {
+    CProgressDlg dlg(EProgressAnimation::Download, true);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(Str(dlg.BytesLine()), "");
+    const auto start = std::chrono::steady_clock::now();
+    using std::chrono::milliseconds;
+    const std::uint64_t nMiB = 1024 * 1024;
+    struct SCase {
+        milliseconds after;
+        std::uint64_t nDone;
+        std::uint64_t nTotal;
+        const char* pszExpected;
+    };
+    // The first figures come before any speed can be measured; then 1 MiB in a second; a reading too
+    // soon after it changes the bytes but keeps the speed; a job with no size known hides the line.
+    const SCase arrCases[] = {
+        {milliseconds(0), 2048, 6 * nMiB, "已完成 2 KB / 6,144 KB"},
+        {milliseconds(1000), nMiB + 2048, 6 * nMiB, "已完成 1,026 KB / 6,144 KB，1,024 KB/秒"},
+        {milliseconds(1050), nMiB + 4096, 6 * nMiB, "已完成 1,028 KB / 6,144 KB，1,024 KB/秒"},
+        {milliseconds(1100), 0, 0, ""},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszExpected);
+        dlg.SetBytes(c.nDone, c.nTotal, start + c.after);
+        EXPECT_EQ(Str(dlg.BytesLine()), c.pszExpected);
     }
 }
 
