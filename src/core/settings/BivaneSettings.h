@@ -47,7 +47,7 @@ public:
     bool m_bKeepFileTimes = true;
     int m_nMaxParallelJobs = 0; // 0 = no limit
     bool m_bTransferListVisible = false;
-    int m_nTransferListHeight = 180;
+    int m_nTransferListHeight = 0; // 0 = the list's own height (eight rows)
 
     // Reads every member, in the order of start-up, with the table's defaults.
     void LoadSettings(ISettingsStore& store, const SSettingsDefaults& defaults);

@@ -98,9 +98,10 @@ inline constexpr SSettingKey VerifyTransfers = Flag("VerifyTransfers", 1, EWritt
 inline constexpr SSettingKey KeepFileTimes = Flag("KeepFileTimes", 1, EWrittenBy::Exit);
 // How many transfer jobs run at once; 0 for no limit. Later jobs wait for their turn.
 inline constexpr SSettingKey MaxParallelJobs = Choice("MaxParallelJobs", 0, 16);
-// The transfer list under the panes: shown or not, and its height in pixels.
+// The transfer list under the panes: shown or not, and its height in pixels (0: tall enough for eight
+// rows in the window's font, as a first start has it).
 inline constexpr SSettingKey TransferListVisible = Flag("TransferListVisible", 0, EWrittenBy::Exit);
-inline constexpr SSettingKey TransferListHeight = Choice("TransferListHeight", 180, 4000);
+inline constexpr SSettingKey TransferListHeight = Choice("TransferListHeight", 0, 4000);
 inline constexpr SSettingKey ShowDriveBar = Flag("ShowDriveBar", 1, EWrittenBy::Owner);
 inline constexpr SSettingKey HideProgressDlg = Flag("HideProgressDlg", 0, EWrittenBy::Never);
 inline constexpr SSettingKey LastFtpVisit = Text("LastFtpVisit", EDefaultSource::Fixed, EWrittenBy::Owner);

@@ -12,6 +12,8 @@
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +32,32 @@ QString DurationText(double dSeconds) {
         .arg(nSeconds / 3600)
         .arg(nSeconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(nSeconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString DirectionText(ETransferKind eKind) {
+    switch (eKind) {
+    case ETransferKind::Download:
+        return CTransferListModel::tr("下載");
+    case ETransferKind::Upload:
+        return CTransferListModel::tr("上傳");
+    case ETransferKind::Relay:
+        return CTransferListModel::tr("伺服器間複製");
+    }
+    return {};
+}
+
+QString FilesText(std::uint64_t nDone, std::uint64_t nTotal) {
+    return QStringLiteral("%1 / %2").arg(nDone).arg(nTotal);
+}
+
+QString BytesText(std::uint64_t nDone, std::uint64_t nTotal, int nPercent) {
+    return QStringLiteral("%1 / %2 (%3%)")
+        .arg(Utf8(FormatSizeKB(nDone)), Utf8(FormatSizeKB(nTotal)))
+        .arg(nPercent);
+}
+
+QString SpeedText(double dSpeed) {
+    return CTransferListModel::tr("%1/秒").arg(Utf8(FormatSizeKB(static_cast<std::uint64_t>(dSpeed))));
 }
 
 } // namespace
@@ -94,15 +122,7 @@ QVariant CTransferListModel::data(const QModelIndex& index, int nRole) const {
     const bool bRunning = row.eState == EJobState::Running;
     switch (index.column()) {
     case Direction:
-        switch (row.eKind) {
-        case ETransferKind::Download:
-            return tr("下載");
-        case ETransferKind::Upload:
-            return tr("上傳");
-        case ETransferKind::Relay:
-            return tr("伺服器間複製");
-        }
-        return {};
+        return DirectionText(row.eKind);
     case Source:
         return row.strSource;
     case Target:
@@ -112,17 +132,15 @@ QVariant CTransferListModel::data(const QModelIndex& index, int nRole) const {
     case Files:
         if (progress.nTotalFiles == 0)
             return {};
-        return QStringLiteral("%1 / %2").arg(progress.nDoneFiles).arg(progress.nTotalFiles);
+        return FilesText(progress.nDoneFiles, progress.nTotalFiles);
     case Bytes:
         if (progress.nTotalBytes == 0)
             return {};
-        return QStringLiteral("%1 / %2 (%3%)")
-            .arg(Utf8(FormatSizeKB(progress.nDoneBytes)), Utf8(FormatSizeKB(progress.nTotalBytes)))
-            .arg(progress.nPercent);
+        return BytesText(progress.nDoneBytes, progress.nTotalBytes, progress.nPercent);
     case Speed:
         if (!bRunning || row.speed.dSpeed <= 0)
             return {};
-        return tr("%1/秒").arg(Utf8(FormatSizeKB(static_cast<std::uint64_t>(row.speed.dSpeed))));
+        return SpeedText(row.speed.dSpeed);
     case TimeLeft:
         if (!bRunning || row.speed.dSpeed <= 0 || progress.nTotalBytes < progress.nDoneBytes)
             return {};
@@ -131,6 +149,38 @@ QVariant CTransferListModel::data(const QModelIndex& index, int nRole) const {
     default:
         return {};
     }
+}
+
+QStringList CTransferListModel::WidestTexts(int nColumn) {
+    // Figures of a large job: 99,999 files, 10 GiB, 100 MiB a second, a day and more to go.
+    constexpr std::uint64_t kBytes = 10ULL << 30;
+    QStringList arrTexts;
+    switch (nColumn) {
+    case Direction:
+        for (ETransferKind eKind : {ETransferKind::Download, ETransferKind::Upload, ETransferKind::Relay})
+            arrTexts.append(DirectionText(eKind));
+        break;
+    case State:
+        for (EJobState eState : {EJobState::Waiting, EJobState::Connecting, EJobState::Running,
+                                 EJobState::Done, EJobState::Failed, EJobState::Cancelled})
+            arrTexts.append(StateText(eState));
+        break;
+    case Files:
+        arrTexts.append(FilesText(99999, 99999));
+        break;
+    case Bytes:
+        arrTexts.append(BytesText(kBytes, kBytes, 100));
+        break;
+    case Speed:
+        arrTexts.append(SpeedText(100.0 * 1024 * 1024));
+        break;
+    case TimeLeft:
+        arrTexts.append(DurationText(99 * 3600 + 59 * 60 + 59));
+        break;
+    default:
+        break;
+    }
+    return arrTexts;
 }
 
 QVariant CTransferListModel::headerData(int nSection, Qt::Orientation orientation, int nRole) const {
@@ -293,11 +343,12 @@ CTransferListPanel::CTransferListPanel(QWidget* pParent)
     m_pView->verticalHeader()->setDefaultSectionSize(m_pView->fontMetrics().height() + 6);
     m_pView->setShowGrid(false);
     m_pView->setWordWrap(false);
-    // The addresses take what is left; the figures as wide as they are.
+    // The addresses take what is left; the figures as wide as the widest they show (FitColumns).
     QHeaderView* pHeader = m_pView->horizontalHeader();
-    pHeader->setSectionResizeMode(QHeaderView::ResizeToContents);
+    pHeader->setSectionResizeMode(QHeaderView::Interactive);
     pHeader->setSectionResizeMode(CTransferListModel::Source, QHeaderView::Stretch);
     pHeader->setSectionResizeMode(CTransferListModel::Target, QHeaderView::Stretch);
+    FitColumns();
 
     const auto Button = [this](const QString& strText, const char* pszName, auto fnClicked) {
         auto* pButton = new QPushButton(strText, this);
@@ -336,7 +387,67 @@ CTransferListPanel::CTransferListPanel(QWidget* pParent)
     connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CTransferListPanel::UpdateButtons);
     connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CTransferListPanel::UpdateButtons);
     connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &CTransferListPanel::UpdateButtons);
+    // After the model's own handler, which has the row by then.
+    connect(&CTransferJobs::Instance(), &CTransferJobs::JobStarted, this, &CTransferListPanel::ShowStarted);
+    // The newest running job of those started before the list was made.
+    for (int nRow = m_pModel->rowCount() - 1; nRow >= 0; --nRow) {
+        if (m_pModel->Row(nRow).pJob && m_pModel->Row(nRow).pJob->IsStarted()) {
+            ShowStarted(m_pModel->Row(nRow).pJob);
+            break;
+        }
+    }
     UpdateButtons();
+}
+
+QSize CTransferListPanel::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    const int nRows = kShownRows * m_pView->verticalHeader()->defaultSectionSize();
+    const int nView = m_pView->horizontalHeader()->sizeHint().height() + nRows + 2 * m_pView->frameWidth() +
+                      m_pView->horizontalScrollBar()->sizeHint().height();
+    const int nRest = layout()->sizeHint().height() - m_pView->sizeHint().height();
+    return {hint.width(), qMax(hint.height(), nView + nRest)};
+}
+
+void CTransferListPanel::changeEvent(QEvent* pEvent) {
+    QWidget::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::LanguageChange || pEvent->type() == QEvent::FontChange)
+        FitColumns();
+}
+
+void CTransferListPanel::FitColumns() {
+    QHeaderView* pHeader = m_pView->horizontalHeader();
+    const QFontMetrics cells(m_pView->font());
+    const QFontMetrics heads(pHeader->font());
+    // The room a cell and a header section take around their text (the style's margins, the sort mark).
+    const int nCellMargin =
+        2 * (m_pView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pView) + 1);
+    const int nHeadMargin = 2 * m_pView->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, pHeader);
+    for (int nColumn = 0; nColumn < CTransferListModel::ColumnCount; ++nColumn) {
+        const QStringList arrTexts = CTransferListModel::WidestTexts(nColumn);
+        if (arrTexts.isEmpty())
+            continue;
+        const QString strHeader = m_pModel->headerData(nColumn, Qt::Horizontal).toString();
+        int nWidth = heads.horizontalAdvance(strHeader) + nHeadMargin;
+        for (const QString& strText : arrTexts)
+            nWidth = qMax(nWidth, cells.horizontalAdvance(strText) + nCellMargin);
+        // A little air, so that columns of figures do not run into each other.
+        pHeader->resizeSection(nColumn, nWidth + cells.averageCharWidth());
+    }
+}
+
+void CTransferListPanel::ShowStarted(CTransferJob* pJob) {
+    // A waiting row the user picked (to move it or start it now) stays picked.
+    const int nCurrent = CurrentRow();
+    if (nCurrent >= 0 && nCurrent < m_pModel->rowCount()) {
+        const STransferRow& current = m_pModel->Row(nCurrent);
+        if (current.pJob && current.pJob != pJob && !current.pJob->IsStarted())
+            return;
+    }
+    const int nRow = m_pModel->RowOf(pJob);
+    if (nRow < 0)
+        return;
+    m_pView->selectRow(nRow);
+    m_pView->scrollTo(m_pModel->index(nRow, 0));
 }
 
 int CTransferListPanel::CurrentRow() const {

@@ -70,6 +70,10 @@ public:
     void Refresh();
 
     static QString StateText(EJobState eState);
+    // The widest texts a column shows (one of them is the widest in any font), in the interface
+    // language: what its width is made for, so that the columns neither cut their figures nor jump as
+    // a job goes on. Empty for the address columns, which share what is left.
+    static QStringList WidestTexts(int nColumn);
 
 private:
     void OnJobAdded(CTransferJob* pJob);
@@ -92,12 +96,20 @@ public:
     QTableView* View() const { return m_pView; }
     // The row of the current job, -1 without one.
     int CurrentRow() const;
+    // Tall enough for kShownRows rows.
+    QSize sizeHint() const override;
+    static constexpr int kShownRows = 8;
 
 signals:
     // "Open target folder": the location for the active side, as the address bar takes it.
     void OpenLocationRequested(const QString& strLocation);
 
+protected:
+    void changeEvent(QEvent* pEvent) override;
+
 private:
+    void FitColumns();
+    void ShowStarted(CTransferJob* pJob);
     void UpdateButtons();
     void CancelCurrent();
     void RetryCurrent();

@@ -42,12 +42,14 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -167,7 +169,9 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
         m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
         // After the bars' state: the list's own settings hold for it.
         m_pTransferDock->setVisible(pApp->m_bTransferListVisible);
-        resizeDocks({m_pTransferDock}, {pApp->m_nTransferListHeight}, Qt::Vertical);
+        m_nStartDockHeight = pApp->m_nTransferListHeight > 0 ? pApp->m_nTransferListHeight
+                                                             : m_pTransferDock->sizeHint().height();
+        resizeDocks({m_pTransferDock}, {m_nStartDockHeight}, Qt::Vertical);
         CTransferJobs::Instance().SetMaxParallel(pApp->m_nMaxParallelJobs);
         // The direction is shared: the right side's stored value, applied last, is the one in force.
         CFileView::SetSortAscending(pApp->m_bLeftSortAscending);
@@ -1024,6 +1028,16 @@ bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {
         return true;
     }
     return QMainWindow::eventFilter(pWatched, pEvent);
+}
+
+void CMainFrame::showEvent(QShowEvent* pEvent) {
+    QMainWindow::showEvent(pEvent);
+    // Before the window is shown the layout has a small default size and clamps the list to it; once
+    // the window has its real size (the next turn of the event loop) the list gets its height again.
+    if (m_nStartDockHeight > 0)
+        QTimer::singleShot(0, this, [this, nHeight = std::exchange(m_nStartDockHeight, 0)] {
+            resizeDocks({m_pTransferDock}, {nHeight}, Qt::Vertical);
+        });
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* pEvent) {

@@ -91,6 +91,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
@@ -141,6 +142,7 @@ private:
     QWidget* m_pAddressBar = nullptr;
     CCustomizableToolBar* m_pToolBar = nullptr;
     QDockWidget* m_pTransferDock = nullptr;
+    int m_nStartDockHeight = 0; // the transfer list's height, applied again once the window is shown
     CTransferListPanel* m_pTransferList = nullptr;
     QPointer<CFindFilesDlg> m_pFindFiles;
     std::map<QString, QAction*> m_mapCommands;

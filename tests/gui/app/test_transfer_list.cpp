@@ -10,8 +10,13 @@
 #include "TestFiles.h"
 #include "transfer/DownloadThread.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
+#include <QTranslator>
 
 #include <algorithm>
 #include <chrono>
@@ -280,4 +285,103 @@ TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
               "ftp://" + m_server.Host() + ":" + std::to_string(m_server.Port()) + "/pub/f3.bin");
     EXPECT_EQ(row.strTarget.toStdString(), target.string());
     EXPECT_EQ(row.strTargetLocation.toStdString(), target.string());
+}
+
+// Each job that starts becomes the current row and is scrolled into view, in a list as tall as a first
+// start makes it: eight rows and more.
+TEST_F(TransferList, TheNewestRunningJobIsCurrentAndInView) {
+    CTransferListPanel panel;
+    CTransferListModel& model = *panel.Model();
+    panel.resize(900, panel.sizeHint().height());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTableView* pView = panel.View();
+    const int nRowHeight = pView->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(pView->viewport()->height(), CTransferListPanel::kShownRows * nRowHeight);
+
+    CTransferJobs& jobs = CTransferJobs::Instance();
+    jobs.SetMaxParallel(1);
+    int nStarted = 0;
+    std::vector<std::string> arrFaults;
+    QObject::connect(&jobs, &CTransferJobs::JobStarted, &panel, [&](CTransferJob* pJob) {
+        ++nStarted;
+        const int nRow = model.RowOf(pJob);
+        if (panel.CurrentRow() != nRow)
+            arrFaults.push_back("job " + std::to_string(nRow) + ": the current row is " +
+                                std::to_string(panel.CurrentRow()));
+        const QRect rect = pView->visualRect(model.index(nRow, 0));
+        if (!pView->viewport()->rect().contains(rect))
+            arrFaults.push_back("job " + std::to_string(nRow) + " is out of view");
+    });
+    constexpr int kJobs = 14;
+    for (int i = 0; i < kJobs; ++i)
+        ASSERT_NE(jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i % 6) + ".bin"}),
+                             nullptr),
+                  nullptr);
+    ASSERT_TRUE(WaitUntil(AllEnded, 120000));
+    EXPECT_EQ(nStarted, kJobs);
+    EXPECT_THAT(arrFaults, ::testing::IsEmpty());
+    EXPECT_GT(pView->verticalScrollBar()->value(), 0) << "the last rows were scrolled to";
+}
+
+// The figure columns are as wide as the widest figures they show, in both languages, before any job
+// shows them (so that they neither cut them nor jump); the addresses share what is left.
+TEST(TransferListColumns, FitTheirWidestFiguresInBothLanguages) {
+    struct SCase {
+        int nColumn;
+        std::vector<const char*> arrChinese;
+        std::vector<const char*> arrEnglish;
+    };
+    using M = CTransferListModel;
+    const SCase arrCases[] = {
+        {M::Direction,
+         {"方向", "下載", "上傳", "伺服器間複製"},
+         {"Direction", "Download", "Upload", "Server to server"}},
+        {M::State,
+         {"狀態", "等待中", "連線中", "傳輸中", "完成", "失敗", "已取消"},
+         {"State", "Waiting", "Connecting", "Running", "Done", "Failed", "Cancelled"}},
+        {M::Files, {"檔案", "99999 / 99999"}, {"Files", "99999 / 99999"}},
+        {M::Bytes,
+         {"大小", "10,485,760 KB / 10,485,760 KB (100%)"},
+         {"Size", "10,485,760 KB / 10,485,760 KB (100%)"}},
+        {M::Speed, {"速度", "102,400 KB/秒"}, {"Speed", "102,400 KB/s"}},
+        {M::TimeLeft, {"剩餘時間", "99:59:59"}, {"Time left", "99:59:59"}},
+    };
+    for (const bool bEnglish : {false, true}) {
+        SCOPED_TRACE(bEnglish ? "English" : "Chinese");
+        QTranslator translator;
+        if (bEnglish) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/volmar-bivane_en.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        CTransferListPanel panel;
+        panel.resize(1200, panel.sizeHint().height());
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QTableView* pView = panel.View();
+        QHeaderView* pHeader = pView->horizontalHeader();
+        const QFontMetrics fm(pView->font());
+        int nFigures = 0;
+        for (const SCase& c : arrCases) {
+            const int nWidth = pHeader->sectionSize(c.nColumn);
+            nFigures += nWidth;
+            for (const char* pszText : bEnglish ? c.arrEnglish : c.arrChinese) {
+                SCOPED_TRACE(pszText);
+                const QString strText = QString::fromUtf8(pszText);
+                if (strText == panel.Model()->headerData(c.nColumn, Qt::Horizontal).toString())
+                    continue; // checked below with the header's font
+                EXPECT_GT(nWidth, fm.horizontalAdvance(strText)) << "column " << c.nColumn;
+            }
+            const QString strHeader = QString::fromUtf8(bEnglish ? c.arrEnglish[0] : c.arrChinese[0]);
+            EXPECT_EQ(panel.Model()->headerData(c.nColumn, Qt::Horizontal).toString(), strHeader);
+            EXPECT_GT(nWidth, QFontMetrics(pHeader->font()).horizontalAdvance(strHeader));
+        }
+        const int nSource = pHeader->sectionSize(M::Source);
+        const int nTarget = pHeader->sectionSize(M::Target);
+        EXPECT_GT(nSource, 100);
+        EXPECT_GT(nTarget, 100);
+        EXPECT_EQ(nFigures + nSource + nTarget, pView->viewport()->width());
+        if (bEnglish)
+            QCoreApplication::removeTranslator(&translator);
+    }
 }
