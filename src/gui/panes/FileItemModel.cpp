@@ -47,10 +47,20 @@ QString TimeFormatWithoutSeconds(const QLocale& locale) {
     return strResult;
 }
 
+// The short date format of the locale with the year in full: "3/7/26" reads as a day of 1926 as
+// easily as of 2026, and a year of two digits sorts badly by eye.
+QString DateFormatWithLongYear(const QLocale& locale) {
+    QString strFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression reYear(QStringLiteral("(?<!y)yy(?!y)"));
+    strFormat.replace(reYear, QStringLiteral("yyyy"));
+    return strFormat;
+}
+
 } // namespace
 
 CFileItemModel::CFileItemModel(QObject* pParent)
-    : QAbstractTableModel(pParent), m_strTimeFormat(TimeFormatWithoutSeconds(m_locale)),
+    : QAbstractTableModel(pParent), m_strDateFormat(DateFormatWithLongYear(m_locale)),
+      m_strTimeFormat(TimeFormatWithoutSeconds(m_locale)),
       m_fnTypeName([](const QString& strName) { return CFileTypeNames::Shared().Lookup(strName); }),
       m_pOwnProvider(std::make_unique<QFileIconProvider>()), m_pProvider(m_pOwnProvider.get()) {}
 
@@ -223,6 +233,7 @@ void CFileItemModel::Sort(int nColumn, bool bAscending) {
 
 void CFileItemModel::SetLocale(const QLocale& locale) {
     m_locale = locale;
+    m_strDateFormat = DateFormatWithLongYear(m_locale);
     m_strTimeFormat = TimeFormatWithoutSeconds(m_locale);
     if (!m_arrItems.empty())
         emit dataChanged(index(0, FILEVIEW_COLUMN_MODIFIED), index(rowCount() - 1, FILEVIEW_COLUMN_MODIFIED));
@@ -263,7 +274,7 @@ QString CFileItemModel::DateText(const CFileItem& item) const {
     if (IsParentEntry(item) && item.m_nModified == 0)
         return {};
     const QDateTime time = QDateTime::fromSecsSinceEpoch(item.m_nModified);
-    return m_locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+    return m_locale.toString(time.date(), m_strDateFormat) + QLatin1Char(' ') +
            m_locale.toString(time.time(), m_strTimeFormat);
 }
 

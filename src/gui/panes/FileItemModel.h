@@ -82,6 +82,7 @@ private:
     std::vector<std::unique_ptr<CFileItem>> m_arrItems;
     bool m_bNamesEditable = false;
     QLocale m_locale = QLocale::system();
+    QString m_strDateFormat; // m_locale's short date with a four-digit year
     QString m_strTimeFormat; // m_locale's short time without seconds
     TypeNameLookup m_fnTypeName;
     std::unique_ptr<QAbstractFileIconProvider> m_pOwnProvider;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -114,6 +115,11 @@ CFileView::CFileView(QWidget* pParent)
     if (nDateWidth > pHeader->sectionSize(FILEVIEW_COLUMN_MODIFIED))
         pHeader->resizeSection(FILEVIEW_COLUMN_MODIFIED, nDateWidth);
     connect(pHeader, &QHeaderView::sectionClicked, this, &CFileView::OnColumnClick);
+    // The name takes what the other columns leave, so that the columns fill the pane.
+    pHeader->setMinimumSectionSize(40);
+    pHeader->setSectionResizeMode(FILEVIEW_COLUMN_NAME, QHeaderView::Stretch);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CFileView::FitTypeColumn);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CFileView::FitTypeColumn);
 
     m_pList->setModel(m_pModel);
     m_pList->setSelectionModel(m_pSelection);
@@ -466,7 +472,34 @@ bool CFileView::HandleDragEvent(QEvent* pEvent) {
     }
 }
 
+void CFileView::FitTypeColumn() {
+    // As wide as the widest type of the rows in view, when the name keeps its usual width beside it;
+    // never narrower than usual. Only the rows shown: a type is looked up when it is first shown.
+    const QFontMetrics fm(m_pTree->font());
+    const QModelIndex top = m_pTree->indexAt(QPoint(0, 0));
+    const int nFirst = top.isValid() ? top.row() : 0;
+    const int nRows =
+        std::min(m_pModel->rowCount(), nFirst + m_pTree->viewport()->height() / fm.height() + 1);
+    int nWidest = 0;
+    for (int nRow = nFirst; nRow < nRows; ++nRow)
+        nWidest = std::max(
+            nWidest,
+            fm.horizontalAdvance(m_pModel->data(m_pModel->index(nRow, FILEVIEW_COLUMN_TYPE)).toString()));
+    // The cell's margins on both sides, and a little air before the next column.
+    const int nWanted = nWidest +
+                        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pTree) + 1) +
+                        fm.averageCharWidth();
+    QHeaderView* pHeader = m_pTree->header();
+    const int nRoom = m_pTree->viewport()->width() - pHeader->sectionSize(FILEVIEW_COLUMN_SIZE) -
+                      pHeader->sectionSize(FILEVIEW_COLUMN_MODIFIED) -
+                      CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME);
+    pHeader->resizeSection(FILEVIEW_COLUMN_TYPE, std::max(CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_TYPE),
+                                                          std::min(nWanted, nRoom)));
+}
+
 bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == m_pTree->viewport() && pEvent->type() == QEvent::Resize)
+        FitTypeColumn();
     if (pWatched == m_pTree->viewport() || pWatched == m_pList->viewport()) {
         if (HandleDragEvent(pEvent))
             return true;

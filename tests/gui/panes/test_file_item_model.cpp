@@ -110,7 +110,7 @@ TEST_F(CFileItemModelTest, DisplayTextsOfNameSizeAndType) {
     EXPECT_EQ(m_mapTypeCalls.count("docs"), 0u);
 }
 
-TEST_F(CFileItemModelTest, DatesAreTheLocaleShortDateAndTimeWithoutSeconds) {
+TEST_F(CFileItemModelTest, DatesAreTheLocaleShortDateWithTheYearInFullAndTimeWithoutSeconds) {
     const std::int64_t nAfternoon = LocalTime(2026, 3, 7, 14, 5, 59);
     const std::int64_t nMorning = LocalTime(2031, 11, 22, 9, 0, 1);
     struct SCase {
@@ -122,16 +122,18 @@ TEST_F(CFileItemModelTest, DatesAreTheLocaleShortDateAndTimeWithoutSeconds) {
     };
     const SCase arrCases[] = {
         {"German, seconds dropped not rounded", QLocale(QLocale::German, QLocale::Germany), nAfternoon, false,
-         "07.03.26 14:05"},
-        {"German, morning", QLocale(QLocale::German, QLocale::Germany), nMorning, false, "22.11.31 09:00"},
+         "07.03.2026 14:05"},
+        {"German, morning", QLocale(QLocale::German, QLocale::Germany), nMorning, false, "22.11.2031 09:00"},
         {"US English, afternoon", QLocale(QLocale::English, QLocale::UnitedStates), nAfternoon, false,
-         "3/7/26 2:05 PM"},
+         "3/7/2026 2:05 PM"},
         // The time of day in words, never the format's letter "B" itself.
         {"Traditional Chinese, afternoon",
          QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan), nAfternoon, false,
          "2026/3/7 下午2:05"},
         {"parent row with a time", QLocale(QLocale::German, QLocale::Germany), nMorning, true,
-         "22.11.31 09:00"},
+         "22.11.2031 09:00"},
+        {"British English", QLocale(QLocale::English, QLocale::UnitedKingdom), nMorning, false,
+         "22/11/2031 09:00"},
         {"parent row without a time", QLocale(QLocale::German, QLocale::Germany), 0, true, ""},
     };
     for (const SCase& c : arrCases) {

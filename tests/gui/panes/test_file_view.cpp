@@ -2,6 +2,7 @@
 
 #include "../util/ModalCloser.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -405,5 +406,43 @@ TEST(FileView, AMouseDragOfSelectedRowsStartsThePanesDragInEveryStyle) {
         QTest::mouseRelease(pViewport, Qt::LeftButton, Qt::NoModifier, press + QPoint(30, 30));
         EXPECT_EQ(view.m_nDrags, 1);
         EXPECT_EQ(view.m_arrDragged, (std::vector<std::string>{"a.txt", "c.txt"}));
+    }
+}
+
+// The details view fills its pane: the name takes what the others leave, and the type column is as
+// wide as its texts while the name keeps its usual width, never narrower than usual.
+TEST(FileView, DetailsColumnsFillThePaneAndTypesAreNotCutWhereThereIsRoom) {
+    CFileView view;
+    view.Model()->SetTypeNameLookup([](const QString& strName) {
+        return strName.endsWith(QLatin1String(".txt")) ? QStringLiteral("plain text document, rather long")
+                                                       : QStringLiteral("C++ source");
+    });
+    Fill(view);
+    QTreeView* pTree = view.DetailsView();
+    QHeaderView* pHeader = pTree->header();
+    const int nTypeText =
+        pTree->fontMetrics().horizontalAdvance(QStringLiteral("plain text document, rather long"));
+    struct SCase {
+        int nWidth;
+        bool bRoom;
+    };
+    for (const SCase& c : {SCase{900, true}, SCase{480, false}, SCase{1200, true}}) {
+        SCOPED_TRACE(c.nWidth);
+        view.resize(c.nWidth, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        int nSum = 0;
+        for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_COUNT; ++nColumn)
+            nSum += pHeader->sectionSize(nColumn);
+        EXPECT_EQ(nSum, pTree->viewport()->width());
+        const int nType = pHeader->sectionSize(FILEVIEW_COLUMN_TYPE);
+        EXPECT_GE(nType, CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_TYPE));
+        if (c.bRoom)
+            EXPECT_GT(nType, nTypeText);
+        else
+            EXPECT_LT(nType, nTypeText);
+        EXPECT_GE(pHeader->sectionSize(FILEVIEW_COLUMN_NAME),
+                  c.bRoom ? CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME) : 40);
     }
 }
