@@ -195,6 +195,15 @@ CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
 }
 
+// "Prompt\nTip": the prompt goes to the status bar, the short text to the tool tip (and the button's
+// label). The status bar shows the status tip as it is, so it must not hold the tip as well.
+void CMainFrame::SetPromptAndTip(QAction* pAction, const QString& strPromptAndTip) {
+    if (strPromptAndTip.isEmpty())
+        return;
+    pAction->setStatusTip(strPromptAndTip.section(QLatin1Char('\n'), 0, 0));
+    pAction->setToolTip(strPromptAndTip.section(QLatin1Char('\n'), -1));
+}
+
 QAction* CMainFrame::AddCommand(QMenu* pMenu, const char* pszName, const QString& strText,
                                 const QKeySequence& key, std::function<void()> fnCommand,
                                 const QString& strPromptAndTip) {
@@ -202,10 +211,7 @@ QAction* CMainFrame::AddCommand(QMenu* pMenu, const char* pszName, const QString
     pAction->setObjectName(QLatin1String(pszName));
     if (!key.isEmpty())
         pAction->setShortcut(key);
-    if (!strPromptAndTip.isEmpty()) {
-        pAction->setStatusTip(strPromptAndTip.section(QLatin1Char('\n'), 0, 0));
-        pAction->setToolTip(strPromptAndTip.section(QLatin1Char('\n'), -1));
-    }
+    SetPromptAndTip(pAction, strPromptAndTip);
     connect(pAction, &QAction::triggered, this, std::move(fnCommand));
     // In the window, so that the key works wherever the focus is (the address bar aside).
     addAction(pAction);
@@ -480,8 +486,8 @@ void CMainFrame::CreateToolBar() {
     pRefresh->setIcon(ToolbarIcon(EToolbarIcon::Refresh));
     pSwap->setIcon(ToolbarIcon(EToolbarIcon::SwapPanes));
     pCompare->setIcon(ToolbarIcon(EToolbarIcon::CompareFolders));
-    pSwap->setStatusTip(tr("左右視窗對調\n對調"));
-    pCompare->setStatusTip(tr("比較兩側的資料夾\n比較"));
+    SetPromptAndTip(pSwap, tr("左右視窗對調\n對調"));
+    SetPromptAndTip(pCompare, tr("比較兩側的資料夾\n比較"));
     // The view button opens the four styles of the active pane.
     auto* pStyles = new QMenu(this);
     pStyles->setObjectName(QStringLiteral("viewStyleMenu"));

@@ -129,6 +129,7 @@ private:
     bool ConnectToAddress(int iSide, const QString& strText);
     void UpdateLocation();
     void CreateToolBar();
+    static void SetPromptAndTip(QAction* pAction, const QString& strPromptAndTip);
     // Alt+F1, Alt+F2: a volume for the side, which becomes local if it is not.
     void OnSelectDrive(int iSide);
     bool ConfirmClose();

@@ -6,6 +6,7 @@
 #include "app/TransferJobs.h"
 #include "app/TransferList.h"
 #include "frame/AddressComboBox.h"
+#include "frame/CustomizableToolBar.h"
 #include "frame/FindFilesDlg.h"
 #include "frame/MainFrame.h"
 #include "frame/PaneFrames.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +217,30 @@ TEST_F(MainFrameTest, EveryCommandHasItsKeys) {
     FocusPane(m_pFrame->LeftPane());
     Key(Qt::Key_D, Qt::AltModifier);
     EXPECT_TRUE(m_pFrame->AddressEdit()->hasFocus());
+}
+
+// The status bar shows a command's prompt alone, never with its button label glued on ("...panes
+// Swap"), and the toolbar's buttons keep their short labels.
+TEST_F(MainFrameTest, StatusPromptsCarryNoButtonLabel) {
+    Start();
+    for (QAction* pAction : m_pFrame->findChildren<QAction*>()) {
+        SCOPED_TRACE(pAction->objectName().toStdString());
+        EXPECT_FALSE(pAction->statusTip().contains(QLatin1Char('\n'))) << pAction->statusTip().toStdString();
+    }
+    struct SCase {
+        const char* pszCommand;
+        const char* pszPrompt;
+        const char* pszLabel;
+    };
+    for (const SCase& c : {SCase{"swapCommand", "左右視窗對調", "對調"},
+                           SCase{"compareCommand", "比較兩側的資料夾", "比較"}}) {
+        SCOPED_TRACE(c.pszCommand);
+        QAction* pAction = m_pFrame->Command(QLatin1String(c.pszCommand));
+        ASSERT_NE(pAction, nullptr);
+        pAction->showStatusText(m_pFrame);
+        EXPECT_EQ(m_pFrame->statusBar()->currentMessage().toStdString(), c.pszPrompt);
+        EXPECT_EQ(ActionLabel(pAction).toStdString(), c.pszLabel);
+    }
 }
 
 TEST_F(MainFrameTest, CompareSelectsWhatDiffersAndSwapExchangesTheSides) {
