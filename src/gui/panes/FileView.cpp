@@ -115,11 +115,13 @@ CFileView::CFileView(QWidget* pParent)
     if (nDateWidth > pHeader->sectionSize(FILEVIEW_COLUMN_MODIFIED))
         pHeader->resizeSection(FILEVIEW_COLUMN_MODIFIED, nDateWidth);
     connect(pHeader, &QHeaderView::sectionClicked, this, &CFileView::OnColumnClick);
-    // The name takes what the other columns leave, so that the columns fill the pane.
-    pHeader->setMinimumSectionSize(40);
-    pHeader->setSectionResizeMode(FILEVIEW_COLUMN_NAME, QHeaderView::Stretch);
-    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CFileView::FitTypeColumn);
-    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CFileView::FitTypeColumn);
+    // The name takes what the other columns leave, so that the columns fill the pane (FitColumns).
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CFileView::FitColumns);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CFileView::FitColumns);
+    connect(pHeader, &QHeaderView::sectionResized, this, [this](int nColumn) {
+        if (nColumn != FILEVIEW_COLUMN_NAME)
+            FitNameColumn();
+    });
 
     m_pList->setModel(m_pModel);
     m_pList->setSelectionModel(m_pSelection);
@@ -472,7 +474,7 @@ bool CFileView::HandleDragEvent(QEvent* pEvent) {
     }
 }
 
-void CFileView::FitTypeColumn() {
+void CFileView::FitColumns() {
     // As wide as the widest type of the rows in view, when the name keeps its usual width beside it;
     // never narrower than usual. Only the rows shown: a type is looked up when it is first shown.
     const QFontMetrics fm(m_pTree->font());
@@ -495,11 +497,23 @@ void CFileView::FitTypeColumn() {
                       CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME);
     pHeader->resizeSection(FILEVIEW_COLUMN_TYPE, std::max(CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_TYPE),
                                                           std::min(nWanted, nRoom)));
+    FitNameColumn();
+}
+
+void CFileView::FitNameColumn() {
+    // At once rather than as a stretched section, which the header sizes only later: a row scrolled to
+    // right after a resize must already have its width. Never narrower than usual (a scroll bar then).
+    QHeaderView* pHeader = m_pTree->header();
+    int nOthers = 0;
+    for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_COUNT; ++nColumn)
+        nOthers += nColumn == FILEVIEW_COLUMN_NAME ? 0 : pHeader->sectionSize(nColumn);
+    pHeader->resizeSection(FILEVIEW_COLUMN_NAME, std::max(CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME),
+                                                          m_pTree->viewport()->width() - nOthers));
 }
 
 bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
     if (pWatched == m_pTree->viewport() && pEvent->type() == QEvent::Resize)
-        FitTypeColumn();
+        FitColumns();
     if (pWatched == m_pTree->viewport() || pWatched == m_pList->viewport()) {
         if (HandleDragEvent(pEvent))
             return true;

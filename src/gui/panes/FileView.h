@@ -207,8 +207,10 @@ private:
     bool AskPattern(QString& strPatterns);
     bool IsConsidered(const CFileItem& item, bool bFolders) const;
     void SetSortHeader(int nColumn);
-    // The type column as wide as its texts, where there is room.
-    void FitTypeColumn();
+    // The type column as wide as its texts where there is room, and the name as wide as the others
+    // leave it.
+    void FitColumns();
+    void FitNameColumn();
     // The drag and drop events of the rows' viewports; true when the event was taken.
     bool HandleDragEvent(QEvent* pEvent);
     friend class CFileNameDelegate;

@@ -435,14 +435,17 @@ TEST(FileView, DetailsColumnsFillThePaneAndTypesAreNotCutWhereThereIsRoom) {
         int nSum = 0;
         for (int nColumn = 0; nColumn < FILEVIEW_COLUMN_COUNT; ++nColumn)
             nSum += pHeader->sectionSize(nColumn);
-        EXPECT_EQ(nSum, pTree->viewport()->width());
+        const int nName = pHeader->sectionSize(FILEVIEW_COLUMN_NAME);
         const int nType = pHeader->sectionSize(FILEVIEW_COLUMN_TYPE);
         EXPECT_GE(nType, CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_TYPE));
-        if (c.bRoom)
+        EXPECT_GE(nName, CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME));
+        if (c.bRoom) {
+            EXPECT_EQ(nSum, pTree->viewport()->width());
             EXPECT_GT(nType, nTypeText);
-        else
+        } else {
             EXPECT_LT(nType, nTypeText);
-        EXPECT_GE(pHeader->sectionSize(FILEVIEW_COLUMN_NAME),
-                  c.bRoom ? CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME) : 40);
+            EXPECT_EQ(nName, CFileItemModel::ColumnWidth(FILEVIEW_COLUMN_NAME))
+                << "a scroll bar, the name kept";
+        }
     }
 }
