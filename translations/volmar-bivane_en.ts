@@ -1697,7 +1697,7 @@ Transfers</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <source>File</source>
+        <source>檔案</source>
         <translation>File</translation>
     </message>
     <message>

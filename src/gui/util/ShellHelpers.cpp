@@ -53,7 +53,9 @@ QString TypeNameOf(const QString& strPath, bool bFolder) {
     // The default type (application/octet-stream) is the database saying it does not know.
     if (type.isValid() && !type.isDefault() && !type.comment().isEmpty())
         return type.comment();
-    const QString strFile = QCoreApplication::translate("ShellHelpers", "File");
+    // In the interface's language, as the database's own type names are in a Chinese desktop:
+    // "BIN 檔案", "BIN File" in English.
+    const QString strFile = QCoreApplication::translate("ShellHelpers", "檔案");
     const qsizetype iDot = strPath.lastIndexOf(QLatin1Char('.'));
     if (iDot >= 0 && iDot > strPath.lastIndexOf(QLatin1Char('/')))
         return strPath.mid(iDot + 1).toUpper() + QLatin1Char(' ') + strFile;

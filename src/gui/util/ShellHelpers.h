@@ -15,8 +15,9 @@ void ShowLastErrorMessage(int nError);
 void ShowLastErrorMessage();
 
 // The type column's text: the MIME database's description of the file or folder, or, when the
-// database knows nothing of it, the upper-case extension and "File" ("TXT File"), or "File" alone
-// when the name has no extension. Files are judged by their name only; the path need not exist.
+// database knows nothing of it, the upper-case extension and "檔案" ("TXT 檔案"; "TXT File" in
+// English), or "檔案" alone when the name has no extension. Files are judged by their name only; the path
+// need not exist.
 QString GetFileTypeName(const QString& strPath);
 // The same for a file, without looking at the disk to tell whether the path is a folder.
 QString GetFileTypeNameOfFile(const QString& strName);

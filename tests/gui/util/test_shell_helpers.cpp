@@ -12,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cerrno>
@@ -63,15 +64,26 @@ TEST_F(CShellHelpersTest, GetFileTypeNameFallsBackToTheExtension) {
          db.mimeTypeForName(QStringLiteral("text/plain")).comment()},
         {"folder", Path(QStringLiteral("folder")),
          db.mimeTypeForName(QStringLiteral("inode/directory")).comment()},
-        {"unknown extension", Path(QStringLiteral("x.zzqv")), QStringLiteral("ZZQV File")},
-        {"unknown extension in mixed case", Path(QStringLiteral("Pack.zZqv9")), QStringLiteral("ZZQV9 File")},
-        {"no extension, unknown content", Path(QStringLiteral("blob")), QStringLiteral("File")},
-        {"dot only in a folder name", QStringLiteral("/a.b/c"), QStringLiteral("File")},
+        {"unknown extension", Path(QStringLiteral("x.zzqv")), QStringLiteral("ZZQV 檔案")},
+        {"unknown extension in mixed case", Path(QStringLiteral("Pack.zZqv9")), QStringLiteral("ZZQV9 檔案")},
+        {"no extension, unknown content", Path(QStringLiteral("blob")), QStringLiteral("檔案")},
+        {"dot only in a folder name", QStringLiteral("/a.b/c"), QStringLiteral("檔案")},
     };
     for (const SCase& c : arrCases) {
         ASSERT_FALSE(c.strExpected.isEmpty()) << c.pszName << ": the MIME database lacks the type";
         EXPECT_EQ(Str(GetFileTypeName(c.strPath)), Str(c.strExpected)) << c.pszName;
     }
+}
+
+// The built name is in the interface's language: Chinese at the source, English from its translation.
+TEST_F(CShellHelpersTest, TheBuiltTypeNameFollowsTheInterfaceLanguage) {
+    EXPECT_EQ(Str(GetFileTypeName(QStringLiteral("/nowhere/x.zzqv"))), Str(QStringLiteral("ZZQV 檔案")));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/volmar-bivane_en.qm")));
+    QCoreApplication::installTranslator(&translator);
+    EXPECT_EQ(Str(GetFileTypeName(QStringLiteral("/nowhere/x.zzqv"))), Str(QStringLiteral("ZZQV File")));
+    EXPECT_EQ(Str(GetFileTypeName(QStringLiteral("/nowhere/blob"))), Str(QStringLiteral("File")));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 TEST(ShowLastErrorMessage, ShowsTheSystemTextCaptionedError) {
