@@ -184,14 +184,10 @@ CTraceBar::~CTraceBar() {
 void CTraceBar::AddLine(const QString& strText, const QColor& clr) {
     while (m_pList->count() >= kMaxLines)
         delete m_pList->takeItem(0);
-    // Lines the user selected (to copy them) stay selected while new ones come; only the last line,
-    // selected as it came, gives its place to the next one.
-    const QList<QListWidgetItem*> arrSelected = m_pList->selectedItems();
-    const bool bFollow = arrSelected.isEmpty() || (arrSelected.size() == 1 &&
-                                                   m_pList->row(arrSelected.front()) == m_pList->count() - 1);
+    // The new line becomes the current one, which the list follows, without being drawn selected: a
+    // selection is the user's (lines picked to copy them), and stays while new lines come.
     const int nRow = m_pList->AddString(strText, clr);
-    m_pList->setCurrentRow(nRow,
-                           bFollow ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    m_pList->setCurrentRow(nRow, QItemSelectionModel::NoUpdate);
     m_pList->scrollToItem(m_pList->item(nRow));
 }
 

@@ -225,6 +225,8 @@ TEST(TraceBar, KeepsAtMost256LinesInTheirColoursTheNewestCurrent) {
         bar.AddLine(QStringLiteral("line %1").arg(i), arrColors[i % 4]);
         ASSERT_LE(bar.LineCount(), CTraceBar::kMaxLines);
         EXPECT_EQ(bar.List()->currentRow(), bar.LineCount() - 1);
+        // Current, so that the list follows it, but not drawn selected: only lines the user picks are.
+        EXPECT_TRUE(bar.List()->selectedItems().isEmpty()) << "line " << i;
     }
     ASSERT_EQ(bar.LineCount(), 256);
     EXPECT_EQ(bar.LineText(0), QStringLiteral("line 44"));
