@@ -24,6 +24,7 @@
 #include "util/ShellHelpers.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -242,12 +243,15 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
                                        tr("顯示檔案清單\n清單"), tr("顯示檔案詳細資料\n詳細資料")};
     const char* const arrStyleNames[] = {"LargeIconsCommand", "SmallIconsCommand", "ListCommand",
                                          "DetailsCommand"};
+    // The styles, and below the sort columns, are one of four at a time: drawn as radio items.
+    auto* pStyleGroup = new QActionGroup(pMenu);
     for (int i = 0; i < 4; ++i) {
         const unsigned nID = arrStyles[i].second;
         QAction* pAction = AddCommand(
             pMenu, Name(arrStyleNames[i]).constData(), arrStyles[i].first, {},
             [Pane, nID] { Pane()->SetViewStyle(nID); }, arrStylePrompts[i]);
         pAction->setCheckable(true);
+        pStyleGroup->addAction(pAction);
         connect(pMenu, &QMenu::aboutToShow, pAction, [Pane, pAction, nID] {
             pAction->setChecked(Pane()->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
         });
@@ -256,12 +260,14 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
     QMenu* pSort = pMenu->addMenu(tr("排列圖示依(&I)"));
     pSort->setObjectName(strPrefix + QStringLiteral("SortMenu"));
     const QString arrSorts[] = {tr("名稱(&N)"), tr("大小(&S)"), tr("類型(&T)"), tr("日期(&D)")};
+    auto* pSortGroup = new QActionGroup(pSort);
     for (int nColumn = 0; nColumn < 4; ++nColumn) {
         QAction* pAction = AddCommand(
             pSort, Name(("Sort" + std::to_string(nColumn) + "Command").c_str()).constData(),
             arrSorts[nColumn], {}, [Pane, nColumn] { Pane()->Sort(nColumn); },
             nColumn == 0 ? tr("依名稱排序") : QString());
         pAction->setCheckable(true);
+        pSortGroup->addAction(pAction);
         connect(pSort, &QMenu::aboutToShow, pAction,
                 [Pane, pAction, nColumn] { pAction->setChecked(Pane()->m_nSortColumn == nColumn); });
     }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -412,10 +413,13 @@ void AddViewStyleItems(QMenu* pMenu, std::function<CFileView*()> fnPane) {
         {QCoreApplication::translate("CFileView", "清單(&L)"), FILEVIEW_ID_LIST},
         {QCoreApplication::translate("CFileView", "詳細資料(&D)"), FILEVIEW_ID_DETAILS},
     };
+    // One of the four at a time, drawn as radio items.
+    auto* pGroup = new QActionGroup(pMenu);
     for (const auto& [strText, nID] : arrStyles) {
         QAction* pStyle =
             pMenu->addAction(strText, pMenu, [fnPane, nID = nID] { fnPane()->SetViewStyle(nID); });
         pStyle->setCheckable(true);
+        pGroup->addAction(pStyle);
         QObject::connect(pMenu, &QMenu::aboutToShow, pStyle, [fnPane, pStyle, nID = nID] {
             pStyle->setChecked(fnPane()->GetViewStyle() == static_cast<int>(nID - FILEVIEW_ID_SMALLICON));
         });

@@ -12,6 +12,7 @@
 #include "panes/ShellView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -510,6 +512,50 @@ TEST_F(MainFrameKeys, EachCommandKeyActsOnEveryPress) {
 
 // The sort direction is shared by both sides and kept when a side gets a new pane: a connect, a
 // disconnect and the drive command.
+// The view styles and the sort columns are one of four at a time: each set is an exclusive group,
+// which the menus draw as radio items, and the one checked is the pane's own — in the side's menu,
+// in its sort menu and in the toolbar's view menu alike.
+TEST_F(MainFrameKeys, ViewStylesAndSortColumnsAreRadioItems) {
+    Start();
+    // The menus list large icons, small icons, list, details: the list is the third.
+    m_pFrame->LeftPane()->SetViewStyle(FILEVIEW_ID_LIST);
+    const auto ExpectRadio = [](const QList<QAction*>& arrActions, int nChecked, const char* pszWhat) {
+        SCOPED_TRACE(pszWhat);
+        ASSERT_EQ(arrActions.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QAction* pAction = arrActions[i];
+            ASSERT_NE(pAction->actionGroup(), nullptr) << i;
+            EXPECT_EQ(pAction->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+            EXPECT_EQ(pAction->actionGroup(), arrActions[0]->actionGroup()) << i;
+            EXPECT_EQ(pAction->isChecked(), i == nChecked) << i;
+        }
+    };
+    const auto Commands = [&](std::initializer_list<const char*> arrNames) {
+        QList<QAction*> arrActions;
+        for (const char* pszName : arrNames)
+            arrActions.push_back(m_pFrame->Command(QLatin1String(pszName)));
+        return arrActions;
+    };
+    const QList<QAction*> arrStyles =
+        Commands({"leftLargeIconsCommand", "leftSmallIconsCommand", "leftListCommand", "leftDetailsCommand"});
+    const QList<QAction*> arrSorts =
+        Commands({"leftSort0Command", "leftSort1Command", "leftSort2Command", "leftSort3Command"});
+    ASSERT_NE(arrStyles[0], nullptr);
+    ASSERT_NE(arrSorts[0], nullptr);
+    for (QAction* pAction : arrStyles + arrSorts)
+        for (QObject* pObject : pAction->associatedObjects())
+            if (auto* pMenu = qobject_cast<QMenu*>(pObject))
+                emit pMenu->aboutToShow();
+    ExpectRadio(arrStyles, 2, "side menu");
+    ExpectRadio(arrSorts, m_pFrame->LeftPane()->m_nSortColumn, "sort menu");
+
+    ASSERT_EQ(m_pFrame->ActivePane(), m_pFrame->LeftPane()) << "the toolbar's menu is the active side's";
+    auto* pToolbarMenu = m_pFrame->findChild<QMenu*>(QStringLiteral("viewStyleMenu"));
+    ASSERT_NE(pToolbarMenu, nullptr);
+    emit pToolbarMenu->aboutToShow();
+    ExpectRadio(pToolbarMenu->actions(), 2, "toolbar menu");
+}
+
 TEST_F(MainFrameKeys, ReplacingAPaneKeepsTheSortDirection) {
     CPyftpdServer server;
     server.MakeFile("pub/a.txt", "a");
