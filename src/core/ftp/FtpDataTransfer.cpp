@@ -770,8 +770,7 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
     if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection())
         return false;
     // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
-    if (bAppend && nStartCount > 0 &&
-        (!pSource->Command("REST " + std::to_string(nStartCount), nCode) || nCode != 350)) {
+    if (bAppend && nStartCount > 0 && !pSource->Restart(nStartCount)) {
         pSource->CloseDataConnection();
         return false;
     }

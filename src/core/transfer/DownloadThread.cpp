@@ -226,38 +226,18 @@ CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, cons
     struct stat info {};
     if (stat(strLocal.c_str(), &info) != 0)
         return EDecision::Download;
-    std::uint64_t nLocalSize = static_cast<std::uint64_t>(info.st_size);
-    if (S_ISREG(info.st_mode) && nLocalSize < file.m_size) {
-        if (!m_pObserver)
-            return EDecision::Stop;
-        SResumeQuestion question{strName, FormatTextArgs(T::ResumeQuestion, {strName}), nLocalSize,
-                                 file.m_size, strLocal};
-        switch (m_pObserver->AskResume(question)) {
-        case EResumeAnswer::Yes:
-            return EDecision::Resume;
-        case EResumeAnswer::No:
-            return EDecision::Download;
-        case EResumeAnswer::Skip:
-            return EDecision::Skip;
-        case EResumeAnswer::Cancel:
-            return EDecision::Stop;
-        }
-    }
-    if (!m_bConfirmReplace)
+    CFileStatus existing;
+    existing.m_size = static_cast<std::uint64_t>(info.st_size);
+    existing.m_mtime = info.st_mtime;
+    switch (DecideAboutExisting(m_pObserver, m_bConfirmReplace, S_ISREG(info.st_mode) != 0, existing, file,
+                                strLocal, nFilesLeft, m_bReplaceAll)) {
+    case EExistingWay::Replace:
         return EDecision::Download;
-    if (!m_pObserver)
-        return EDecision::Stop;
-    SReplaceQuestion question{strName, nFilesLeft, DescribeForQuestion(nLocalSize, info.st_mtime),
-                              DescribeForQuestion(file.m_size, file.m_mtime), strLocal};
-    switch (m_pObserver->AskReplace(question)) {
-    case EReplaceAnswer::Yes:
-        return EDecision::Download;
-    case EReplaceAnswer::YesToAll:
-        m_bReplaceAll = true;
-        return EDecision::Download;
-    case EReplaceAnswer::No:
+    case EExistingWay::Resume:
+        return EDecision::Resume;
+    case EExistingWay::Skip:
         return EDecision::Skip;
-    case EReplaceAnswer::Cancel:
+    case EExistingWay::Stop:
         break;
     }
     return EDecision::Stop;

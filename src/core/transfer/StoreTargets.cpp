@@ -188,10 +188,11 @@ void CStoreTargets::Discard(CFtpConnectionEx& ftp, const std::string& strWritten
     ftp.Remove(strWritten);
 }
 
-CStoreTargets::EWay CStoreTargets::Decide(ITransferObserver* pObserver, bool bConfirmReplace, bool bCanResume,
-                                          const CFileStatus& existing, const CFileStatus& source,
-                                          const std::string& strPath, int nFilesLeft) {
-    if (m_bReplaceAll)
+EExistingWay DecideAboutExisting(ITransferObserver* pObserver, bool bConfirmReplace, bool bCanResume,
+                                 const CFileStatus& existing, const CFileStatus& source,
+                                 const std::string& strPath, int nFilesLeft, bool& bReplaceAll) {
+    using EWay = EExistingWay;
+    if (bReplaceAll)
         return EWay::Replace;
     const std::string strName = SplitAfterLastSlash(strPath).second;
     if (bCanResume && existing.m_size < source.m_size) {
@@ -220,7 +221,7 @@ CStoreTargets::EWay CStoreTargets::Decide(ITransferObserver* pObserver, bool bCo
     case EReplaceAnswer::Yes:
         return EWay::Replace;
     case EReplaceAnswer::YesToAll:
-        m_bReplaceAll = true;
+        bReplaceAll = true;
         return EWay::Replace;
     case EReplaceAnswer::No:
         return EWay::Skip;

@@ -19,6 +19,15 @@
 // "size KB (bytes)\r\ndate" of a file, as the replace question shows it.
 std::string DescribeForQuestion(std::uint64_t nSize, std::int64_t nTime);
 
+// What to do with a file that is at the target (strPath, a local path or a server's): the questions
+// every transfer asks. A shorter one may be resumed (where bCanResume), else it is to be replaced or
+// left; "yes to all" sets bReplaceAll, which then answers every later file. The caller holds the
+// job's lock: one question at a time. Without an observer nothing is replaced.
+enum class EExistingWay { Replace, Resume, Skip, Stop };
+EExistingWay DecideAboutExisting(ITransferObserver* pObserver, bool bConfirmReplace, bool bCanResume,
+                                 const CFileStatus& existing, const CFileStatus& source,
+                                 const std::string& strPath, int nFilesLeft, bool& bReplaceAll);
+
 class CStoreTargets {
 public:
     using TraceFn = std::function<void(ETraceKind eKind, const std::string& strText)>;
@@ -62,14 +71,14 @@ public:
     void Discard(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
                  bool bKeep);
 
-    // What to do with a file that is there: the same questions as a download asks about a local file.
-    // A shorter one may be resumed (where bCanResume), else it is to be replaced or left. The caller
-    // holds the job's lock: one question at a time, and "yes to all" holds for every lane. Without an
-    // observer nothing is replaced.
-    enum class EWay { Replace, Resume, Skip, Stop };
+    // DecideAboutExisting with the job's own "yes to all", which holds for every lane.
+    using EWay = EExistingWay;
     EWay Decide(ITransferObserver* pObserver, bool bConfirmReplace, bool bCanResume,
                 const CFileStatus& existing, const CFileStatus& source, const std::string& strPath,
-                int nFilesLeft);
+                int nFilesLeft) {
+        return DecideAboutExisting(pObserver, bConfirmReplace, bCanResume, existing, source, strPath,
+                                   nFilesLeft, m_bReplaceAll);
+    }
 
 private:
     TraceFn m_fnTrace;
