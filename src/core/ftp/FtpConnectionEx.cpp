@@ -524,21 +524,10 @@ void CFtpConnectionEx::AskFeatures() {
     // facts it sends already (RFC 3659 7.9): the permissions tell a read-only entry.
     std::string strFacts;
     bool bAskMode = false;
-    const std::string strOffered = m_features.Parameters("MLST");
-    for (std::size_t nStart = 0; nStart < strOffered.size();) {
-        std::size_t nEnd = strOffered.find(';', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = strOffered.size();
-        std::string_view strFact(strOffered.data() + nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        const bool bSent = strFact.ends_with('*');
-        if (bSent)
-            strFact.remove_suffix(1);
-        if (strFact.empty())
-            continue;
-        if (bSent)
-            strFacts.append(strFact).append(";");
-        else if (EqualsNoCaseAscii(strFact, "unix.mode"))
+    for (const CFtpFeatures::SMlstFact& fact : m_features.MlstFacts()) {
+        if (fact.bSent)
+            strFacts.append(fact.strName).append(";");
+        else if (EqualsNoCaseAscii(fact.strName, "unix.mode"))
             bAskMode = true;
     }
     if (bAskMode)

@@ -225,6 +225,24 @@ std::string CFtpFeatures::Parameters(std::string_view strName) const {
     return it == m_features.end() ? std::string() : it->second;
 }
 
+std::vector<CFtpFeatures::SMlstFact> CFtpFeatures::MlstFacts() const {
+    std::vector<SMlstFact> arrFacts;
+    const std::string strOffered = Parameters("MLST");
+    for (std::size_t nStart = 0; nStart < strOffered.size();) {
+        std::size_t nEnd = strOffered.find(';', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strOffered.size();
+        std::string_view strFact(strOffered.data() + nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        const bool bSent = strFact.ends_with('*');
+        if (bSent)
+            strFact.remove_suffix(1);
+        if (!strFact.empty())
+            arrFacts.push_back({std::string(strFact), bSent});
+    }
+    return arrFacts;
+}
+
 bool ParseSizeReply(std::string_view strReply, std::uint64_t& nSize) {
     std::string_view strText;
     if (!TextAfterCode(strReply, 213, strText))

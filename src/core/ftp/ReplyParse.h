@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Pure readers and writers of the FTP reply and argument texts the connection needs; no sockets.
 
@@ -46,6 +47,14 @@ public:
     bool Has(std::string_view strName) const { return m_features.find(strName) != m_features.end(); }
     // The parameter text of a feature; empty when it has none or is not listed.
     std::string Parameters(std::string_view strName) const;
+
+    // The facts MLST offers (RFC 3659 7.8: "type*;size*;unique;"), as sent, each with whether the
+    // server sends it now (the "*").
+    struct SMlstFact {
+        std::string strName;
+        bool bSent = false;
+    };
+    std::vector<SMlstFact> MlstFacts() const;
 
 private:
     std::map<std::string, std::string, std::less<>> m_features;

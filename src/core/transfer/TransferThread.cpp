@@ -4,6 +4,7 @@
 #include "ftp/ReplyParse.h"
 #include "ftp/SafeName.h"
 #include "transfer/TransferTexts.h"
+#include "util/StringUtil.h"
 #include "util/Wait.h"
 
 #include <sys/resource.h>
@@ -254,10 +255,10 @@ namespace {
 // Whether the server's MLST gives the "unique" fact (RFC 3659 7.5.2), which tells a folder reached
 // through a link from another one.
 bool OffersUniqueFact(const CFtpConnectionEx& ftp) {
-    std::string strFacts = ftp.Features().Parameters("MLST");
-    std::transform(strFacts.begin(), strFacts.end(), strFacts.begin(),
-                   [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
-    return strFacts.find("unique") != std::string::npos;
+    const std::vector<CFtpFeatures::SMlstFact> arrFacts = ftp.Features().MlstFacts();
+    return std::any_of(arrFacts.begin(), arrFacts.end(), [](const CFtpFeatures::SMlstFact& fact) {
+        return EqualsNoCaseAscii(fact.strName, "unique");
+    });
 }
 
 // Whether a link's target, read as a path from the folder that holds the link, is that folder or one

@@ -172,6 +172,18 @@ TEST(CFtpFeatures, NamesAndParametersOfTheListedLines) {
     EXPECT_FALSE(CFtpFeatures("211 No features").Has("NO"));
 }
 
+// MLST's facts, each with whether it is sent now: the "*" marks those; a last one without ";" counts.
+TEST(CFtpFeatures, MlstFactsWithWhetherTheyAreSent) {
+    const CFtpFeatures features("211-Features:\n MLST type*;Size*;unique;unix.mode;;modify*\n211 End");
+    std::vector<std::pair<std::string, bool>> arrFacts;
+    for (const CFtpFeatures::SMlstFact& fact : features.MlstFacts())
+        arrFacts.emplace_back(fact.strName, fact.bSent);
+    const std::vector<std::pair<std::string, bool>> arrExpected = {
+        {"type", true}, {"Size", true}, {"unique", false}, {"unix.mode", false}, {"modify", true}};
+    EXPECT_EQ(arrFacts, arrExpected);
+    EXPECT_TRUE(CFtpFeatures("211-Features:\n SIZE\n211 End").MlstFacts().empty());
+}
+
 TEST(ParseSizeAndMdtmReplies, ValuesOfTheirPositiveReplies) {
     std::uint64_t nSize = 7;
     EXPECT_TRUE(ParseSizeReply("213 5368709120", nSize));
