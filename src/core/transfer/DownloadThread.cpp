@@ -121,12 +121,18 @@ void CDownloadThread::DoTransfer() {
     m_entries.clear();
     first.strCurrentFolder.clear(); // collecting moved the connection about
     Collected(files);
+    if (m_bMove)
+        m_moved.Collected(files);
 
     // A selected folder always lands below the target, even when it holds a single file.
     m_bTargetIsFolder = PathExistsAs(m_strLocalFolder, true) || files.size() > 1 || bSelectedFolder;
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
         [this] { m_lanes.push_back(std::make_unique<SLane>()); }, [&](int nLane) { RunLane(nLane, files); });
+    RemoveMovedFolders(files, [&](const CFileStatus& folder) {
+        ReconnectIfLost(0);
+        return RemoveRemoteSource(first.connection, folder, folder.m_szFullName);
+    });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
 }
 
@@ -186,11 +192,17 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
         return true;
     }
     const int nBefore = FailuresOnThisThread();
-    DownloadFile(nLane, file, strLocal, eDecision);
+    const bool bPlaced = DownloadFile(nLane, file, strLocal, eDecision);
     const bool bFailed = FailuresOnThisThread() != nBefore;
     if (bFailed)
         NoteFailed(file);
     FileDone(file, nLane, !bFailed);
+    if (m_bMove && bPlaced && !bFailed && !IsCancelled()) {
+        const std::string strSource = file.m_szFullName.find('/') == std::string::npos
+                                          ? CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName)
+                                          : file.m_szFullName;
+        RemoveRemoteSource(m_lanes[static_cast<std::size_t>(nLane)]->connection, file, strSource);
+    }
     return true;
 }
 
@@ -255,7 +267,7 @@ void CDownloadThread::ReconnectIfLost(int nLane) {
         throw CJobFailure{Tx(T::DownloadCancelled)};
 }
 
-void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
+bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
                                    EDecision eDecision) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& connection = lane.connection;
@@ -288,7 +300,7 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             }
             lane.strCurrentFolder = strRemoteFolder;
         }
-        FirstLine(FormatTextArgs(T::CopyingFile, {strName}));
+        FirstLine(FormatTextArgs(FileLineText(), {strName}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
         ClearFailure(connection);
 
@@ -318,7 +330,7 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             if (IsCancelled()) {
                 if (!bInPlace)
                     RemovePartial(strLocal);
-                return;
+                return false;
             }
             if (!bInPlace)
                 KeepPartialIfAny(strLocal); // also should a new login fail
@@ -331,9 +343,9 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             if (!bInPlace && connection.LastLocalFileError() != 0)
                 RemovePartial(strLocal);
             ReportFailure(file.m_szFullName, NamingTheTarget(LastFailure(connection), strWritten, strLocal));
-            return;
+            return false;
         }
-        if (m_bVerify) {
+        if (Verifies()) {
             // The whole file is compared, also when only its end came now.
             SCheck check = CheckCopy(connection, strName, strWritten);
             check.strText = NamingTheTarget(check.strText, strWritten, strLocal);
@@ -348,7 +360,7 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
                     ++nAttempt;
                     continue;
                 }
-                return;
+                return false;
             }
         }
         if (m_bKeepTimes)
@@ -357,9 +369,12 @@ void CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             if (std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {
                 ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
                 unlink(strWritten.c_str());
+                unlink(PartialRecordPathOf(strLocal).c_str());
+                return false;
             }
             unlink(PartialRecordPathOf(strLocal).c_str());
         }
-        return;
+        return true;
     }
+    return false;
 }

@@ -49,8 +49,8 @@ private:
     bool HandleItem(int nLane, const CFileStatus& file, int nFilesLeft);
     // The files of the shared list, one after the other, on a lane of their own.
     void RunLane(int nLane, const CFileStatusArray& files);
-    // One file; failures are counted and the job goes on.
-    void DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal, EDecision eDecision);
+    // One file; failures are counted and the job goes on. True when the copy is in its place, checked.
+    bool DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal, EDecision eDecision);
     // The server file a listed file is, for the record of its partial copy.
     SPartialSource SourceOf(const CFileStatus& file) const;
     void ReconnectIfLost(int nLane);

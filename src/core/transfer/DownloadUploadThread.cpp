@@ -115,6 +115,8 @@ void CDownloadUploadThread::DoTransfer() {
     }
     m_entries.clear();
     Collected(files);
+    if (m_bMove)
+        m_moved.Collected(files);
     for (const CFileStatus& file : files)
         if (!(file.m_attribute & FILE_ATTRIBUTE_FOLDER))
             ++m_filesIn[SplitAfterLastSlash(file.m_szFullName).first];
@@ -127,6 +129,10 @@ void CDownloadUploadThread::DoTransfer() {
             m_lanes.back()->targetFolders.ForgetPlace();
         },
         [&](int nLane) { RunLane(nLane, files); });
+    RemoveMovedFolders(files, [&](const CFileStatus& folder) {
+        ReconnectIfLost(0);
+        return RemoveRemoteSource(first.source, folder, folder.m_szFullName);
+    });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strSourceHost}));
 }
 
@@ -178,6 +184,17 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     }
     if (!m_strTargetName.empty())
         strTarget = CollapseSlashes(m_strTargetFolder + "/" + m_strTargetName);
+    const std::string strSource = file.m_szFullName.find('/') == std::string::npos
+                                      ? CollapseSlashes(m_strSourceFolder + "/" + file.m_szFullName)
+                                      : file.m_szFullName;
+    if (m_bMove && strSource == strTarget && m_strSourceHost == m_strTargetHost &&
+        m_nSourcePort == m_nTargetPort) {
+        // A copy onto itself would leave nothing once the source is removed.
+        ReportFailure(strSource, Tx(T::SameSourceAndTarget));
+        NoteFailed(file);
+        FileDone(file, nLane, false);
+        return true;
+    }
     const int nBefore = FailuresOnThisThread();
     const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft);
     if (eCopied == ECopied::Stop)
@@ -191,6 +208,8 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         NoteFailed(file);
     FileDone(file, nLane, !bFailed);
     if (eCopied == ECopied::Copied) {
+        if (m_bMove && !IsCancelled())
+            RemoveRemoteSource(lane.source, file, strSource);
         file.m_szFullName = strTarget;
         NewEntry(file);
     }
@@ -268,7 +287,7 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
     bool bTriedAgain = false; // after a lost login, once
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
         enter();
-        FirstLine(FormatTextArgs(T::CopyingFile, {strSource}));
+        FirstLine(FormatTextArgs(FileLineText(), {strSource}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
         ClearFailure(target);
         // A copy found different goes again whole, resumed or not.
@@ -298,7 +317,7 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
             m_targets.Discard(target, strWritten, strTargetName, bKeep);
             return ECopied::Failed;
         }
-        if (m_bVerify && !IsCancelled()) {
+        if (Verifies() && !IsCancelled()) {
             const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strWritten),
                                                  strSource, nAttempt == kFileAttempts);
             if (eCheck == EAfterCheck::Again && !IsCancelled())

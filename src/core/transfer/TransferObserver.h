@@ -68,6 +68,9 @@ public:
     // A file or folder stored on the server (uploads, server-to-server copies); its name is the full
     // remote path, the rest is the source's.
     virtual void OnNewEntry(const CFileStatus& entry) { (void)entry; }
+    // A move removed the source of a file or folder once its copy was in place (a folder: once all of it
+    // went); its name is the full path on the source server. Not for local sources.
+    virtual void OnSourceRemoved(const CFileStatus& entry) { (void)entry; }
     // A file or folder the job could not copy, and why; it goes on with the others.
     virtual void OnFileFailed(const std::string& strName, const std::string& strReason) {
         (void)strName;

@@ -48,6 +48,20 @@ inline constexpr SText DownloadSkippedFiles{"檔案下載完成，略過 %d 個�
 inline constexpr SText UploadSkippedFiles{"檔案上傳完成，略過 %d 個檔案",
                                           "Upload finished, %d files skipped"};
 inline constexpr SText RelaySkippedFiles{"複製完成，略過 %d 個檔案", "Copy finished, %d files skipped"};
+// A move: each source goes once its copy is in place and checked; what failed keeps its source.
+inline constexpr SText Moving{"搬移...", "Moving..."};
+inline constexpr SText MovingFile{"正在搬移 '%s'", "Moving '%s'"};
+inline constexpr SText MoveComplete{"搬移完成", "Move complete"};
+inline constexpr SText MoveCancelled{"取消搬移", "Move cancelled"};
+inline constexpr SText MoveFailedFiles{"搬移完成，%d 個檔案失敗（保留其來源）",
+                                       "Move finished, %d files failed (their sources are kept)"};
+inline constexpr SText MoveSkippedFiles{"搬移完成，略過 %d 個檔案（保留其來源）",
+                                        "Move finished, %d files skipped (their sources are kept)"};
+inline constexpr SText SourceNotRemoved{"已複製，但無法刪除來源：%s",
+                                        "copied, but the source could not be removed: %s"};
+inline constexpr SText FolderKept{"資料夾未刪除：%s", "the folder stays: %s"};
+inline constexpr SText SameSourceAndTarget{"來源與目的地是同一個檔案",
+                                           "the source and the target are the same file"};
 inline constexpr SText FileFailed{"失敗：%s (%s)", "Failed: %s (%s)"};
 inline constexpr SText UnsafeName{"拒絕不安全的名稱：%s", "Refused an unsafe name: %s"};
 inline constexpr SText FolderLoop{"略過重複列出的資料夾：%s", "Skipped a folder listed again: %s"};

@@ -129,8 +129,10 @@ void CTransferThread::ApplyNice() {
 
 void CTransferThread::Run() {
     ApplyNice();
+    const SText& completion = m_bMove ? T::MoveComplete : CompletionText();
+    const SText& cancelled = m_bMove ? T::MoveCancelled : CancelText();
     if (IsCancelled()) {
-        m_strResult = Tx(CancelText());
+        m_strResult = Tx(cancelled);
         if (m_pObserver)
             m_pObserver->OnDone(m_strResult, false);
         return;
@@ -152,15 +154,17 @@ void CTransferThread::Run() {
         m_strResult = Tx(FtpTexts::ErrorOccurred);
     if (m_strResult.empty()) {
         if (IsCancelled()) {
-            m_strResult = Tx(CancelText());
+            m_strResult = Tx(cancelled);
         } else if (m_nFailed > 0) {
-            m_strResult = FormatTextArgs(FailedFilesText(), {std::to_string(m_nFailed)});
+            m_strResult =
+                FormatTextArgs(m_bMove ? T::MoveFailedFiles : FailedFilesText(), {std::to_string(m_nFailed)});
         } else if (m_nSkipped > 0) {
             // What the user declined is not a failure, nor a file copied.
-            m_strResult = FormatTextArgs(SkippedFilesText(), {std::to_string(m_nSkipped)});
+            m_strResult = FormatTextArgs(m_bMove ? T::MoveSkippedFiles : SkippedFilesText(),
+                                         {std::to_string(m_nSkipped)});
             m_bSucceeded = true;
         } else {
-            m_strResult = Tx(CompletionText());
+            m_strResult = Tx(completion);
             m_bSucceeded = true;
         }
     }
@@ -204,7 +208,7 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
     SetupConnection(ftp, nLane);
     ftp.SetSecurity(eSecurity, m_tls);
     ftp.SetCharset(eCharset, pNameFinding);
-    Caption(Tx(T::Copying));
+    Caption(Tx(m_bMove ? T::Moving : T::Copying));
     ShowProgress(0, nLane);
     SecondLine(std::string());
     int nAttempts = m_nRetries < 1 ? 1 : m_nRetries;
@@ -524,6 +528,7 @@ void CTransferThread::CopyRecordTo(CTransferThread& job) const {
     job.m_bVerify = m_bVerify;
     job.m_bKeepTimes = m_bKeepTimes;
     job.m_nParallel = m_nParallel;
+    job.m_bMove = m_bMove;
 }
 
 CFileStatusArray
@@ -548,6 +553,46 @@ CTransferThread::RetryEntries(const std::function<std::string(const std::string&
                            [&](const std::string& strFile) { return strFile.starts_with(strPrefix); });
     });
     return entries;
+}
+
+const SText& CTransferThread::FileLineText() const {
+    return m_bMove ? T::MovingFile : T::CopyingFile;
+}
+
+bool CTransferThread::RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatus& item,
+                                         const std::string& strPath) {
+    const bool bFolder = item.m_attribute & FILE_ATTRIBUTE_FOLDER;
+    if (!m_moved.RemovesItself(strPath)) {
+        m_moved.Gone(strPath); // it goes with the link it was reached through
+        return true;
+    }
+    ClearFailure(ftp);
+    // A link to a folder is removed as a link, as a delete does: what it points to stays.
+    const bool bRemoved = bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
+    if (!bRemoved) {
+        ReportFailure(strPath,
+                      FormatTextArgs(bFolder ? T::FolderKept : T::SourceNotRemoved, {LastFailure(ftp)}));
+        return false;
+    }
+    m_moved.Gone(strPath);
+    CFileStatus removed = item;
+    removed.m_szFullName = strPath;
+    std::lock_guard lock(m_mutex);
+    if (m_pObserver)
+        m_pObserver->OnSourceRemoved(removed);
+    return true;
+}
+
+void CTransferThread::RemoveMovedFolders(const CFileStatusArray& items,
+                                         const std::function<bool(const CFileStatus& folder)>& fnRemove) {
+    if (!m_bMove || IsCancelled())
+        return; // a cancelled move leaves the folders it did not finish
+    CFileStatusArray failed;
+    {
+        std::lock_guard lock(m_mutex);
+        failed = m_failed;
+    }
+    m_moved.RemoveFolders(items, failed, fnRemove);
 }
 
 void CTransferThread::NewEntry(const CFileStatus& entry) {

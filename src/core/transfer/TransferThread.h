@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpConnectionEx.h"
+#include "transfer/MovedSources.h"
 #include "transfer/TransferCheck.h"
 #include "transfer/TransferObserver.h"
 #include "util/Texts.h"
@@ -73,6 +74,12 @@ public:
     // others.
     int m_nParallel = 1;
     static constexpr int kMaxParallel = 16;
+    // A move: each file's source is removed once its copy is in place and checked (always checked,
+    // whatever m_bVerify says), and each folder once all of it went, deepest first. A file that
+    // failed, was skipped or cancelled keeps its source, and so do the folders above it. A local
+    // source goes as a delete removes it (a link as the link); a remote one with DELE or RMD on the
+    // job's login to the source.
+    bool m_bMove = false;
 
     // Starts the worker. False when no thread could be made.
     bool Start();
@@ -110,6 +117,20 @@ protected:
     virtual const SText& SkippedFilesText() const = 0;
     // Logs out of every connection of the job, in order.
     virtual void DisconnectAll() = 0;
+
+    // Whether each copy is checked: always for a move.
+    bool Verifies() const { return m_bVerify || m_bMove; }
+    // The progress line of a file.
+    const SText& FileLineText() const;
+    // A move: removes the source of a remote file or folder (a link to a folder as the link) at its
+    // full path on `ftp`, and tells the observer; false (reported as a failure) when the server
+    // refused.
+    bool RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatus& item, const std::string& strPath);
+    // A move: the folders of `items` whose content all went, removed deepest first by fnRemove.
+    void RemoveMovedFolders(const CFileStatusArray& items,
+                            const std::function<bool(const CFileStatus& folder)>& fnRemove);
+    // The sources of a move that went.
+    CMovedSources m_moved;
 
     // The attempts of one login. False when the job was cancelled meanwhile; throws the server's last
     // reply when the last attempt failed.

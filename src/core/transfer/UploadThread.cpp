@@ -5,7 +5,9 @@
 #include "util/LocalPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -94,6 +96,9 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
     if (!visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second)
         return true; // reached again through a link
     files.push_back(RecordOf(strFolder, folderInfo));
+    // A move removes a folder reached through a link as the link, and nothing below it one by one.
+    struct stat linkInfo {};
+    files.back().m_bLink = lstat(strFolder.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode);
 
     std::unique_ptr<DIR, int (*)(DIR*)> pDir(opendir(strFolder.c_str()), closedir);
     if (!pDir) {
@@ -172,6 +177,8 @@ void CUploadThread::DoTransfer() {
     }
     m_entries.clear();
     Collected(files);
+    if (m_bMove)
+        m_moved.Collected(files);
     for (const CFileStatus& file : files)
         if (!(file.m_attribute & FILE_ATTRIBUTE_FOLDER))
             ++m_filesIn[SplitAfterLastSlash(file.m_szFullName).first];
@@ -184,6 +191,7 @@ void CUploadThread::DoTransfer() {
             m_lanes.back()->folders.ForgetPlace();
         },
         [&](int nLane) { RunLane(nLane, files); });
+    RemoveMovedFolders(files, [&](const CFileStatus& folder) { return RemoveLocalSource(folder); });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
 }
 
@@ -229,9 +237,30 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
         NoteFailed(file);
     FileDone(file, nLane, !bFailed);
     if (eStored == EStored::Stored) {
+        if (m_bMove && !IsCancelled())
+            RemoveLocalSource(file);
         file.m_szFullName = strRemote;
         NewEntry(file);
     }
+    return true;
+}
+
+bool CUploadThread::RemoveLocalSource(const CFileStatus& item) {
+    const std::string& strPath = item.m_szFullName;
+    if (!m_moved.RemovesItself(strPath)) {
+        m_moved.Gone(strPath); // it goes with the link it was reached through
+        return true;
+    }
+    const bool bFolder = (item.m_attribute & FILE_ATTRIBUTE_FOLDER) && !item.m_bLink;
+    // As a delete removes it: a link as the link, a folder only when empty; gone already is gone.
+    if (unlinkat(AT_FDCWD, strPath.c_str(), bFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+        const int nError = errno;
+        ReportFailure(strPath, FormatTextArgs(item.m_attribute & FILE_ATTRIBUTE_FOLDER ? T::FolderKept
+                                                                                       : T::SourceNotRemoved,
+                                              {ErrorText(nError)}));
+        return false;
+    }
+    m_moved.Gone(strPath);
     return true;
 }
 
@@ -289,7 +318,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
     bool bTriedAgain = false; // after a lost login, once
     for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
         enter();
-        FirstLine(FormatTextArgs(T::CopyingFile, {strLocal}));
+        FirstLine(FormatTextArgs(FileLineText(), {strLocal}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
         ClearFailure(connection);
         // A copy found different goes again whole, resumed or not.
@@ -316,7 +345,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             m_targets.Discard(connection, strWritten, strName, bKeep);
             return EStored::Failed;
         }
-        if (m_bVerify && !IsCancelled()) {
+        if (Verifies() && !IsCancelled()) {
             const EAfterCheck eCheck =
                 TakeCheck(CheckCopy(connection, strWritten, strLocal), strLocal, nAttempt == kFileAttempts);
             if (eCheck == EAfterCheck::Again && !IsCancelled())

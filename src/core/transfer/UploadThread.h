@@ -58,6 +58,9 @@ private:
     enum class EStored { Stored, Skipped, Failed, Stop };
     EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft);
     void ReconnectIfLost(int nLane);
+    // A move: the local source of a file or folder that went, removed as a delete removes it; false
+    // (reported as a failure) when it stays.
+    bool RemoveLocalSource(const CFileStatus& item);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
     std::string m_strBase;                       // the local folder the remote paths are taken below
