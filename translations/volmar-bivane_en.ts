@@ -1646,6 +1646,18 @@ Transfers</translation>
         <source>%1（%2 個項目）</source>
         <translation>%1 (%2 items)</translation>
     </message>
+    <message>
+        <source>搬移（下載）</source>
+        <translation>Move (download)</translation>
+    </message>
+    <message>
+        <source>搬移（上傳）</source>
+        <translation>Move (upload)</translation>
+    </message>
+    <message>
+        <source>伺服器間搬移</source>
+        <translation>Server to server move</translation>
+    </message>
 </context>
 <context>
     <name>CTransferListPanel</name>

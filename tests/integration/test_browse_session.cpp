@@ -347,6 +347,55 @@ TEST_F(BrowseSessionPyftpd, MakesRenamesAndDeletesTrees) {
     EXPECT_EQ(Names(listed.arrEntries), (std::set<std::string>{"keep.txt", "new", "renamed.txt"}));
 }
 
+// A Move on the server: into a folder the target names (relative or from the root), into one its
+// "/" asks for (made), to a new path for one entry; never over a name the destination has, and the
+// session is back in its folder after each one.
+TEST_F(BrowseSessionPyftpd, MovesOnTheServerWithoutReplacingAnything) {
+    for (const char* pszName : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "clash.txt"})
+        m_server.MakeFile(std::string("pub/") + pszName, pszName);
+    m_server.MakeFile("pub/sub/clash.txt", "the one there");
+    m_server.MakeFolder("abs");
+    StartServer();
+    ASSERT_TRUE(m_session.Start());
+    ASSERT_TRUE(m_recorder.Result(Connect("/pub")).Succeeded());
+
+    struct SCase {
+        const char* pszName;
+        std::vector<const char*> arrEntries;
+        const char* pszTarget;
+        std::vector<std::string> arrMoved; // paths below the root the entries have afterwards
+        std::size_t nFailed;
+    };
+    const SCase cases[] = {
+        {"into a folder named", {"a.txt"}, "sub", {"pub/sub/a.txt"}, 0},
+        {"into a folder from the root, made",
+         {"b.txt", "c.txt"},
+         "/abs/new/",
+         {"abs/new/b.txt", "abs/new/c.txt"},
+         0},
+        {"to a new path", {"d.txt"}, "sub/renamed.txt", {"pub/sub/renamed.txt"}, 0},
+        {"onto a name there", {"clash.txt", "e.txt"}, "sub/", {"pub/clash.txt", "pub/sub/e.txt"}, 1},
+        {"onto a file there", {"clash.txt"}, "/pub/sub/e.txt", {"pub/clash.txt"}, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFileStatusArray entries;
+        for (const char* pszEntry : c.arrEntries)
+            entries.push_back(Entry(pszEntry, false));
+        const SBrowseResult result = m_recorder.Result(m_session.Move(entries, c.pszTarget));
+        EXPECT_EQ(result.arrFailures.size(), c.nFailed) << result.strText;
+        EXPECT_EQ(result.Succeeded(), c.nFailed == 0);
+        for (const std::string& strMoved : c.arrMoved)
+            EXPECT_TRUE(fs::exists(m_server.PathOf(strMoved))) << strMoved;
+        // The next relative name still means the folder shown.
+        const SBrowseResult listed = m_recorder.Result(m_session.Browse("."));
+        EXPECT_EQ(listed.strFolder, "/pub");
+    }
+    EXPECT_EQ(m_server.ReadFile("pub/sub/clash.txt"), "the one there");
+    EXPECT_EQ(m_server.ReadFile("pub/sub/e.txt"), "e.txt");
+    EXPECT_EQ(m_server.ReadFile("pub/clash.txt"), "clash.txt");
+}
+
 // A Delete of a folder (F8 in the pane) removes a link in its tree as a link, also where the machine
 // listing calls the link a folder: the folder it points to, outside the tree, keeps its files.
 TEST_F(BrowseSessionPyftpd, DeletesATreeWithoutFollowingItsLinks) {

@@ -49,6 +49,12 @@ std::string NormalizedPath(std::string strPath) {
 }
 
 // A name a Delete may send: no part of it is "." or "..", and it is not the root itself.
+// The part of a path after its last "/".
+std::string SplitLast(const std::string& strPath) {
+    const std::size_t nSlash = strPath.rfind('/');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
 bool IsDeletableName(const std::string& strName) {
     return IsSafeRelativePath(strName) && strName.find_first_not_of('/') != std::string::npos;
 }
@@ -162,6 +168,14 @@ std::uint64_t CFtpBrowseSession::Rename(const std::string& strFrom, const std::s
     request.eKind = EBrowseRequest::Rename;
     request.strA = strFrom;
     request.strB = strTo;
+    return Queue(std::move(request));
+}
+
+std::uint64_t CFtpBrowseSession::Move(const CFileStatusArray& entries, const std::string& strTarget) {
+    SRequest request;
+    request.eKind = EBrowseRequest::Move;
+    request.strA = strTarget;
+    request.arrEntries = entries;
     return Queue(std::move(request));
 }
 
@@ -349,6 +363,9 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
         break;
     case EBrowseRequest::Delete:
         DoDelete(request, result);
+        return;
+    case EBrowseRequest::Move:
+        DoMove(request, result);
         return;
     case EBrowseRequest::Fetch:
         DoFetch(request, result);
@@ -602,6 +619,88 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
     } else {
         result.strText = FormatTextArgs(B::ItemsNotDeleted, {std::to_string(result.arrFailures.size())});
     }
+}
+
+bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names) {
+    ResetFailure();
+    if (!m_pFtp->SetCurrentDirectory(strFolder))
+        return false;
+    const bool bListed = m_pFtp->List() || m_pFtp->LastListCompleted();
+    for (const CFileStatus& entry : m_pFtp->Entries())
+        names.insert(entry.m_szFullName);
+    if (!m_pFtp->SetCurrentDirectory(m_strFolder)) {
+        // Relative names of later requests must not land elsewhere: the next one logs in again, to
+        // the folder shown.
+        if (m_pFtp->IsConnected())
+            m_pFtp->Disconnect();
+        return false;
+    }
+    return bListed;
+}
+
+void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
+    std::string strTarget = request.strA;
+    bool bInto = !strTarget.empty() && strTarget.back() == '/';
+    while (strTarget.size() > 1 && strTarget.back() == '/')
+        strTarget.pop_back();
+    const auto failAll = [&](const std::string& strReason) {
+        for (const CFileStatus& entry : request.arrEntries)
+            result.arrFailures.push_back({entry.m_szFullName, strReason});
+        result.strText = strReason;
+    };
+    // The server tells a folder by letting the session in; what it holds is what must not be
+    // replaced.
+    std::set<std::string> taken;
+    if (NamesIn(strTarget, taken)) {
+        bInto = true;
+    } else if (!m_pFtp->IsConnected()) {
+        return failAll(FailureReason());
+    } else if (bInto || request.arrEntries.size() > 1) {
+        ResetFailure();
+        if (!m_pFtp->CreateDirectory(strTarget))
+            return failAll(FailureReason());
+        bInto = true;
+    } else {
+        // A new path for the one entry: its folder must be readable, and the name free there.
+        const std::size_t nSlash = strTarget.rfind('/');
+        const std::string strFolder = nSlash == std::string::npos ? m_strFolder
+                                      : nSlash == 0               ? std::string("/")
+                                                                  : strTarget.substr(0, nSlash);
+        if (!NamesIn(strFolder, taken))
+            return failAll(m_pFtp->IsConnected() ? FormatText(B::TargetNotListed, strFolder)
+                                                 : FailureReason());
+    }
+    result.strFolder = strTarget;
+    for (const CFileStatus& entry : request.arrEntries) {
+        const std::string& strName = entry.m_szFullName;
+        if (m_requestToken.stop_requested())
+            return;
+        if (!IsDeletableName(strName)) {
+            std::string strReason = FormatText(B::RefusedName, strName);
+            Report([&] { m_observer.OnError(strReason); });
+            result.arrFailures.push_back({strName, strReason});
+            continue;
+        }
+        const std::string strNewName = bInto ? SplitLast(strName) : SplitLast(strTarget);
+        const std::string strTo = bInto ? (strTarget == "/" ? "/" : strTarget + "/") + strName : strTarget;
+        if (taken.contains(strNewName)) {
+            std::string strReason = FormatText(B::ExistsAtTarget, strTo);
+            Report([&] { m_observer.OnError(strReason); });
+            result.arrFailures.push_back({strName, strReason});
+            continue;
+        }
+        ResetFailure();
+        if (m_pFtp->Rename(strName, strTo)) {
+            result.arrDone.push_back(strName);
+            taken.insert(strNewName);
+        } else {
+            result.arrFailures.push_back({strName, FailureReason()});
+        }
+    }
+    if (result.arrFailures.empty())
+        result.eOutcome = EBrowseOutcome::Succeeded;
+    else
+        result.strText = FormatTextArgs(B::ItemsNotMoved, {std::to_string(result.arrFailures.size())});
 }
 
 FtpProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes) {

@@ -11,13 +11,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 // What a request of a browsing session asks for.
-enum class EBrowseRequest { Connect, Browse, MakeFolder, Rename, Delete, Fetch, Store, Disconnect };
+enum class EBrowseRequest { Connect, Browse, MakeFolder, Rename, Delete, Fetch, Store, Disconnect, Move };
 
 // How a request ended.
 enum class EBrowseOutcome {
@@ -42,6 +43,8 @@ struct SBrowseItemFailure {
 //   has strSystemType, and strWarning tells why its initial folder was refused (the server's current
 //   folder was shown instead).
 // - Delete: arrDone the names deleted, arrFailures those that were not (the others were still tried).
+// - Move: the same for the names moved; strFolder is the folder they went into (the target's own
+//   path for a rename).
 // - Fetch and Store: nBytes the bytes moved.
 struct SBrowseResult {
     std::uint64_t nId = 0;
@@ -128,6 +131,11 @@ public:
     std::uint64_t Browse(const std::string& strPath);
     std::uint64_t MakeFolder(const std::string& strName);
     std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
+    // Moves entries of the current folder on the server (RNFR/RNTO): into strTarget when it ends in "/"
+    // or names a folder there (made when it is missing and ends in "/" or several entries go), else
+    // the one entry gets strTarget as its new path. Relative targets are taken in the current folder.
+    // A name the destination has already is refused, never replaced.
+    std::uint64_t Move(const CFileStatusArray& entries, const std::string& strTarget);
     // Files (m_attribute without FILE_ATTRIBUTE_FOLDER) with DELE, folders with their whole tree.
     std::uint64_t Delete(const CFileStatusArray& entries);
     // Downloads one file (binary) to strLocalPath; nSize is the total its progress is counted against.
@@ -192,6 +200,10 @@ private:
     // it told is remembered for the login's server).
     void MarkFolderLinks(SBrowseResult& result);
     void DoDelete(const SRequest& request, SBrowseResult& result);
+    void DoMove(const SRequest& request, SBrowseResult& result);
+    // The names a folder holds (listed there, then back in the folder shown); false when it cannot be
+    // entered or listed.
+    bool NamesIn(const std::string& strFolder, std::set<std::string>& names);
     void DoFetch(const SRequest& request, SBrowseResult& result);
     void DoStore(const SRequest& request, SBrowseResult& result);
     bool Login(CFtpConnectionEx& ftp);

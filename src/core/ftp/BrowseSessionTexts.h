@@ -15,6 +15,9 @@ inline constexpr SText ConnectionLost{"與伺服器間之連線已中斷，請�
                                       "The connection with the server was lost; connect again"};
 inline constexpr SText Superseded{"已由較新的資料夾變更取代", "Replaced by a newer change of folder"};
 inline constexpr SText ItemsNotDeleted{"%d 個項目無法刪除", "%d items could not be deleted"};
+inline constexpr SText ItemsNotMoved{"%d 個項目無法搬移", "%d items could not be moved"};
+inline constexpr SText ExistsAtTarget{"目的地已有 %s，未搬移", "%s is there already; not moved"};
+inline constexpr SText TargetNotListed{"無法讀取目的地資料夾 %s", "Cannot read the target folder %s"};
 inline constexpr SText RefusedName{"拒絕不安全的名稱：%s", "Refused an unsafe name: %s"};
 
 } // namespace BrowseSessionTexts

@@ -54,6 +54,7 @@ QString WithSelection(const QString& strFolder, const CFileStatusArray& entries)
 // Where the job's files come from and go to, read off its record.
 STransferDescription Describe(ETransferKind eKind, const CTransferThread& thread) {
     STransferDescription description;
+    description.bMove = thread.m_bMove;
     switch (eKind) {
     case ETransferKind::Download:
         description.strSource = WithSelection(
@@ -162,6 +163,9 @@ public:
     }
     void OnNewEntry(const CFileStatus& entry) override {
         Post([pJob = m_pJob, entry] { pJob->OnNewEntry(entry); });
+    }
+    void OnSourceRemoved(const CFileStatus& entry) override {
+        Post([pJob = m_pJob, entry] { pJob->OnSourceRemoved(entry); });
     }
     void OnFileFailed(const std::string& strName, const std::string& strReason) override {
         Post([pJob = m_pJob, strN = Utf8(strName), strR = Utf8(strReason)] {
@@ -375,6 +379,17 @@ void CTransferJob::OnNewEntry(const CFileStatus& entry) {
         nPort = pRelay->m_nTargetPort;
     }
     emit CTransferJobs::Instance().NewEntry(strHost, nPort, entry);
+}
+
+void CTransferJob::OnSourceRemoved(const CFileStatus& entry) {
+    // The server the entry came from: a download's own, a server-to-server move's source.
+    QString strHost = Utf8(m_pThread->m_strHost);
+    int nPort = m_pThread->m_nPort;
+    if (auto* pRelay = dynamic_cast<CDownloadUploadThread*>(m_pThread.get())) {
+        strHost = Utf8(pRelay->m_strSourceHost);
+        nPort = pRelay->m_nSourcePort;
+    }
+    emit CTransferJobs::Instance().SourceRemoved(strHost, nPort, entry);
 }
 
 void CTransferJob::OnDone(const QString& strResult, bool bSuccess) {

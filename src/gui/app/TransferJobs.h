@@ -49,6 +49,8 @@ struct STransferDescription {
     QString strTarget;
     // The target folder as the address bar takes it: a local path or an ftp:// address.
     QString strTargetLocation;
+    // The sources go once their copies are in place.
+    bool bMove = false;
 };
 
 // One running job seen from the window thread: the worker (a download, upload or server-to-server
@@ -108,6 +110,7 @@ private:
     void OnTrace(ETraceKind eKind, const QString& strText);
     void OnFileFailed(const QString& strName, const QString& strReason);
     void OnNewEntry(const CFileStatus& entry);
+    void OnSourceRemoved(const CFileStatus& entry);
     void OnDone(const QString& strResult, bool bSuccess);
     // The worker's wait for an answer ends with this one.
     void Answer(int nAnswer);
@@ -188,6 +191,9 @@ signals:
     // A job stored an entry on a server (uploads, server-to-server copies): for the FTP pane that shows
     // that server's folder now. The entry's name is its full remote path.
     void NewEntry(const QString& strHost, int nPort, const CFileStatus& entry);
+    // A move removed a source on a server (downloads, server-to-server moves): for the FTP pane that
+    // shows it. The entry's name is its full remote path.
+    void SourceRemoved(const QString& strHost, int nPort, const CFileStatus& entry);
     void JobAdded(CTransferJob* pJob);
     void JobStarted(CTransferJob* pJob);
     // The order of the waiting jobs changed.

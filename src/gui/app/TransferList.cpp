@@ -34,14 +34,14 @@ QString DurationText(double dSeconds) {
         .arg(nSeconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString DirectionText(ETransferKind eKind) {
+QString DirectionText(ETransferKind eKind, bool bMove) {
     switch (eKind) {
     case ETransferKind::Download:
-        return CTransferListModel::tr("下載");
+        return bMove ? CTransferListModel::tr("搬移（下載）") : CTransferListModel::tr("下載");
     case ETransferKind::Upload:
-        return CTransferListModel::tr("上傳");
+        return bMove ? CTransferListModel::tr("搬移（上傳）") : CTransferListModel::tr("上傳");
     case ETransferKind::Relay:
-        return CTransferListModel::tr("伺服器間複製");
+        return bMove ? CTransferListModel::tr("伺服器間搬移") : CTransferListModel::tr("伺服器間複製");
     }
     return {};
 }
@@ -122,7 +122,7 @@ QVariant CTransferListModel::data(const QModelIndex& index, int nRole) const {
     const bool bRunning = row.eState == EJobState::Running;
     switch (index.column()) {
     case Direction:
-        return DirectionText(row.eKind);
+        return DirectionText(row.eKind, row.bMove);
     case Source:
         return row.strSource;
     case Target:
@@ -158,7 +158,8 @@ QStringList CTransferListModel::WidestTexts(int nColumn) {
     switch (nColumn) {
     case Direction:
         for (ETransferKind eKind : {ETransferKind::Download, ETransferKind::Upload, ETransferKind::Relay})
-            arrTexts.append(DirectionText(eKind));
+            for (bool bMove : {false, true})
+                arrTexts.append(DirectionText(eKind, bMove));
         break;
     case State:
         for (EJobState eState : {EJobState::Waiting, EJobState::Connecting, EJobState::Running,
@@ -222,6 +223,7 @@ void CTransferListModel::OnJobAdded(CTransferJob* pJob) {
     row.pJob = pJob;
     row.eKind = pJob->Kind();
     const STransferDescription& description = pJob->Description();
+    row.bMove = description.bMove;
     row.strSource = description.strSource;
     row.strTarget = description.strTarget;
     row.strTargetLocation = description.strTargetLocation;

@@ -25,6 +25,7 @@ class QTimer;
 struct STransferRow {
     QPointer<CTransferJob> pJob; // null once the job has ended
     ETransferKind eKind = ETransferKind::Download;
+    bool bMove = false;
     QString strSource;
     QString strTarget;
     // The target folder as the address bar takes it: a local path or an ftp:// address.

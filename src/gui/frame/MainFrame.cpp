@@ -574,11 +574,12 @@ void CMainFrame::InstallPane(int iSide, CPaneFrame* pFrame) {
             if (pShell == m_pActive)
                 UpdateLocation();
         });
-        // A copy to an FTP location goes to the FTP pane on the other side, whichever it is then.
-        connect(pShell, &CShellView::UploadRequested, this, [pShell](const QStringList& arrPaths) {
-            if (auto* pFtp = qobject_cast<CFtpView*>(pShell->OtherPane()))
-                pFtp->StartUpload(arrPaths);
-        });
+        // A copy or move to an FTP location goes to the FTP pane on the other side, whichever it is then.
+        connect(pShell, &CShellView::UploadRequested, this,
+                [pShell](const QStringList& arrPaths, bool bMove) {
+                    if (auto* pFtp = qobject_cast<CFtpView*>(pShell->OtherPane()))
+                        pFtp->StartUpload(arrPaths, bMove);
+                });
     } else if (auto* pFtp = qobject_cast<CFtpView*>(pPane)) {
         connect(pFtp, &CFtpView::LocationChanged, this, [this, pFtp] {
             if (pFtp == m_pActive)

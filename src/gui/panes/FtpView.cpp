@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -212,6 +213,8 @@ CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
 
     // Files stored by any job on the server this pane shows.
     connect(&CTransferJobs::Instance(), &CTransferJobs::NewEntry, this, &CFtpView::OnNewEntry);
+    // Sources a move removed from the server this pane shows.
+    connect(&CTransferJobs::Instance(), &CTransferJobs::SourceRemoved, this, &CFtpView::OnSourceRemoved);
 }
 
 void CFtpView::CreateActions() {
@@ -442,6 +445,7 @@ void CFtpView::OnRequestDone(const SBrowseResult& result) {
     const QString strName = TakeFrom(m_mapNewFolders, result.nId);
     const std::pair<QString, QString> rename = TakeFrom(m_mapRenames, result.nId);
     const bool bDelete = m_setDeletes.erase(result.nId) != 0;
+    const bool bMove = m_setMoves.erase(result.nId) != 0;
     const bool bFetch = m_mapFetches.contains(result.nId);
     SFetch fetch = TakeFrom(m_mapFetches, result.nId);
     if (result.nId < m_nConnectId)
@@ -496,6 +500,10 @@ void CFtpView::OnRequestDone(const SBrowseResult& result) {
     case EBrowseRequest::Delete:
         if (bDelete)
             OnDeleteDone(result);
+        break;
+    case EBrowseRequest::Move:
+        if (bMove)
+            OnMoveDone(result);
         break;
     case EBrowseRequest::Fetch:
         if (bFetch)
@@ -599,8 +607,14 @@ CFileStatusArray CFtpView::SelectedEntries(QString* pText) const {
 
 namespace {
 
+bool IsFileUrl(const QString& strTarget) {
+    return strTarget.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
+}
+
 // A local folder typed by the user: "~" is the home folder, and a relative path is taken there too.
 QString LocalTargetFolder(const QString& strTarget) {
+    if (IsFileUrl(strTarget))
+        return QDir::cleanPath(QUrl(strTarget.trimmed()).toLocalFile());
     QString strPath = ExpandHomeFolder(strTarget.trimmed());
     if (!QDir::isAbsolutePath(strPath))
         strPath = QDir::home().absoluteFilePath(strPath);
@@ -651,17 +665,34 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
         strTo = strTo.trimmed();
         if (strTo.isEmpty())
             return;
-        // A path is where copies go (the remote files stay); a bare name renames the first entry here.
-        if (strTo.contains(QLatin1Char('/'))) {
-            CopyTo();
+        // To another server or the local disk the files are copied, and each source removed once its
+        // copy is in place and checked. Any other target is a path on this server, "/" or not.
+        if (IsServerTarget(strTo)) {
+            if (auto* pOther = qobject_cast<CFtpView*>(OtherPane()))
+                pOther->StartRelay(*this, m_strPath, jobs, true);
+            return;
+        }
+        if (IsLocalTarget(strTo)) {
+            StartDownload(jobs, LocalTargetFolder(strTo), true);
             return;
         }
         const QString strFrom = Utf8(jobs.front().m_szFullName);
-        if (strTo == strFrom)
+        const CFileItem* pNamed =
+            strTo.contains(QLatin1Char('/')) ? nullptr : Model()->ItemAt(Model()->FindItem(strTo));
+        if (jobs.size() == 1 && !strTo.contains(QLatin1Char('/')) &&
+            (pNamed == nullptr || !pNamed->m_bFolder)) {
+            // A new name here.
+            if (strTo == strFrom)
+                return;
+            if (const std::uint64_t nId = m_pSession->Rename(strFrom.toStdString(), strTo.toStdString())) {
+                AddPending(nId, EBrowseRequest::Rename);
+                m_mapRenames[nId] = {strFrom, strTo};
+            }
             return;
-        if (const std::uint64_t nId = m_pSession->Rename(strFrom.toStdString(), strTo.toStdString())) {
-            AddPending(nId, EBrowseRequest::Rename);
-            m_mapRenames[nId] = {strFrom, strTo};
+        }
+        if (const std::uint64_t nId = m_pSession->Move(jobs, strTo.toStdString())) {
+            AddPending(nId, EBrowseRequest::Move);
+            m_setMoves.insert(nId);
         }
         break;
     }
@@ -694,6 +725,29 @@ void CFtpView::OnDeleteDone(const SBrowseResult& result) {
     for (const SBrowseItemFailure& failure : result.arrFailures)
         AddTraceLine(TRACELINE_ERROR,
                      QStringLiteral("!! %1: %2").arg(Utf8(failure.strName), Utf8(failure.strReason)));
+}
+
+bool CFtpView::IsLocalTarget(const QString& strTarget) const {
+    if (strTarget.startsWith(QLatin1Char('~')) || IsFileUrl(strTarget))
+        return true;
+    // The other pane's folder, or one below it, when that pane is a local one.
+    const CFileView* pOther = OtherPane();
+    if (pOther == nullptr || qobject_cast<const CFtpView*>(pOther) != nullptr ||
+        !QDir::isAbsolutePath(strTarget))
+        return false;
+    const QString strOther = QDir::cleanPath(pOther->GetLocation());
+    const QString strPath = QDir::cleanPath(strTarget);
+    return strPath == strOther ||
+           strPath.startsWith(strOther == QLatin1String("/") ? strOther : strOther + QLatin1Char('/'));
+}
+
+void CFtpView::OnMoveDone(const SBrowseResult& result) {
+    for (const SBrowseItemFailure& failure : result.arrFailures)
+        AddTraceLine(TRACELINE_ERROR,
+                     QStringLiteral("!! %1: %2").arg(Utf8(failure.strName), Utf8(failure.strReason)));
+    // The rows that left, and a folder made for them, come with the next listing.
+    if (!result.arrDone.empty())
+        Refresh();
 }
 
 void CFtpView::OnNewFolder() {
@@ -900,36 +954,39 @@ CTransferJob* CFtpView::StartJob(ETransferKind eKind, std::unique_ptr<CTransferT
     return CTransferJobs::Instance().Start(eKind, std::move(pThread), this, bModal);
 }
 
-bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder) {
-    return StartDownloadFrom(m_strPath, jobs, strLocalFolder);
+bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder, bool bMove) {
+    return StartDownloadFrom(m_strPath, jobs, strLocalFolder, bMove);
 }
 
 bool CFtpView::StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
-                                 const QString& strLocalFolder) {
+                                 const QString& strLocalFolder, bool bMove) {
     auto pThread = std::make_unique<CDownloadThread>();
     FillJob(*pThread, strRemoteFolder);
     pThread->m_entries = jobs;
     pThread->m_strLocalFolder = strLocalFolder.toStdString();
+    pThread->m_bMove = bMove;
     return StartJob(ETransferKind::Download, std::move(pThread)) != nullptr;
 }
 
-bool CFtpView::StartUpload(const CFileStatusArray& jobs) {
+bool CFtpView::StartUpload(const CFileStatusArray& jobs, bool bMove) {
     auto pThread = std::make_unique<CUploadThread>();
     FillJob(*pThread, m_strPath);
     pThread->m_entries = jobs;
+    pThread->m_bMove = bMove;
     return StartJob(ETransferKind::Upload, std::move(pThread)) != nullptr;
 }
 
-bool CFtpView::StartUpload(const QStringList& arrLocalPaths) {
+bool CFtpView::StartUpload(const QStringList& arrLocalPaths, bool bMove) {
     CFileStatusArray jobs;
     for (const QString& strPath : arrLocalPaths)
         jobs.push_back(LocalEntryOf(strPath));
-    return !jobs.empty() && StartUpload(jobs);
+    return !jobs.empty() && StartUpload(jobs, bMove);
 }
 
 bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder,
-                          const CFileStatusArray& jobs) {
+                          const CFileStatusArray& jobs, bool bMove) {
     auto pThread = std::make_unique<CDownloadUploadThread>();
+    pThread->m_bMove = bMove;
     FillJob(*pThread, m_strPath);
     pThread->m_strTargetHost = m_strHost.toStdString();
     pThread->m_strTargetUser = m_strUser.toStdString();
@@ -1028,6 +1085,16 @@ void CFtpView::OnNewEntry(const QString& strHost, int nPort, const CFileStatus& 
     const bool bFolder = row.m_attribute & FILE_ATTRIBUTE_FOLDER;
     if (UpdateEntry(strName, strName, bFolder ? -1 : static_cast<std::int64_t>(row.m_size), &row.m_mtime) < 0)
         AddEntry(row);
+}
+
+void CFtpView::OnSourceRemoved(const QString& strHost, int nPort, const CFileStatus& entry) {
+    if (!m_bConnected || strHost != m_strHost || nPort != m_nPort)
+        return;
+    const QString strPath = Utf8(entry.m_szFullName);
+    const qsizetype iSlash = strPath.lastIndexOf(QLatin1Char('/'));
+    const QString strFolder = iSlash <= 0 ? QStringLiteral("/") : strPath.left(iSlash);
+    if (iSlash >= 0 && strFolder == CleanRemotePath(m_strPath))
+        RemoveEntry(strPath.mid(iSlash + 1));
 }
 
 CFtpDragData* CFtpView::MakeDragData() {

@@ -94,9 +94,11 @@ public:
     // file is downloaded to a temporary copy and opened with the desktop's program.
     void OpenSelectedItem() override;
     // Copy: a download into the local folder strTarget, or, for an "ftp://" target, a server-to-server
-    // copy into the other pane's folder when that is an FTP pane. Move: a target with "/" is taken as
-    // a copy's (the remote files stay); one without is the new name of the first selected row. Delete:
-    // the selection, after the question when ConfirmDelete is on.
+    // copy into the other pane's folder when that is an FTP pane. Move: to the same places, a copy
+    // whose sources go as their copies are checked, when the target is an "ftp://" one or a local one
+    // (IsLocalTarget); any other is a path on this server: a new name, or the folder the rows go
+    // into when it names one, ends in "/" or several rows go. Delete: the selection, after the
+    // question when ConfirmDelete is on.
     void FileOperation(int nOp, const QString& strTarget, bool bConfirm) override;
 
     // F4: the first selected file through a temporary copy, with the user's editor.
@@ -109,13 +111,18 @@ public:
 
     // The jobs, started with this pane's login and folder; they belong to the application's job list
     // and report back here while the pane exists. False when the job could not be started.
-    bool StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder);
+    // With bMove each source goes once its copy is in place and checked.
+    bool StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder, bool bMove = false);
     // jobs hold full local paths.
-    bool StartUpload(const CFileStatusArray& jobs);
-    bool StartUpload(const QStringList& arrLocalPaths);
+    bool StartUpload(const CFileStatusArray& jobs, bool bMove = false);
+    bool StartUpload(const QStringList& arrLocalPaths, bool bMove = false);
     // Called on the destination pane: copies the entries of sourceFolder on the source server into
     // this pane's folder.
-    bool StartRelay(const CFtpView& source, const QString& strSourceFolder, const CFileStatusArray& jobs);
+    bool StartRelay(const CFtpView& source, const QString& strSourceFolder, const CFileStatusArray& jobs,
+                    bool bMove = false);
+    // Whether a move's target typed in this pane is on the local disk: it begins with "~" or
+    // "file://", or is the other pane's folder or below it when that pane is a local one.
+    bool IsLocalTarget(const QString& strTarget) const;
 
     // Rows by name: appended, changed (size -1 and a null time leave those as they are) or removed.
     // The name's part after the last "/" is looked for. The row, or -1.
@@ -126,6 +133,8 @@ public:
     // A file was stored on strHost:nPort at the full path entry.m_szFullName: its row, or the row of
     // the subfolder of the shown folder it went into, appears or is brought up to date.
     void OnNewEntry(const QString& strHost, int nPort, const CFileStatus& entry);
+    // A move removed the source at the full path entry.m_szFullName on strHost:nPort: its row goes.
+    void OnSourceRemoved(const QString& strHost, int nPort, const CFileStatus& entry);
 
     // The selected rows as job entries, ".." left out; strText describes them ("name", or "%1 個檔案、
     // %2 資料夾"). Empty when there is nothing to work on.
@@ -209,11 +218,12 @@ private:
     void ShowFetchProgress();
     void CheckCopies();
     void OnDeleteDone(const SBrowseResult& result);
+    void OnMoveDone(const SBrowseResult& result);
     bool ConfirmDelete(const CFileStatusArray& jobs);
     // The record's login and folders from this pane.
     void FillJob(CTransferThread& thread, const QString& strRemoteFolder) const;
     bool StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
-                           const QString& strLocalFolder);
+                           const QString& strLocalFolder, bool bMove = false);
     CTransferJob* StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
                            bool bModal = false);
     void CreateActions();
@@ -261,6 +271,7 @@ private:
     std::map<std::uint64_t, QString> m_mapNewFolders;
     std::map<std::uint64_t, std::pair<QString, QString>> m_mapRenames;
     std::set<std::uint64_t> m_setDeletes;
+    std::set<std::uint64_t> m_setMoves;
     std::map<std::uint64_t, SFetch> m_mapFetches;
     // The progress of a fetch that takes long; shown after a short delay.
     std::unique_ptr<CProgressDlg> m_pFetchProgress;

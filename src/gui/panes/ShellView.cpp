@@ -35,6 +35,13 @@ QString Utf8(const std::string& str) {
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 const QString kKdeCutSelection = QStringLiteral("application/x-kde-cutselection");
 
+QStringList PathList(const std::vector<std::string>& arrPaths) {
+    QStringList arrList;
+    for (const std::string& strPath : arrPaths)
+        arrList.push_back(Utf8(strPath));
+    return arrList;
+}
+
 bool IsExistingFolder(const std::string& strPath) {
     struct stat st {};
     return !strPath.empty() && stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -350,10 +357,7 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
             return;
         if (IsFtpAddress(strTo.toStdString())) {
             // The FTP pane uploads into its own current folder; the rest of the text is not used.
-            QStringList arrPaths;
-            for (const std::string& strSource : arrSources)
-                arrPaths.push_back(Utf8(strSource));
-            emit UploadRequested(arrPaths);
+            emit UploadRequested(PathList(arrSources), false);
             return;
         }
         RunOperation(ELocalOperation::Copy, std::move(arrSources), MakeFullPath(strTo), m_bConfirmCopy);
@@ -367,6 +371,12 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
         strTo = strTo.trimmed();
         if (strTo.isEmpty())
             return;
+        if (IsFtpAddress(strTo.toStdString())) {
+            // Up to the FTP pane's current folder, as a copy goes; each source goes once its copy
+            // there is checked.
+            emit UploadRequested(PathList(arrSources), true);
+            return;
+        }
         const std::string strFull = MakeFullPath(strTo);
         // A bare name for one item that is not a folder here is a new name; anything else is the
         // folder the items go into (made when missing).

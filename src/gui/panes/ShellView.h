@@ -18,8 +18,8 @@ class QSocketNotifier;
 // The pane that shows a folder of the local disk. It lists the folder through the pane's filter, keeps
 // the list current with a folder monitor, and carries out the file commands itself: open and edit
 // with the desktop's programs, properties, new folder, rename in place, copy, move and delete on a
-// worker thread (CLocalOperationRunner), and the clipboard. A copy to an FTP location is handed to the
-// FTP pane through UploadRequested.
+// worker thread (CLocalOperationRunner), and the clipboard. A copy or move to an FTP location is handed
+// to the FTP pane through UploadRequested.
 //
 // m_strPath is the current folder without a trailing "/"; the root is "/".
 class CShellView : public CFileView {
@@ -73,9 +73,9 @@ public:
 signals:
     // The location text changed (a new folder was listed): for the title bar and the address bar.
     void LocationChanged(const QString& strLocation);
-    // A copy to an "ftp://" target: the other pane, when it is an FTP pane, uploads these local paths
-    // into its current folder.
-    void UploadRequested(const QStringList& arrPaths);
+    // A copy (or, with bMove, a move) to an "ftp://" target: the other pane, when it is an FTP pane,
+    // uploads these local paths into its current folder.
+    void UploadRequested(const QStringList& arrPaths, bool bMove);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* pEvent) override;

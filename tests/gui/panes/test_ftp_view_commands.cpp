@@ -342,8 +342,9 @@ TEST_F(FtpViewTransfers, CopyDownloadsUploadsAndCopiesServerToServer) {
 
     // F5 from the local pane: the local pane hands the paths over, the FTP pane uploads them into its
     // folder, and the rows of what arrived appear.
-    QObject::connect(&m_local, &CShellView::UploadRequested, &m_view,
-                     [this](const QStringList& arrPaths) { m_view.StartUpload(arrPaths); });
+    QObject::connect(
+        &m_local, &CShellView::UploadRequested, &m_view,
+        [this](const QStringList& arrPaths, bool bMove) { m_view.StartUpload(arrPaths, bMove); });
     std::ofstream(Local("up.txt")) << "uploaded";
     m_local.Refresh();
     m_local.SelectOnly(m_local.Model()->FindItem(QStringLiteral("up.txt")));
@@ -367,12 +368,14 @@ TEST_F(FtpViewTransfers, CopyDownloadsUploadsAndCopiesServerToServer) {
     // The result is in the destination pane's trace.
     EXPECT_EQ(m_otherView.TraceLines().back().left(3) == QStringLiteral("!! "), false);
 
-    // Move with a path copies and leaves the remote file; only ".." selected does nothing.
+    // Move to the other FTP pane copies, then removes the source and its row; only ".." selected
+    // does nothing.
     Select("a.txt");
     m_view.FileOperation(FILEOP_MOVE, m_otherView.GetLocation(), false);
     ASSERT_TRUE(WaitJobs());
     EXPECT_EQ(m_other.ReadFile("in/a.txt"), "alpha");
-    EXPECT_EQ(m_server.ReadFile("pub/a.txt"), "alpha");
+    EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("pub/a.txt")));
+    EXPECT_TRUE(WaitUntil([&] { return m_view.Model()->FindItem(QStringLiteral("a.txt")) < 0; }));
     m_view.SelectOnly(0);
     m_view.FileOperation(FILEOP_COPY, m_otherView.GetLocation(), false);
     EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
