@@ -166,6 +166,40 @@ TEST_F(TransferMoves, DownloadMovesTheTreeAndRemovesItsRemoteSources) {
     EXPECT_THAT(arrCommands, Contains("RMD /pub/tree"));
 }
 
+// Several logins at once take the files of one list: each source goes once, after its own copy, and
+// the folders only after all of them.
+TEST_F(TransferMoves, LanesMoveEveryFileOnceAndTheFoldersLast) {
+    MakeTreeAt(m_server.PathOf("pub"), kTree);
+    MakeTreeAt(m_local.Path() / "src", kTree);
+    ASSERT_TRUE(m_server.Start()) << m_server.Error();
+
+    CDownloadThread down;
+    AimAt(down, m_server, true);
+    down.m_strRemoteFolder = "/pub";
+    down.m_strLocalFolder = (m_local.Path() / "dl").string();
+    down.m_bMove = true;
+    down.m_nParallel = 3;
+    down.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    ASSERT_TRUE(RunJob(down, m_observer));
+    EXPECT_EQ(m_observer.m_strResult, Tx(T::MoveComplete));
+    ExpectSameTree(kTree, TreeOf(m_local.Path() / "dl"));
+    EXPECT_THAT(TreeOf(m_server.PathOf("pub")), IsEmpty());
+    EXPECT_EQ(m_observer.Removed().size(), 8U) << "four files and four folders, each once";
+
+    CUploadThread up;
+    CMoveObserver upObserver;
+    AimAt(up, m_server, true);
+    up.m_strRemoteFolder = "/up";
+    up.m_bMove = true;
+    up.m_nParallel = 3;
+    up.m_entries = {LocalEntry(m_local.Path() / "src" / "tree"),
+                    LocalEntry(m_local.Path() / "src" / "top.txt")};
+    ASSERT_TRUE(RunJob(up, upObserver));
+    EXPECT_EQ(upObserver.m_strResult, Tx(T::MoveComplete));
+    ExpectSameTree(kTree, TreeOf(m_server.PathOf("up")));
+    EXPECT_THAT(TreeOf(m_local.Path() / "src"), IsEmpty());
+}
+
 // From one server to another: the tree arrives on the target and leaves the source.
 TEST_F(TransferMoves, RelayMovesTheTreeBetweenTwoServers) {
     CPyftpdServer target;

@@ -264,7 +264,7 @@ void CDownloadThread::ReconnectIfLost(int nLane) {
     lane.strCurrentFolder.clear();
     if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
                      m_eCharset, m_pNameFinding, nLane))
-        throw CJobFailure{Tx(T::DownloadCancelled)};
+        throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::DownloadCancelled)};
 }
 
 bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,

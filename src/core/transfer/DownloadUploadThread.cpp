@@ -226,14 +226,14 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
         lane.targetFolders.Forget();
         if (!ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
                          m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding, nLane))
-            throw CJobFailure{Tx(T::UploadCancelled)};
+            throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
     }
     if (!lane.source.IsConnected() || lane.source.EndedWhileIdle()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
         lane.strSourceCurrent.clear();
         if (!ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
                          m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding, nLane))
-            throw CJobFailure{Tx(T::UploadCancelled)};
+            throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
     }
 }
 

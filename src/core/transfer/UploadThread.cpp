@@ -273,7 +273,7 @@ void CUploadThread::ReconnectIfLost(int nLane) {
     lane.folders.Forget();
     if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
                      m_eCharset, m_pNameFinding, nLane))
-        throw CJobFailure{Tx(T::UploadCancelled)};
+        throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
 }
 
 CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& file,

@@ -965,6 +965,8 @@ bool CFtpView::StartDownloadFrom(const QString& strRemoteFolder, const CFileStat
     pThread->m_entries = jobs;
     pThread->m_strLocalFolder = strLocalFolder.toStdString();
     pThread->m_bMove = bMove;
+    if (bMove)
+        pThread->m_bConfirmReplace = m_bConfirmMove;
     return StartJob(ETransferKind::Download, std::move(pThread)) != nullptr;
 }
 
@@ -973,6 +975,8 @@ bool CFtpView::StartUpload(const CFileStatusArray& jobs, bool bMove) {
     FillJob(*pThread, m_strPath);
     pThread->m_entries = jobs;
     pThread->m_bMove = bMove;
+    if (bMove)
+        pThread->m_bConfirmReplace = m_bConfirmMove;
     return StartJob(ETransferKind::Upload, std::move(pThread)) != nullptr;
 }
 
@@ -1007,6 +1011,8 @@ bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder
     pThread->m_pSourceNameFinding = source.m_pNameFinding;
     pThread->m_strSourceFolder = strSourceFolder.toStdString();
     pThread->m_entries = jobs;
+    if (bMove)
+        pThread->m_bConfirmReplace = m_bConfirmMove;
     return StartJob(ETransferKind::Relay, std::move(pThread)) != nullptr;
 }
 

@@ -111,7 +111,8 @@ public:
 
     // The jobs, started with this pane's login and folder; they belong to the application's job list
     // and report back here while the pane exists. False when the job could not be started.
-    // With bMove each source goes once its copy is in place and checked.
+    // With bMove each source goes once its copy is in place and checked, and the replace question
+    // follows the confirmation of moves.
     bool StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder, bool bMove = false);
     // jobs hold full local paths.
     bool StartUpload(const CFileStatusArray& jobs, bool bMove = false);
