@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -56,6 +57,62 @@ public:
         (void)pModel;
         if (auto* pEdit = qobject_cast<QLineEdit*>(pEditor))
             m_pView->OnEndLabelEdit(index.row(), pEdit->text());
+    }
+
+    // The icon styles draw the name under or beside the icon as LayOutIconItem places it, the
+    // selection behind the name alone; the details style draws the name column as Qt does.
+    void paint(QPainter* pPainter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* pList = qobject_cast<const QListView*>(option.widget);
+        if (pList == nullptr) {
+            QStyledItemDelegate::paint(pPainter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const SIconItemLayout layout =
+            LayOutIconItem(LabelPlace(pList), opt.rect, pList->iconSize(), opt.text, opt.font);
+        const QStyle* pStyle = pList->style();
+        const bool bSelected = (opt.state & QStyle::State_Selected) != 0;
+        const QPalette::ColorGroup eGroup = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                            : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                                 : QPalette::Inactive;
+        pPainter->save();
+        QStyleOptionViewItem panel = opt;
+        panel.rect = layout.rectLabel;
+        // The whole rectangle given, not the part where the style would put a text of its own.
+        panel.showDecorationSelected = true;
+        pStyle->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, pPainter, pList);
+        opt.icon.paint(pPainter, layout.rectIcon, Qt::AlignCenter,
+                       !(opt.state & QStyle::State_Enabled) ? QIcon::Disabled
+                       : bSelected                          ? QIcon::Selected
+                                                            : QIcon::Normal);
+        pPainter->setFont(opt.font);
+        pPainter->setPen(opt.palette.color(eGroup, bSelected ? QPalette::HighlightedText : QPalette::Text));
+        for (qsizetype i = 0; i < layout.arrLines.size(); ++i)
+            pPainter->drawText(layout.arrLineRects[static_cast<std::size_t>(i)],
+                               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, layout.arrLines[i]);
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = layout.rectLabel;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                opt.palette.color(eGroup, bSelected ? QPalette::Highlight : QPalette::Base);
+            pStyle->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, pPainter, pList);
+        }
+        pPainter->restore();
+    }
+
+    // Every item of an icon style has the same cell, whatever its name.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (const auto* pList = qobject_cast<const QListView*>(option.widget))
+            return IconItemSize(LabelPlace(pList), pList->iconSize(), option.font);
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    static EIconLabel LabelPlace(const QListView* pList) {
+        return pList->viewMode() == QListView::IconMode ? EIconLabel::Below : EIconLabel::Beside;
     }
 
 private:
@@ -170,6 +227,14 @@ QWidget* CFileView::ActiveView() const {
     return m_pStack->currentWidget();
 }
 
+SIconItemLayout CFileView::IconItemLayout(int nRow) const {
+    const QModelIndex index = m_pModel->index(nRow, FILEVIEW_COLUMN_NAME);
+    if (ActiveView() != m_pList || !index.isValid())
+        return {};
+    return LayOutIconItem(CFileNameDelegate::LabelPlace(m_pList), m_pList->visualRect(index),
+                          m_pList->iconSize(), index.data().toString(), m_pList->font());
+}
+
 void CFileView::SetSortHeader(int nColumn) {
     m_pTree->header()->setSortIndicator(nColumn, s_bSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
@@ -206,6 +271,7 @@ void CFileView::SetViewStyle(unsigned nID) {
         m_pList->setIconSize(QSize(nIcon, nIcon));
         m_pStack->setCurrentWidget(m_pList);
         m_nViewStyle = bLarge ? 1 : 0;
+        UpdateIconGrid();
         break;
     }
     case FILEVIEW_ID_LIST:
@@ -216,6 +282,7 @@ void CFileView::SetViewStyle(unsigned nID) {
         m_pList->setIconSize(QSize(16, 16));
         m_pStack->setCurrentWidget(m_pList);
         m_nViewStyle = 2;
+        UpdateIconGrid();
         break;
     case FILEVIEW_ID_DETAILS:
         m_pStack->setCurrentWidget(m_pTree);
@@ -231,6 +298,12 @@ void CFileView::SetViewStyle(unsigned nID) {
     // A view mode or a movement turns the list view's own drag and drop off; the pane's stays on.
     m_pList->setDragEnabled(true);
     m_pList->viewport()->setAcceptDrops(true);
+}
+
+void CFileView::UpdateIconGrid() {
+    // A cell of the same size for every item, so that the names line up whatever their lengths.
+    m_pList->setGridSize(
+        IconItemSize(CFileNameDelegate::LabelPlace(m_pList), m_pList->iconSize(), m_pList->font()));
 }
 
 void CFileView::OnChangeView() {
@@ -516,6 +589,8 @@ void CFileView::FitNameColumn() {
 }
 
 bool CFileView::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == m_pList && pEvent->type() == QEvent::FontChange)
+        UpdateIconGrid();
     if (pWatched == m_pTree->viewport() && pEvent->type() == QEvent::Resize)
         FitColumns();
     if (pWatched == m_pTree->viewport() || pWatched == m_pList->viewport()) {

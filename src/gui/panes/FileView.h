@@ -2,6 +2,7 @@
 
 #include "local/FileFilter.h"
 #include "panes/FileItemModel.h"
+#include "util/ViewHelpers.h"
 
 #include <QPointer>
 #include <QString>
@@ -183,6 +184,8 @@ public:
     QListView* IconView() const { return m_pList; }
     // The view of the current style.
     QWidget* ActiveView() const;
+    // Where the icon styles draw a row (nothing in the details style).
+    SIconItemLayout IconItemLayout(int nRow) const;
 
     bool m_bConfirmCopy = true;
     bool m_bConfirmMove = true;
@@ -211,6 +214,8 @@ private:
     // leave it.
     void FitColumns();
     void FitNameColumn();
+    // The icon styles' cell for the current style and font.
+    void UpdateIconGrid();
     // The drag and drop events of the rows' viewports; true when the event was taken.
     bool HandleDragEvent(QEvent* pEvent);
     friend class CFileNameDelegate;

@@ -1,5 +1,6 @@
 #include "util/ViewHelpers.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -40,6 +41,46 @@ TEST(AutoSizeColumns, FitsContentsAndHeadersWithAMinimum) {
     EXPECT_GE(view.columnWidth(1),
               QFontMetrics(view.header()->font())
                   .horizontalAdvance(QStringLiteral("A header much wider than its cells")));
+}
+
+// Names broken for the icon styles: at a blank where there is one, anywhere where there is none, and
+// the last line cut with an ellipsis when the name needs more.
+TEST(WrapLabel, BreaksAtBlanksOrAnywhereAndElidesTheLastLine) {
+    const QFont font = QApplication::font();
+    const QFontMetrics fm(font);
+    const int nWidth = fm.horizontalAdvance(QStringLiteral("abcdefghij"));
+    struct SCase {
+        const char* pszText;
+        int nMaxLines;
+        QStringList arrExpected; // "…" stands for a last line that ends in an ellipsis
+    };
+    const QString strEllipsis(QChar(0x2026));
+    const SCase arrCases[] = {
+        {"abc", 2, {QStringLiteral("abc")}},
+        {"abcde fghij", 2, {QStringLiteral("abcde"), QStringLiteral("fghij")}},
+        {"abcdefghijklmno", 2, {QStringLiteral("abcdefghij"), QStringLiteral("klmno")}},
+        {"abc def ghi jkl mno pqr stu", 2, {QStringLiteral("abc def"), strEllipsis}},
+        {"abcdefghijklmnopqrstuvwxyz", 2, {QStringLiteral("abcdefghij"), strEllipsis}},
+        {"abcdefghijklmno", 1, {strEllipsis}},
+        {"abcdefghij", 1, {QStringLiteral("abcdefghij")}},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszText);
+        const QString strText = QString::fromUtf8(c.pszText);
+        const QStringList arrLines = WrapLabel(strText, font, nWidth, c.nMaxLines);
+        ASSERT_EQ(arrLines.size(), c.arrExpected.size()) << arrLines.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < arrLines.size(); ++i) {
+            EXPECT_LE(fm.horizontalAdvance(arrLines[i]), nWidth) << arrLines[i].toStdString();
+            if (c.arrExpected[i] == strEllipsis) {
+                // As much of the rest as fits, then the ellipsis.
+                EXPECT_TRUE(arrLines[i].endsWith(strEllipsis)) << arrLines[i].toStdString();
+                EXPECT_GT(arrLines[i].size(), 3) << arrLines[i].toStdString();
+                EXPECT_TRUE(strText.contains(arrLines[i].chopped(1))) << arrLines[i].toStdString();
+            } else {
+                EXPECT_EQ(arrLines[i].toStdString(), c.arrExpected[i].toStdString());
+            }
+        }
+    }
 }
 
 } // namespace
