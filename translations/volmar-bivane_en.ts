@@ -343,7 +343,7 @@
     </message>
     <message>
         <source>到(&amp;B)：</source>
-        <translation>To (&amp;B):</translation>
+        <translation>&amp;To:</translation>
     </message>
     <message>
         <source>檔案大小</source>
@@ -351,7 +351,7 @@
     </message>
     <message>
         <source>大於(&amp;V)：</source>
-        <translation>Greater than (&amp;V):</translation>
+        <translation>&amp;Greater than:</translation>
     </message>
     <message>
         <source>小於(&amp;L)：</source>
