@@ -369,6 +369,10 @@
         <source>日期與檔案大小過濾</source>
         <translation>Date and file size filter</translation>
     </message>
+    <message>
+        <source> KB</source>
+        <translation> KB</translation>
+    </message>
 </context>
 <context>
     <name>CFindFilesDlg</name>

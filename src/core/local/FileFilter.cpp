@@ -4,6 +4,7 @@
 
 #include "util/Wildcard.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <ctime>
 #include <limits>
@@ -49,21 +50,52 @@ bool MatchPatternList(std::string_view strName, std::string_view strPatterns, bo
     }
 }
 
-std::int64_t GetDefaultFilterDateFrom() {
+namespace {
+
+std::tm LocalDay(std::int64_t timeNow) {
+    const auto now = static_cast<std::time_t>(timeNow);
     std::tm tm{};
-    tm.tm_year = 70;
-    tm.tm_mon = 0;
-    tm.tm_mday = 1;
-    tm.tm_hour = 1;
-    tm.tm_min = 1;
-    tm.tm_sec = 1;
-    tm.tm_isdst = -1;
-    // A result of -1 would be ambiguous with mktime's failure only in a zone 1:01:02 east of UTC.
+    localtime_r(&now, &tm);
+    tm.tm_isdst = -1; // the wall-clock time given, in whichever offset holds then
+    return tm;
+}
+
+int DaysInMonth(int nYear, int nMonth) { // nYear since 1900, nMonth 0..11
+    static constexpr int arrDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int nFullYear = nYear + 1900;
+    const bool bLeap = (nFullYear % 4 == 0 && nFullYear % 100 != 0) || nFullYear % 400 == 0;
+    return nMonth == 1 && bLeap ? 29 : arrDays[nMonth];
+}
+
+} // namespace
+
+std::int64_t GetDefaultFilterDateFrom(std::int64_t timeNow) {
+    std::tm tm = LocalDay(timeNow);
+    if (tm.tm_mon == 0) {
+        tm.tm_mon = 11;
+        --tm.tm_year;
+    } else {
+        --tm.tm_mon;
+    }
+    tm.tm_mday = std::min(tm.tm_mday, DaysInMonth(tm.tm_year, tm.tm_mon));
+    tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
+std::int64_t GetDefaultFilterDateTo(std::int64_t timeNow) {
+    std::tm tm = LocalDay(timeNow);
+    tm.tm_hour = 23;
+    tm.tm_min = 59;
+    tm.tm_sec = 59;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+std::int64_t GetDefaultFilterDateFrom() {
+    return GetDefaultFilterDateFrom(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
 std::int64_t GetDefaultFilterDateTo() {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    return GetDefaultFilterDateTo(static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 bool SFileFilter::PassesLocal(std::string_view strName, bool bFolder, std::uint32_t nAttributes,

@@ -25,8 +25,12 @@ std::uint32_t GetLocalAttributes(std::string_view strName, bool bWritable);
 bool MatchPatternList(std::string_view strName, std::string_view strPatterns, bool bExclude);
 
 // The first and last instant of the date range as the filter sheet offers them before the user has
-// confirmed any: 1 January 1970 01:01:01 on the local clock (before 1970 in zones east of UTC by more
-// than that) and the present second.
+// confirmed any, on the local clock: the start (00:00:00) of the same day of the month before timeNow
+// (its last day when that month is shorter: 31 March gives 28 or 29 February) and the end (23:59:59)
+// of timeNow's day. Whole days, since the sheet picks days: a file written later today is in the
+// range. Without timeNow, the present second.
+std::int64_t GetDefaultFilterDateFrom(std::int64_t timeNow);
+std::int64_t GetDefaultFilterDateTo(std::int64_t timeNow);
 std::int64_t GetDefaultFilterDateFrom();
 std::int64_t GetDefaultFilterDateTo();
 

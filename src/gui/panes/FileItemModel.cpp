@@ -3,6 +3,7 @@
 #include "util/FileTypeNames.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
+#include "util/ViewHelpers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -45,15 +46,6 @@ QString TimeFormatWithoutSeconds(const QLocale& locale) {
             strResult += c;
     }
     return strResult;
-}
-
-// The short date format of the locale with the year in full: "3/7/26" reads as a day of 1926 as
-// easily as of 2026, and a year of two digits sorts badly by eye.
-QString DateFormatWithLongYear(const QLocale& locale) {
-    QString strFormat = locale.dateFormat(QLocale::ShortFormat);
-    static const QRegularExpression reYear(QStringLiteral("(?<!y)yy(?!y)"));
-    strFormat.replace(reYear, QStringLiteral("yyyy"));
-    return strFormat;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "panes/FilterSheet.h"
 
+#include "util/ViewHelpers.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -10,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -37,6 +40,7 @@ QDateEdit* MakeDateEdit(const char* pszName, QWidget* pParent) {
     auto* pEdit = new QDateEdit(pParent);
     pEdit->setObjectName(QLatin1String(pszName));
     pEdit->setCalendarPopup(true);
+    pEdit->setDisplayFormat(DateFormatWithLongYear(QLocale()));
     return pEdit;
 }
 
@@ -46,7 +50,17 @@ QSpinBox* MakeSizeSpinBox(const char* pszName, QWidget* pParent) {
     pSpin->setRange(0, kMaxSize);
     pSpin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pSpin->setGroupSeparatorShown(false);
+    // The filter counts in KB of 1024 bytes, as the list's size column does.
+    pSpin->setSuffix(QCoreApplication::translate("CFilterSheet", " KB"));
     return pSpin;
+}
+
+QLineEdit* MakePatternEdit(const char* pszName, QWidget* pParent) {
+    auto* pEdit = new QLineEdit(pParent);
+    pEdit->setObjectName(QLatin1String(pszName));
+    // Room for a list of a few patterns ("*.txt;*.log;*.doc;*.html") without scrolling.
+    pEdit->setMinimumWidth(32 * pEdit->fontMetrics().averageCharWidth());
+    return pEdit;
 }
 
 int ClampSize(std::uint64_t nSize) {
@@ -60,10 +74,8 @@ CFilterPage1::CFilterPage1(QWidget* pParent) : QWidget(pParent) {
 
     auto* pGroupName = new QGroupBox(QCoreApplication::translate("CFilterSheet", "檔案名稱"), this);
     pGroupName->setObjectName(QStringLiteral("groupFileName"));
-    m_pEditInclude = new QLineEdit(pGroupName);
-    m_pEditInclude->setObjectName(QStringLiteral("editInclude"));
-    m_pEditExclude = new QLineEdit(pGroupName);
-    m_pEditExclude->setObjectName(QStringLiteral("editExclude"));
+    m_pEditInclude = MakePatternEdit("editInclude", pGroupName);
+    m_pEditExclude = MakePatternEdit("editExclude", pGroupName);
     auto* pNameLayout = new QFormLayout(pGroupName);
     pNameLayout->addRow(MakeLabel(QCoreApplication::translate("CFilterSheet", "包含(&I)："), "labelInclude",
                                   m_pEditInclude, pGroupName),
@@ -217,6 +229,10 @@ CFilterSheet::CFilterSheet(const SFileFilter& filter, QWidget* pParent) : QDialo
     m_pTabs->setObjectName(QStringLiteral("tabsFilter"));
     m_pTabs->addTab(m_pPage1, QCoreApplication::translate("CFilterSheet", "名稱與屬性過濾"));
     m_pTabs->addTab(m_pPage2, QCoreApplication::translate("CFilterSheet", "日期與檔案大小過濾"));
+    // The sheet is as wide as both titles whole: Qt would otherwise keep the tab bar within 200
+    // pixels and scroll or cut the second title.
+    m_pTabs->setUsesScrollButtons(false);
+    m_pTabs->setElideMode(Qt::ElideNone);
 
     m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pButtons->setObjectName(QStringLiteral("buttonBox"));

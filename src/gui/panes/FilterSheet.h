@@ -39,11 +39,12 @@ private:
 };
 
 // The date and size page. A new page has the date filter off, both sizes 0 and the date range from
-// GetDefaultFilterDateFrom to GetDefaultFilterDateTo, the end taken when the page is built.
+// GetDefaultFilterDateFrom to GetDefaultFilterDateTo (the last month up to the end of the day the
+// page is built). The sizes are in KB of 1024 bytes, shown beside the values.
 //
-// The pickers edit the day alone: each bound keeps the time of day it was given (01:01:01 for the
-// default start, the page's creation for the default end), so that a range confirmed once comes
-// back to the second when it is edited again.
+// The pickers edit the day alone: each bound keeps the time of day it was given (00:00:00 for the
+// default start, 23:59:59 for the default end), so that a range confirmed once comes back to the
+// second when it is edited again.
 class CFilterPage2 : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QTreeView>
 
@@ -22,6 +24,13 @@ void AutoSizeColumns(QTreeView* pView) {
         pView->setColumnWidth(nColumn, nWidth);
     }
     pView->setUpdatesEnabled(true);
+}
+
+QString DateFormatWithLongYear(const QLocale& locale) {
+    QString strFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression reYear(QStringLiteral("(?<!y)yy(?!y)"));
+    strFormat.replace(reYear, QStringLiteral("yyyy"));
+    return strFormat;
 }
 
 namespace {

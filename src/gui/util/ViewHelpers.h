@@ -6,12 +6,17 @@
 #include <vector>
 
 class QFont;
+class QLocale;
 class QSize;
 class QTreeView;
 
 // Fits every column of a list to the wider of its contents and its header text, and never below 10
 // pixels, so that no column vanishes under the user's hand.
 void AutoSizeColumns(QTreeView* pView);
+
+// The short date format of the locale with the year in full: "3/7/26" reads as a day of 1926 as
+// easily as of 2026, and a year of two digits sorts badly by eye.
+QString DateFormatWithLongYear(const QLocale& locale);
 
 // Where the icon styles put a name: under the icon (large icons) or beside it (small icons, list).
 enum class EIconLabel { Below, Beside };

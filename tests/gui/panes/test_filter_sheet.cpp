@@ -2,7 +2,9 @@
 
 #include "../util/ModalCloser.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -10,9 +12,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTranslator>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -172,12 +181,20 @@ TEST(CFilterSheetTest, ControlTexts) {
         {"labelSizeAbove", "大於(&V)："},
         {"labelSizeBelow", "小於(&L)："},
     };
+    // The size fields name their unit: KB of 1024 bytes, as the list's size column counts them.
+    const std::pair<const char*, const char*> arrSuffixes[] = {{"spinSizeAbove", " KB"},
+                                                               {"spinSizeBelow", " KB"}};
     CFilterSheet sheet{SFileFilter()};
     EXPECT_EQ(sheet.windowTitle(), QStringLiteral("過濾條件設定"));
     for (const SRow& row : arrRows) {
         QObject* pObject = sheet.findChild<QObject*>(QLatin1String(row.pszName));
         ASSERT_NE(pObject, nullptr) << row.pszName;
         EXPECT_EQ(TextOf(pObject).toStdString(), row.pszText) << row.pszName;
+    }
+    for (const auto& [pszName, pszSuffix] : arrSuffixes) {
+        auto* pSpin = sheet.findChild<QSpinBox*>(QLatin1String(pszName));
+        ASSERT_NE(pSpin, nullptr) << pszName;
+        EXPECT_EQ(pSpin->suffix().toStdString(), pszSuffix) << pszName;
     }
 }
 
@@ -336,6 +353,7 @@ TEST(CFilterSheetTest, DatesAreTakenBackOnlyWhenTheDateFilterIsOn) {
             EXPECT_EQ(filter.m_timeFrom, GetDefaultFilterDateFrom());
             EXPECT_GE(filter.m_timeTo, timeBefore);
             EXPECT_LE(filter.m_timeTo, timeAfter);
+            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(filter.m_timeTo).date(), QDate::currentDate());
         }
     }
 }
@@ -353,22 +371,30 @@ TEST(CFilterSheetTest, PickersChangeTheDayAndKeepTheTimeOfDay) {
     EXPECT_EQ(sheet.GetPage2()->GetDateTo(), LocalTime(2022, 12, 31, 20, 21, 22));
 }
 
-TEST(CFilterSheetTest, DefaultRangeStartsIn1970AndEndsWhenThePageIsBuilt) {
-    const std::int64_t timeBefore = GetDefaultFilterDateTo();
+// The range offered before any was confirmed: the last month, whole days, up to the end of today.
+TEST(CFilterSheetTest, DefaultRangeIsTheLastMonthUpToTheEndOfToday) {
     CFilterPage2 page;
-    const std::int64_t timeAfter = GetDefaultFilterDateTo();
+    const QDate today = QDate::currentDate();
     EXPECT_FALSE(page.GetUseDateFilter());
-    EXPECT_EQ(page.GetDateFrom(), LocalTime(1970, 1, 1, 1, 1, 1));
-    EXPECT_GE(page.GetDateTo(), timeBefore);
-    EXPECT_LE(page.GetDateTo(), timeAfter);
+    auto* pEditFrom = page.findChild<QDateEdit*>(QStringLiteral("editDateFrom"));
+    auto* pEditTo = page.findChild<QDateEdit*>(QStringLiteral("editDateTo"));
+    ASSERT_NE(pEditFrom, nullptr);
+    ASSERT_NE(pEditTo, nullptr);
+    EXPECT_EQ(pEditFrom->date(), today.addMonths(-1));
+    EXPECT_EQ(pEditTo->date(), today);
+    EXPECT_EQ(page.GetDateFrom(), QDateTime(today.addMonths(-1), QTime(0, 0, 0)).toSecsSinceEpoch());
+    EXPECT_EQ(page.GetDateTo(), QDateTime(today, QTime(23, 59, 59)).toSecsSinceEpoch());
     EXPECT_EQ(page.GetSizeAbove(), 0u);
     EXPECT_EQ(page.GetSizeBelow(), 0u);
 
-    // A day picked for the default start keeps 01:01:01.
-    auto* pEditFrom = page.findChild<QDateEdit*>(QStringLiteral("editDateFrom"));
-    ASSERT_NE(pEditFrom, nullptr);
+    // A day picked keeps the bound's time of day: the whole day stays in the range.
     pEditFrom->setDate(QDate(2000, 2, 3));
-    EXPECT_EQ(page.GetDateFrom(), LocalTime(2000, 2, 3, 1, 1, 1));
+    pEditTo->setDate(QDate(2000, 3, 4));
+    EXPECT_EQ(page.GetDateFrom(), LocalTime(2000, 2, 3, 0, 0, 0));
+    EXPECT_EQ(page.GetDateTo(), LocalTime(2000, 3, 4, 23, 59, 59));
+    // The year in full, whatever the locale's short form does with it.
+    EXPECT_TRUE(pEditFrom->displayFormat().contains(QLatin1String("yyyy")))
+        << pEditFrom->displayFormat().toStdString();
 }
 
 TEST(CFilterSheetTest, NewNamePageHasEverySwitchCleared) {
@@ -422,4 +448,132 @@ TEST(CFilterSheetTest, SizeSpinBoxes) {
     page.SetSizes(40000, 32767);
     EXPECT_EQ(page.GetSizeAbove(), 32767u);
     EXPECT_EQ(page.GetSizeBelow(), 32767u);
+}
+
+namespace {
+
+// The letters after "&" in the texts given, "&&" not counted.
+std::vector<QChar> Mnemonics(const QStringList& arrTexts) {
+    std::vector<QChar> arrLetters;
+    for (const QString& strText : arrTexts)
+        for (qsizetype i = 0; i + 1 < strText.size(); ++i) {
+            if (strText[i] != QLatin1Char('&'))
+                continue;
+            if (strText[i + 1] != QLatin1Char('&'))
+                arrLetters.push_back(strText[i + 1].toLower());
+            ++i;
+        }
+    return arrLetters;
+}
+
+QString WithoutMnemonic(QString strText) {
+    return strText.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+}
+
+} // namespace
+
+// The sheet takes the room its texts need in either language: no tab title is cut, no label or
+// switch is narrower than its text, the pattern fields hold a list of a few patterns and the size
+// fields their largest value with its unit. In English the mnemonics are letters of the label itself
+// ("&To:"), never a letter in brackets after it, and no two controls of a page share one.
+TEST(CFilterSheetTest, EveryTextFitsAndEachPageHasItsOwnMnemonicsInBothLanguages) {
+    struct SLanguage {
+        const char* pszName;
+        const char* pszQm;
+        std::vector<std::pair<const char*, const char*>> arrTexts;
+    };
+    const SLanguage arrLanguages[] = {
+        {"Chinese", nullptr, {{"labelDateTo", "到(&B)："}, {"labelSizeAbove", "大於(&V)："}}},
+        {"English",
+         ":/i18n/volmar-bivane_en.qm",
+         {{"labelDateFrom", "Fro&m:"},
+          {"labelDateTo", "&To:"},
+          {"labelSizeAbove", "&Greater than:"},
+          {"labelSizeBelow", "&Less than:"}}},
+    };
+    for (const SLanguage& language : arrLanguages) {
+        SCOPED_TRACE(language.pszName);
+        QTranslator translator;
+        if (language.pszQm != nullptr) {
+            ASSERT_TRUE(translator.load(QLatin1String(language.pszQm)));
+            QCoreApplication::installTranslator(&translator);
+        }
+        {
+            CFilterSheet sheet{SFileFilter()};
+            sheet.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+            for (const auto& [pszName, pszText] : language.arrTexts) {
+                auto* pLabel = sheet.findChild<QLabel*>(QLatin1String(pszName));
+                ASSERT_NE(pLabel, nullptr) << pszName;
+                EXPECT_EQ(pLabel->text().toStdString(), pszText) << pszName;
+            }
+
+            auto* pTabs = sheet.findChild<QTabWidget*>();
+            ASSERT_NE(pTabs, nullptr);
+            QTabBar* pBar = pTabs->tabBar();
+            const int nTabSpace = 2 * pBar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, pBar);
+            for (int nTab = 0; nTab < pTabs->count(); ++nTab) {
+                SCOPED_TRACE(pTabs->tabText(nTab).toStdString());
+                pTabs->setCurrentIndex(nTab);
+                QApplication::processEvents();
+                // Every tab whole in sight, whichever is current, and no scroll buttons over them.
+                for (int nOther = 0; nOther < pTabs->count(); ++nOther) {
+                    const QRect tab = pBar->tabRect(nOther);
+                    EXPECT_TRUE(pBar->rect().contains(tab)) << "tab " << nOther << " out of sight";
+                    EXPECT_GE(tab.width(),
+                              pBar->fontMetrics().horizontalAdvance(pTabs->tabText(nOther)) + nTabSpace / 2)
+                        << "the title of tab " << nOther << " is cut";
+                }
+                for (auto* pButton : pBar->findChildren<QToolButton*>())
+                    EXPECT_FALSE(pButton->isVisible()) << "the tabs need scrolling";
+
+                QWidget* pPage = pTabs->currentWidget();
+                QStringList arrTexts;
+                for (QWidget* pWidget : pPage->findChildren<QWidget*>()) {
+                    if (!pWidget->isVisible())
+                        continue;
+                    QString strText;
+                    if (auto* pLabel = qobject_cast<QLabel*>(pWidget))
+                        strText = pLabel->text();
+                    else if (auto* pButton = qobject_cast<QAbstractButton*>(pWidget))
+                        strText = pButton->text();
+                    else
+                        continue;
+                    arrTexts << strText;
+                    EXPECT_GE(pWidget->width(), pWidget->sizeHint().width())
+                        << strText.toStdString() << " is cut";
+                    EXPECT_GE(pWidget->width(),
+                              pWidget->fontMetrics().horizontalAdvance(WithoutMnemonic(strText)))
+                        << strText.toStdString() << " is cut";
+                    if (language.pszQm != nullptr) {
+                        EXPECT_FALSE(strText.contains(QRegularExpression(QStringLiteral("\\(&.\\)"))))
+                            << strText.toStdString();
+                    }
+                }
+                std::vector<QChar> arrLetters = Mnemonics(arrTexts);
+                std::sort(arrLetters.begin(), arrLetters.end());
+                EXPECT_TRUE(std::adjacent_find(arrLetters.begin(), arrLetters.end()) == arrLetters.end())
+                    << "two controls share a mnemonic: " << arrTexts.join(QLatin1Char('|')).toStdString();
+            }
+
+            // A list of four patterns fits the pattern fields; the largest size, with its unit, the size
+            // fields.
+            for (const char* pszName : {"editInclude", "editExclude"}) {
+                auto* pEdit = sheet.findChild<QLineEdit*>(QLatin1String(pszName));
+                ASSERT_NE(pEdit, nullptr) << pszName;
+                EXPECT_GE(pEdit->width(),
+                          pEdit->fontMetrics().horizontalAdvance(QStringLiteral("*.txt;*.log;*.doc;*.html")) +
+                              12)
+                    << pszName;
+            }
+            for (const char* pszName : {"spinSizeAbove", "spinSizeBelow"}) {
+                auto* pSpin = sheet.findChild<QSpinBox*>(QLatin1String(pszName));
+                ASSERT_NE(pSpin, nullptr) << pszName;
+                EXPECT_FALSE(pSpin->suffix().trimmed().isEmpty()) << pszName << ": no unit";
+                EXPECT_GE(pSpin->width(), pSpin->sizeHint().width()) << pszName;
+            }
+        }
+        if (language.pszQm != nullptr)
+            QCoreApplication::removeTranslator(&translator);
+    }
 }

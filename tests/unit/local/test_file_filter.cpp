@@ -305,30 +305,65 @@ TEST(FileFilterFtp, EntriesOfARemoteListing) {
     }
 }
 
-struct SZoneCase {
-    const char* pszZone;
-    std::int64_t nExpected;
-};
+// Seconds since 1970 of a wall-clock time in the zone in force.
+std::int64_t Local(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond) {
+    std::tm tm{};
+    tm.tm_year = nYear - 1900;
+    tm.tm_mon = nMonth - 1;
+    tm.tm_mday = nDay;
+    tm.tm_hour = nHour;
+    tm.tm_min = nMinute;
+    tm.tm_sec = nSecond;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
 
-TEST(FileFilterDates, DefaultStartIsJanuaryFirst1970At010101LocalTime) {
-    const SZoneCase arrCases[] = {
-        {"UTC0", 3661},
-        {"XST-8", 3661 - 8 * 3600},         // east of UTC: before 1970
-        {"XST+5", 3661 + 5 * 3600},         // west of UTC
-        {"CET-1CEST,M3.5.0,M10.5.0/3", 61}, // winter time, exactly one hour east
+// The range offered first: from the start of the same day a month before to the end of today, on
+// the local clock, across year ends, short months and changes of summer time.
+TEST(FileFilterDates, DefaultRangeIsTheLastMonthInWholeDays) {
+    struct SCase {
+        const char* pszCase;
+        const char* pszZone;
+        int arrNow[6];
+        int arrFrom[3]; // year, month, day of the start, at 00:00:00
     };
-    for (const SZoneCase& c : arrCases) {
+    const SCase arrCases[] = {
+        {"mid-month", "UTC0", {2026, 5, 15, 10, 30, 0}, {2026, 4, 15}},
+        {"into the year before", "UTC0", {2026, 1, 10, 0, 0, 1}, {2025, 12, 10}},
+        {"31 March, no 31 February", "UTC0", {2026, 3, 31, 12, 0, 0}, {2026, 2, 28}},
+        {"leap year", "UTC0", {2024, 3, 30, 12, 0, 0}, {2024, 2, 29}},
+        {"31 May, 30 April", "UTC0", {2026, 5, 31, 23, 59, 59}, {2026, 4, 30}},
+        {"east of UTC, just after midnight", "XST-8", {2026, 7, 1, 0, 5, 0}, {2026, 6, 1}},
+        {"west of UTC, late evening", "XST+5", {2026, 7, 1, 23, 0, 0}, {2026, 6, 1}},
+        {"summer time began in the month",
+         "CET-1CEST,M3.5.0,M10.5.0/3",
+         {2026, 4, 15, 12, 0, 0},
+         {2026, 3, 15}},
+        {"summer time ended in the month",
+         "CET-1CEST,M3.5.0,M10.5.0/3",
+         {2026, 11, 2, 8, 0, 0},
+         {2026, 10, 2}},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszCase);
         CScopedTimeZone zone(c.pszZone);
-        EXPECT_EQ(GetDefaultFilterDateFrom(), c.nExpected) << c.pszZone;
+        const std::int64_t timeNow =
+            Local(c.arrNow[0], c.arrNow[1], c.arrNow[2], c.arrNow[3], c.arrNow[4], c.arrNow[5]);
+        EXPECT_EQ(GetDefaultFilterDateFrom(timeNow),
+                  Local(c.arrFrom[0], c.arrFrom[1], c.arrFrom[2], 0, 0, 0));
+        EXPECT_EQ(GetDefaultFilterDateTo(timeNow), Local(c.arrNow[0], c.arrNow[1], c.arrNow[2], 23, 59, 59));
     }
 }
 
-TEST(FileFilterDates, DefaultEndIsThePresentSecond) {
+TEST(FileFilterDates, WithoutATimeTheRangeEndsWithToday) {
     const std::int64_t nBefore = std::time(nullptr);
     const std::int64_t nTo = GetDefaultFilterDateTo();
     const std::int64_t nAfter = std::time(nullptr);
     EXPECT_GE(nTo, nBefore);
-    EXPECT_LE(nTo, nAfter);
+    EXPECT_LE(nTo, nAfter + 24 * 3600);
+    EXPECT_TRUE(nTo == GetDefaultFilterDateTo(nBefore) || nTo == GetDefaultFilterDateTo(nAfter));
+    const std::int64_t nFrom = GetDefaultFilterDateFrom();
+    EXPECT_TRUE(nFrom == GetDefaultFilterDateFrom(nBefore) || nFrom == GetDefaultFilterDateFrom(nAfter));
 }
 
 } // namespace
