@@ -1,4 +1,5 @@
 #include "app/BivaneApp.h"
+#include "app/ProgramInfo.h"
 #include "bivane_version.h"
 
 #include <QApplication>
@@ -9,9 +10,10 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Kestavo"));
     QApplication::setApplicationName(QStringLiteral("Volmar Bivane"));
     QApplication::setApplicationVersion(QStringLiteral(BIVANE_VERSION_STRING));
-    // The desktop entry and the icon the installed program is known by.
+    // The desktop entry and the icon the installed program is known by; where the icon theme does
+    // not have it (a program not installed), the same icon built into the program.
     QGuiApplication::setDesktopFileName(QStringLiteral("volmar-bivane"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("volmar-bivane")));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("volmar-bivane"), ProgramIcon()));
 
     CBivaneApp app;
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.

@@ -20,20 +20,16 @@
         <translation>Copyright © %1</translation>
     </message>
     <message>
-        <source>技術支援：</source>
-        <translation>Technical support:</translation>
-    </message>
-    <message>
-        <source>客服信箱：</source>
-        <translation>Customer service:</translation>
-    </message>
-    <message>
-        <source>公司網站：</source>
-        <translation>Web site:</translation>
-    </message>
-    <message>
         <source>確定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>首頁：</source>
+        <translation>Home page:</translation>
+    </message>
+    <message>
+        <source>回報問題：</source>
+        <translation>Reporting bugs:</translation>
     </message>
 </context>
 <context>

@@ -2,42 +2,45 @@
 
 #include "app/HyperLink.h"
 
+#include "app/ProgramInfo.h"
+#include "util/LocalPath.h"
+
+#include "bivane_links.h"
 #include "bivane_version.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-// PLACEHOLDERS. The maker's name and addresses belong to whoever ships the program, who replaces
-// them here; nothing else in the program names the maker. The addresses are in reserved example
-// domains so that a build shipped unchanged sends nobody anywhere real.
-struct SMakerInfo {
-    const char* pszName;
-    const char* pszForumText;
-    const char* pszForumUrl;
-    const char* pszEmail;
-    const char* pszWebSiteText;
-    const char* pszWebSiteUrl;
-};
+// The maker's name, which stands in the two lines under the version.
+constexpr const char* kMakerName = "Kestavo";
 
-constexpr SMakerInfo kMaker = {
-    "Kestavo",         "forum.example.com",        "https://forum.example.com/", "support@example.com",
-    "www.example.com", "https://www.example.com/",
-};
+// What a link shows: a web address without its scheme ("www.example.org/bugs"), a file of the
+// documentation by its name and section ("README.md#reporting-a-bug"); the whole address is its tip.
+QString LinkText(const QUrl& url) {
+    if (url.isLocalFile())
+        return url.fileName() + (url.hasFragment() ? QLatin1Char('#') + url.fragment() : QString());
+    if (url.scheme() == QLatin1String("mailto"))
+        return url.path();
+    QString strText = url.toDisplayString(QUrl::RemoveScheme | QUrl::StripTrailingSlash);
+    while (strText.startsWith(QLatin1Char('/')))
+        strText.remove(0, 1);
+    return strText;
+}
 
-constexpr int kIconSize = 48;
-
-QString Latin(const char* psz) {
-    return QString::fromLatin1(psz);
+CHyperLink* MakeLink(const char* pszName, const QUrl& url, QWidget* pParent) {
+    auto* pLink = new CHyperLink(LinkText(url), pParent);
+    pLink->setObjectName(QLatin1String(pszName));
+    pLink->SetURL(url.toString());
+    pLink->setToolTip(url.toDisplayString());
+    return pLink;
 }
 
 } // namespace
@@ -46,28 +49,24 @@ QString CAboutDlg::VersionText() {
     return QStringLiteral("%1.%2").arg(BIVANE_VERSION_MAJOR).arg(BIVANE_VERSION_MINOR);
 }
 
-CAboutDlg::CAboutDlg(QWidget* pParent)
-    : QDialog(pParent), m_pForumLink(new CHyperLink(Latin(kMaker.pszForumText), this)),
-      m_pEmailLink(new CHyperLink(Latin(kMaker.pszEmail), this)),
-      m_pWebSiteLink(new CHyperLink(Latin(kMaker.pszWebSiteText), this)) {
+CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent) {
     setObjectName(QStringLiteral("AboutDlg"));
     setWindowTitle(tr("關於 Volmar Bivane"));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_pForumLink->setObjectName(QStringLiteral("forumLink"));
-    m_pForumLink->SetURL(Latin(kMaker.pszForumUrl));
-    m_pEmailLink->setObjectName(QStringLiteral("emailLink"));
-    m_pEmailLink->SetURL(QStringLiteral("mailto:") + Latin(kMaker.pszEmail));
-    m_pWebSiteLink->setObjectName(QStringLiteral("webSiteLink"));
-    m_pWebSiteLink->SetURL(Latin(kMaker.pszWebSiteUrl));
+    auto* pGroup = new QGroupBox(this);
+    pGroup->setObjectName(QStringLiteral("linkGroup"));
+    const QString strProgramFolder = QString::fromStdString(GetModuleFolder());
+    m_pHomePageLink =
+        MakeLink("homePageLink", ProjectLink(QStringLiteral(BIVANE_HOMEPAGE_URL), strProgramFolder), pGroup);
+    m_pBugReportLink = MakeLink("bugReportLink",
+                                ProjectLink(QStringLiteral(BIVANE_BUG_REPORT_URL), strProgramFolder), pGroup);
 
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    // The program's own icon at the size of its PNG, so that it is drawn sharp, never scaled.
     auto* pIcon = new QLabel(this);
     pIcon->setObjectName(QStringLiteral("icon"));
-    pIcon->setPixmap(icon.pixmap(kIconSize));
+    pIcon->setPixmap(ProgramIcon().pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     pIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     auto* pVersion = new QLabel(tr("Volmar Bivane Version %1").arg(VersionText()), this);
@@ -75,9 +74,9 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     QFont bold = pVersion->font();
     bold.setBold(true);
     pVersion->setFont(bold);
-    auto* pMaker1 = new QLabel(tr("%1 出品").arg(Latin(kMaker.pszName)), this);
+    auto* pMaker1 = new QLabel(tr("%1 出品").arg(QLatin1String(kMakerName)), this);
     pMaker1->setObjectName(QStringLiteral("maker1"));
-    auto* pMaker2 = new QLabel(tr("版權所有 © %1").arg(Latin(kMaker.pszName)), this);
+    auto* pMaker2 = new QLabel(tr("版權所有 © %1").arg(QLatin1String(kMakerName)), this);
     pMaker2->setObjectName(QStringLiteral("maker2"));
 
     auto* pText = new QVBoxLayout;
@@ -90,17 +89,14 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     pTop->addSpacing(8);
     pTop->addLayout(pText, 1);
 
-    auto* pGroup = new QGroupBox(this);
-    pGroup->setObjectName(QStringLiteral("linkGroup"));
     auto* pLinks = new QGridLayout(pGroup);
     pLinks->setColumnStretch(1, 1);
     const auto AddLink = [&](int nRow, const QString& strLabel, CHyperLink* pLink) {
         pLinks->addWidget(new QLabel(strLabel, pGroup), nRow, 0);
         pLinks->addWidget(pLink, nRow, 1);
     };
-    AddLink(0, tr("技術支援："), m_pForumLink);
-    AddLink(1, tr("客服信箱："), m_pEmailLink);
-    AddLink(2, tr("公司網站："), m_pWebSiteLink);
+    AddLink(0, tr("首頁："), m_pHomePageLink);
+    AddLink(1, tr("回報問題："), m_pBugReportLink);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     pButtons->setObjectName(QStringLiteral("buttonBox"));

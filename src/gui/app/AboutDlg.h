@@ -4,22 +4,23 @@
 
 class CHyperLink;
 
-// The about box: the program's icon, name and version, the maker, and links to its support forum,
-// support mailbox and web site.
+// The about box: the program's icon, name and version, the maker, and the project's links: its home
+// page and where bugs are reported, as the build configured them (BIVANE_HOMEPAGE_URL,
+// BIVANE_BUG_REPORT_URL).
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* pParent = nullptr);
 
-    CHyperLink* ForumLink() const { return m_pForumLink; }
-    CHyperLink* EmailLink() const { return m_pEmailLink; }
-    CHyperLink* WebSiteLink() const { return m_pWebSiteLink; }
+    CHyperLink* HomePageLink() const { return m_pHomePageLink; }
+    CHyperLink* BugReportLink() const { return m_pBugReportLink; }
 
     // "major.minor" of this build.
     static QString VersionText();
+    // The edge of the icon in the box, in pixels: as tall as the three lines beside it.
+    static constexpr int kIconSize = 48;
 
 private:
-    CHyperLink* m_pForumLink;
-    CHyperLink* m_pEmailLink;
-    CHyperLink* m_pWebSiteLink;
+    CHyperLink* m_pHomePageLink;
+    CHyperLink* m_pBugReportLink;
 };
