@@ -201,9 +201,11 @@ CFileView::CFileView(QWidget* pParent)
         pView->viewport()->installEventFilter(this);
         pView->viewport()->setAcceptDrops(true);
     }
-    auto* pDelegate = new CFileNameDelegate(this);
-    m_pTree->setItemDelegateForColumn(FILEVIEW_COLUMN_NAME, pDelegate);
-    m_pList->setItemDelegate(pDelegate);
+    // A delegate for each view: a view connects to its delegate's commitData and closeEditor, so a
+    // shared one would hand the editor of one view to the other as well, which Qt logs as a foreign
+    // editor each time a name is confirmed.
+    m_pTree->setItemDelegateForColumn(FILEVIEW_COLUMN_NAME, new CFileNameDelegate(this));
+    m_pList->setItemDelegate(new CFileNameDelegate(this));
     // A click on the name of a row that is already selected starts the rename, as in desktop file
     // managers; whether the pane allows it is OnBeginLabelEdit's answer.
     m_pTree->setEditTriggers(QAbstractItemView::SelectedClicked);

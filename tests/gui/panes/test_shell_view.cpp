@@ -264,6 +264,56 @@ TEST_F(ShellViewTest, RenameInPlaceMovesTheFileAndKeepsTheWindowsKeysAway) {
     m_view.setParent(nullptr);
 }
 
+// Every message Qt logs while a rename is typed: both views of a pane must keep to their own editors.
+QStringList g_arrRenameMessages;
+QtMessageHandler g_pfnRenameHandler = nullptr;
+
+void RecordRenameMessage(QtMsgType eType, const QMessageLogContext& context, const QString& strMessage) {
+    g_arrRenameMessages.push_back(strMessage);
+    if (g_pfnRenameHandler != nullptr)
+        g_pfnRenameHandler(eType, context, strMessage);
+}
+
+TEST_F(ShellViewTest, ARenameByKeysLogsNoForeignEditorInAnyViewStyle) {
+    BrowseAndWatch(m_root);
+    const struct {
+        unsigned nStyle;
+        const char* pszFrom;
+        const char* pszTo;
+    } arrCases[] = {
+        {FILEVIEW_ID_DETAILS, "a.txt", "a-details.txt"},
+        {FILEVIEW_ID_LIST, "c.txt", "c-list.txt"},
+        {FILEVIEW_ID_LARGEICON, "b.log", "b-icons.log"},
+    };
+    for (const auto& test : arrCases) {
+        SCOPED_TRACE(test.pszTo);
+        m_view.SetViewStyle(test.nStyle);
+        Select({test.pszFrom});
+        // The last rename's progress window may have taken the activation.
+        m_view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_view));
+        QWidget* pList = m_view.ActiveView();
+        pList->setFocus();
+        g_arrRenameMessages.clear();
+        g_pfnRenameHandler = qInstallMessageHandler(RecordRenameMessage);
+        QTest::keyClick(pList, Qt::Key_F2);
+        auto* pEditor = m_view.findChild<QLineEdit*>();
+        if (pEditor != nullptr) {
+            pEditor->selectAll();
+            QTest::keyClicks(pEditor, QString::fromLatin1(test.pszTo));
+            QTest::keyClick(pEditor, Qt::Key_Return);
+        }
+        const bool bRenamed = WaitUntil([&] { return HasRow(test.pszTo) && !HasRow(test.pszFrom); });
+        qInstallMessageHandler(g_pfnRenameHandler);
+        ASSERT_NE(pEditor, nullptr) << "F2 opened no name editor";
+        EXPECT_TRUE(bRenamed);
+        EXPECT_TRUE(fs::exists(m_root / test.pszTo));
+        for (const QString& strMessage : g_arrRenameMessages)
+            EXPECT_FALSE(strMessage.contains(QLatin1String("editor that does not belong")))
+                << strMessage.toStdString();
+    }
+}
+
 TEST_F(ShellViewTest, CopyAsksBeforeReplacingAndDoesWhatWasAnswered) {
     Write(m_other / "a.txt", "old a");
     Write(m_other / "c.txt", "old c");
