@@ -648,9 +648,10 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
         nViewStyle = pPane->GetViewStyle();
         bAscending = CFileView::IsSortAscending();
         // The folder of an FTP pane is never kept: the setting holds the side's last local folder.
-        if (pFtpFrame != nullptr)
+        if (pFtpFrame != nullptr) {
             bTraceVisible = pFtpFrame->IsTraceBarVisible();
-        else
+            m_sides[iSide].nTraceHeight = pFtpFrame->TraceBar()->Height();
+        } else
             strFolder = pPane->m_strPath.toStdString();
         return;
     }
@@ -662,8 +663,12 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
     pPane->SetViewStyle(FILEVIEW_ID_SMALLICON + static_cast<unsigned>(nViewStyle));
     pPane->m_nSortColumn = nSort;
     m_sides[iSide].pFrame->ShowTitleBar(pApp->m_bShowTitleBar);
-    if (pFtpFrame != nullptr)
+    if (pFtpFrame != nullptr) {
         pFtpFrame->ShowTraceBar(bTraceVisible);
+        // A side that logs in again gets a new frame; its trace keeps the height the user gave it.
+        if (m_sides[iSide].nTraceHeight > 0)
+            pFtpFrame->TraceBar()->SetHeight(m_sides[iSide].nTraceHeight);
+    }
 }
 
 CFtpView* CMainFrame::ConnectPane(bool bLeft, const QString& strHost, const QString& strUser,

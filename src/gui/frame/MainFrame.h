@@ -100,6 +100,7 @@ private:
         CFileView* pPane = nullptr;
         bool bLoggingIn = false;  // a login is under way that has not succeeded yet
         bool bLoggingOut = false; // the user ended the login; its end is no loss to report
+        int nTraceHeight = 0;     // of the side's last trace bar, for its next login; 0: the default
     };
 
     void CreateMenus();

@@ -10,14 +10,17 @@
 #include "frame/MainFrame.h"
 #include "frame/PaneFrames.h"
 #include "frame/TitleBar.h"
+#include "frame/TraceBar.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
 #include "sites/SiteList.h"
 #include "sites/SitePasswords.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -245,6 +248,41 @@ TEST_F(PaneLogins, ALostLoginIsReportedAndOneTitleStaysActive) {
         TearDown();
         m_pApp.reset();
     }
+}
+
+// The trace keeps the height the user dragged it to when the side logs out and in again, as it does
+// across another login of a side that stays FTP.
+TEST_F(PaneLogins, AReconnectKeepsTheTracesHeight) {
+    QSettings(IniPath(), QSettings::IniFormat).setValue(QStringLiteral("Settings/RightTraceVisible"), 1);
+    Start();
+    FocusPane(m_pFrame->RightPane());
+    TypeAddress(Address(m_server, QStringLiteral("/")));
+    ASSERT_TRUE(WaitIdle(RightFtp()));
+    auto* pFrame = m_pFrame->findChild<CFtpFrame*>(QStringLiteral("rightFrame"));
+    ASSERT_NE(pFrame, nullptr);
+    CTraceBar* pTrace = pFrame->TraceBar();
+    ASSERT_TRUE(pTrace->isVisible());
+    const int nDefault = pTrace->Height();
+    // The handle dragged up and released 59 rows above the bar.
+    QTest::mousePress(pTrace, Qt::LeftButton, Qt::NoModifier, QPoint(40, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, -59), pTrace->mapToGlobal(QPointF(40, -59)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pTrace, &move);
+    QTest::mouseRelease(pTrace, Qt::LeftButton, Qt::NoModifier, QPoint(40, -59));
+    const int nDragged = pTrace->Height();
+    ASSERT_EQ(nDragged, nDefault + 59);
+    ASSERT_TRUE(WaitUntil([&] { return pTrace->height() == nDragged; }));
+
+    m_pFrame->findChild<QAction*>(QStringLiteral("rightDisconnectCommand"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return qobject_cast<CShellView*>(m_pFrame->RightPane()) != nullptr; }));
+    FocusPane(m_pFrame->RightPane());
+    TypeAddress(Address(m_server, QStringLiteral("/pub")));
+    ASSERT_TRUE(WaitIdle(RightFtp()));
+    pFrame = m_pFrame->findChild<CFtpFrame*>(QStringLiteral("rightFrame"));
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->TraceBar()->Height(), nDragged);
+    EXPECT_TRUE(WaitUntil([&] { return pFrame->TraceBar()->height() == nDragged; }))
+        << pFrame->TraceBar()->height();
 }
 
 // "Open containing folder" of a found file shows its folder in the local side with the file selected
