@@ -3,6 +3,7 @@
 #include "frame/AddressComboBox.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -48,8 +49,19 @@ void CSelectDriveDlg::showEvent(QShowEvent* pEvent) {
             m_pDrives->FillDrives();
         m_pDrives->setCurrentIndex(m_pDrives->FindVolume(m_strDrive));
         setWindowTitle(m_strTitle.isEmpty() ? tr("選擇磁碟機") : m_strTitle);
+        FitTitle();
     }
     QDialog::showEvent(pEvent);
+}
+
+void CSelectDriveDlg::FitTitle() {
+    // The window manager draws the title in a bold face beside its icon and buttons, and cuts what
+    // does not fit; a narrow dialog with a long title ("Choose the Drive for the Left Window") would
+    // lose the middle of it. Seven lines' height is room for the icon, three buttons and their gaps.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    setMinimumWidth(metrics.horizontalAdvance(windowTitle()) + 7 * metrics.height());
 }
 
 void CSelectDriveDlg::accept() {

@@ -34,6 +34,8 @@ protected:
 
 private:
     void Build();
+    // At least as wide as the title bar needs to show the whole title.
+    void FitTitle();
 
     std::optional<QList<SVolume>> m_volumes;
     CAddressComboBox* m_pDrives = nullptr;

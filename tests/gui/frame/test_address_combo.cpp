@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -523,6 +524,31 @@ TEST(CSelectDriveDlg, OpensOnTheVolumeHoldingTheDriveAndGivesTheChosenOneOnOk) {
         EXPECT_EQ(strLabel, "選擇磁碟機(&C)：");
         EXPECT_TRUE(bLabelLeadsToList);
         EXPECT_EQ(Str(dlg.m_strDrive), c.pszDriveAfter);
+    }
+}
+
+// The dialog is wide enough for its whole title beside the window manager's icon and buttons, in
+// both languages: the title bar shows it in a bold face, and openbox's default theme takes some 90
+// pixels of the bar for the icon, the three buttons and their gaps.
+TEST(CSelectDriveDlg, IsWideEnoughForItsTitle) {
+    for (const bool bEnglish : {false, true}) {
+        SCOPED_TRACE(bEnglish ? "English" : "Chinese");
+        QTranslator translator;
+        if (bEnglish) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/volmar-bivane_en.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        for (const char* pszTitle : {"選取左側視窗磁碟機位置", "選取右側視窗磁碟機位置", ""}) {
+            CSelectDriveDlg dlg(ThreeVolumes());
+            dlg.m_strTitle = QCoreApplication::translate("CMainFrame", pszTitle);
+            dlg.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            SCOPED_TRACE(Str(dlg.windowTitle()));
+            QFont bold = dlg.font();
+            bold.setBold(true);
+            EXPECT_GE(dlg.width(), QFontMetrics(bold).horizontalAdvance(dlg.windowTitle()) + 90);
+        }
+        QCoreApplication::removeTranslator(&translator);
     }
 }
 
