@@ -344,8 +344,10 @@ void CTransferJob::OnReplaceQuestion(const SReplaceQuestion& question) {
     // The job may be cancelled and taken away while the question is open.
     const QPointer<CTransferJob> pSelf(this);
     const int nAnswer = dlg.exec();
-    if (pSelf)
-        Answer(nAnswer);
+    if (!pSelf)
+        return;
+    Answer(nAnswer);
+    RaiseProgress();
 }
 
 void CTransferJob::OnResumeQuestion(const SResumeQuestion& question) {
@@ -355,8 +357,20 @@ void CTransferJob::OnResumeQuestion(const SResumeQuestion& question) {
     box.setObjectName(QStringLiteral("resumeQuestion"));
     const QPointer<CTransferJob> pSelf(this);
     const int nAnswer = box.exec();
-    if (pSelf)
-        Answer(nAnswer);
+    if (!pSelf)
+        return;
+    Answer(nAnswer);
+    RaiseProgress();
+}
+
+void CTransferJob::RaiseProgress() {
+    // The question is its owner's (the main window's), and a window manager raises a dialog's owner
+    // with the dialog: once it is answered the main window stays in front, over the progress window
+    // the user was watching, and has the focus. A minimized or hidden progress window stays so.
+    if (!m_pProgress || !m_pProgress->isVisible() || m_pProgress->isMinimized())
+        return;
+    m_pProgress->raise();
+    m_pProgress->activateWindow();
 }
 
 void CTransferJob::OnTrace(ETraceKind eKind, const QString& strText) {

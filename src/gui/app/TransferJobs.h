@@ -107,6 +107,8 @@ private:
     void Update();
     void OnReplaceQuestion(const SReplaceQuestion& question);
     void OnResumeQuestion(const SResumeQuestion& question);
+    // After a question: the progress window in front again and active.
+    void RaiseProgress();
     void OnTrace(ETraceKind eKind, const QString& strText);
     void OnFileFailed(const QString& strName, const QString& strReason);
     void OnNewEntry(const CFileStatus& entry);
