@@ -1,6 +1,7 @@
 #include "app/BivaneApp.h"
 #include "app/ProgramInfo.h"
 #include "bivane_version.h"
+#include "util/DesktopOpener.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     // not have it (a program not installed), the same icon built into the program.
     QGuiApplication::setDesktopFileName(QStringLiteral("volmar-bivane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("volmar-bivane"), ProgramIcon()));
+
+    // Files are opened with the desktop's program, and a file that none opens is said so.
+    CDesktopOpener opener;
+    opener.Install();
 
     CBivaneApp app;
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.

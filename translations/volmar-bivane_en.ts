@@ -229,6 +229,17 @@
     </message>
 </context>
 <context>
+    <name>CDesktopOpener</name>
+    <message>
+        <source>沒有可以開啟 &apos;%1&apos; 的程式。</source>
+        <translation>No program is set to open &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>請在桌面的設定中為這類檔案選擇程式。</source>
+        <translation>Choose a program for files of this type in the settings of your desktop.</translation>
+    </message>
+</context>
+<context>
     <name>CFileView</name>
     <message>
         <source>名稱</source>

@@ -4,12 +4,14 @@
 #include "../util/EventWait.h"
 #include "../util/ModalCloser.h"
 #include "../util/UrlCatcher.h"
+#include "util/DesktopOpener.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
 
@@ -29,6 +32,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,6 +328,98 @@ TEST_F(CFindFilesDlgTest, AFileThatCannotBeOpenedIsReported) {
     Child<QAction>(&m_dlg, "openAction")->trigger();
     ASSERT_TRUE(closer.WasShown());
     EXPECT_EQ(Str(strText), "無法開啟 '" + Path("a.txt") + "'。");
+}
+
+// Environment variables set (or, given no value, removed) for as long as it lives.
+class CEnvironment {
+public:
+    CEnvironment(std::initializer_list<std::pair<const char*, std::optional<QByteArray>>> arrValues) {
+        for (const auto& [pszName, value] : arrValues) {
+            m_arrSaved.push_back({pszName, qEnvironmentVariableIsSet(pszName)
+                                               ? std::optional<QByteArray>(qgetenv(pszName))
+                                               : std::nullopt});
+            if (value)
+                qputenv(pszName, *value);
+            else
+                qunsetenv(pszName);
+        }
+    }
+    ~CEnvironment() {
+        for (const auto& [pszName, value] : m_arrSaved) {
+            if (value)
+                qputenv(pszName, *value);
+            else
+                qunsetenv(pszName);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_arrSaved;
+};
+
+// Enter on a found file hands it to the desktop's opener (the real xdg-open, as the program installs
+// it). Where nothing opens files of its type, a message says so; where a program opens it, nothing is
+// said. The desktop is made a plain one with nothing registered: no desktop environment, no display,
+// empty XDG folders, and BROWSER, which xdg-open tries last, naming the program or none.
+TEST_F(CFindFilesDlgTest, AFileNoProgramOpensIsSaidSo) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open (xdg-utils) is missing";
+    MakeFolder("xdg");
+    WriteFile("xdg/viewer", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
+    fs::permissions(Path("xdg/viewer"), fs::perms::owner_all);
+    WriteFile("found.bvq", std::string("\x00\x01\x02 bytes of no known type", 29));
+    ASSERT_TRUE(Search(QStringLiteral("*.bvq")));
+    ASSERT_EQ(m_dlg.Results()->rowCount(), 1);
+    CDesktopOpener opener;
+    opener.Install();
+    m_dlg.show();
+    m_dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dlg));
+    SelectRow(0);
+    m_pResults->setFocus();
+
+    const QByteArray strXdg = QFile::encodeName(QString::fromStdString(Path("xdg")));
+    const struct {
+        const char* pszCase;
+        QByteArray strBrowser;
+        bool bRemoved;       // the file is removed after it was found
+        const char* pszSaid; // what the message says about the file, with the path for %1; none: null
+    } arrCases[] = {
+        {"no program", strXdg + "/no-such-viewer", false, "沒有可以開啟 '%1' 的程式。"},
+        {"a program opens it", strXdg + "/viewer", false, nullptr},
+        {"removed since it was found", strXdg + "/viewer", true, "無法開啟 '%1'。"},
+    };
+    for (const auto& test : arrCases) {
+        SCOPED_TRACE(test.pszCase);
+        const CEnvironment plain({{"XDG_CURRENT_DESKTOP", QByteArray("X-Generic")},
+                                  {"DISPLAY", std::nullopt},
+                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                  {"XDG_DATA_HOME", strXdg},
+                                  {"XDG_DATA_DIRS", strXdg},
+                                  {"XDG_CONFIG_HOME", strXdg},
+                                  {"XDG_CONFIG_DIRS", strXdg},
+                                  {"BROWSER", test.strBrowser}});
+        QString strText;
+        CModalCloser closer([&](QWidget* pModal) {
+            if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                strText = pBox->text();
+        });
+        if (test.bRemoved)
+            fs::remove(Path("found.bvq"));
+        QTest::keyClick(m_pResults, Qt::Key_Return);
+        if (test.pszSaid != nullptr) {
+            ASSERT_TRUE(WaitUntil([&] { return closer.WasShown(); })) << "nothing was said";
+            EXPECT_EQ(strText,
+                      QString::fromUtf8(test.pszSaid).arg(QString::fromStdString(Path("found.bvq"))));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return fs::exists(Path("xdg/viewer.opened")); }))
+                << "the program never ran";
+            EXPECT_EQ(ReadAll(Path("xdg/viewer.opened")), Path("found.bvq"));
+            // Its opener has ended well by now or soon: still nothing is said.
+            WaitUntil([] { return false; }, 500);
+            EXPECT_FALSE(closer.WasShown()) << Str(strText);
+        }
+    }
 }
 
 TEST_F(CFindFilesDlgTest, TheContextMenuOpensOrShowsTheContainingFolder) {
