@@ -741,6 +741,30 @@
 <context>
     <name>CMainFrame</name>
     <message>
+        <source>開啟所在資料夾</source>
+        <translation>Open Containing Folder</translation>
+    </message>
+    <message>
+        <source>兩邊都已登入 FTP 伺服器。要在哪一邊顯示 %1？</source>
+        <translation>Both sides are logged in to FTP servers. Which side shall show %1?</translation>
+    </message>
+    <message>
+        <source>顯示資料夾的那一邊會結束它的登入。
+左邊：%1
+右邊：%2</source>
+        <translation>The side that shows the folder ends its login.
+Left: %1
+Right: %2</translation>
+    </message>
+    <message>
+        <source>左邊(&amp;L)</source>
+        <translation>&amp;Left</translation>
+    </message>
+    <message>
+        <source>右邊(&amp;R)</source>
+        <translation>&amp;Right</translation>
+    </message>
+    <message>
         <source>Volmar Bivane</source>
         <translation>Volmar Bivane</translation>
     </message>

@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -983,31 +984,60 @@ void CMainFrame::OnFindFiles() {
     if (m_pFindFiles == nullptr) {
         m_pFindFiles = new CFindFilesDlg(this);
         m_pFindFiles->setAttribute(Qt::WA_DeleteOnClose);
-        // A found item's folder is shown in a local side: the active one, else the other, else the
-        // active side made local.
-        connect(m_pFindFiles, &CFindFilesDlg::ShowFolder, this,
-                [this](const QString& strShown, const QString& strSelect) {
-                    int iSide = SideOf(m_pActive);
-                    if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr &&
-                        qobject_cast<CShellView*>(m_sides[1 - iSide].pPane) != nullptr)
-                        iSide = 1 - iSide;
-                    if (qobject_cast<CShellView*>(m_sides[iSide].pPane) == nullptr) {
-                        MakeSideLocal(iSide);
-                    }
-                    m_sides[iSide].pPane->Browse(strShown);
-                    // The found item, where the user looks for it (a local listing is made at once).
-                    if (const int nRow = m_sides[iSide].pPane->Model()->FindItem(strSelect);
-                        !strSelect.isEmpty() && nRow >= 0)
-                        m_sides[iSide].pPane->SelectOnly(nRow);
-                    SetActivePane(m_sides[iSide].pPane);
-                    activateWindow();
-                    m_sides[iSide].pPane->ActiveView()->setFocus();
-                });
+        connect(m_pFindFiles, &CFindFilesDlg::ShowFolder, this, &CMainFrame::ShowFoundFolder);
     }
     m_pFindFiles->SetFolder(strFolder);
     m_pFindFiles->show();
     m_pFindFiles->raise();
     m_pFindFiles->activateWindow();
+}
+
+void CMainFrame::ShowFoundFolder(const QString& strShown, const QString& strSelect) {
+    // A found item's folder is shown in a local side: the active one, else the other.
+    int iSide = SideOf(m_pActive);
+    const auto IsLocal = [this](int i) { return qobject_cast<CShellView*>(m_sides[i].pPane) != nullptr; };
+    if (!IsLocal(iSide) && IsLocal(1 - iSide))
+        iSide = 1 - iSide;
+    if (!IsLocal(iSide)) {
+        // Both sides are logged in, and showing a local folder ends one of the logins: which one, if
+        // any, is the user's to say.
+        const std::optional<int> chosen = AskSideForFolder(strShown);
+        if (!chosen)
+            return;
+        iSide = *chosen;
+        MakeSideLocal(iSide);
+    }
+    m_sides[iSide].pPane->Browse(strShown);
+    // The found item, where the user looks for it (a local listing is made at once).
+    if (const int nRow = m_sides[iSide].pPane->Model()->FindItem(strSelect);
+        !strSelect.isEmpty() && nRow >= 0)
+        m_sides[iSide].pPane->SelectOnly(nRow);
+    SetActivePane(m_sides[iSide].pPane);
+    activateWindow();
+    m_sides[iSide].pPane->ActiveView()->setFocus();
+}
+
+std::optional<int> CMainFrame::AskSideForFolder(const QString& strFolder) {
+    QMessageBox box(QMessageBox::Question, tr("開啟所在資料夾"),
+                    tr("兩邊都已登入 FTP 伺服器。要在哪一邊顯示 %1？").arg(strFolder), QMessageBox::Cancel,
+                    m_pFindFiles != nullptr && m_pFindFiles->isVisible() ? static_cast<QWidget*>(m_pFindFiles)
+                                                                         : this);
+    box.setObjectName(QStringLiteral("chooseSide"));
+    box.setInformativeText(tr("顯示資料夾的那一邊會結束它的登入。\n左邊：%1\n右邊：%2")
+                               .arg(m_sides[0].pPane->GetLocation(), m_sides[1].pPane->GetLocation()));
+    QPushButton* pLeft = box.addButton(tr("左邊(&L)"), QMessageBox::AcceptRole);
+    pLeft->setObjectName(QStringLiteral("left"));
+    QPushButton* pRight = box.addButton(tr("右邊(&R)"), QMessageBox::AcceptRole);
+    pRight->setObjectName(QStringLiteral("right"));
+    // Enter by habit must not end a login.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == pLeft)
+        return 0;
+    if (box.clickedButton() == pRight)
+        return 1;
+    return std::nullopt;
 }
 
 void CMainFrame::OnCopy() {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class CAddressComboBox;
 class CCustomizableToolBar;
@@ -87,6 +88,11 @@ public:
     void OnSwitchPane();
     // Ctrl+F: the find-files window, below the active pane's folder.
     void OnFindFiles();
+    // Find files' "Open containing folder" (and a found folder opened): strShown in a local side, the
+    // row strSelect selected.
+    void ShowFoundFolder(const QString& strShown, const QString& strSelect);
+    // Which side (0, 1) shows strFolder when both are logged in; none when the user declines.
+    std::optional<int> AskSideForFolder(const QString& strFolder);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;

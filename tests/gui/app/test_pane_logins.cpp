@@ -330,4 +330,93 @@ TEST_F(PaneLogins, FindFilesShowsTheFoundFileSelectedAndKeepsTheOtherLogin) {
     pFind->close();
 }
 
+// With both sides logged in, a found item's folder can be shown only where a login ends: the user is
+// asked which side, and declining ends none.
+TEST_F(PaneLogins, FindFilesAsksWhichLoginEndsWhenBothSidesAreFtp) {
+    const std::filesystem::path deep = m_right.Path() / "deep";
+    std::filesystem::create_directory(deep);
+    std::ofstream(deep / "found.txt") << "found";
+    CPyftpdServer other;
+    ASSERT_TRUE(other.Start()) << other.Error();
+    Start();
+    FocusPane(m_pFrame->LeftPane());
+    TypeAddress(Address(other, QStringLiteral("/")));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            auto* pFtp = qobject_cast<CFtpView*>(m_pFrame->LeftPane());
+            return pFtp != nullptr && pFtp->IsConnected() && !pFtp->IsBusy();
+        },
+        20000));
+    auto* pLeftFtp = qobject_cast<CFtpView*>(m_pFrame->LeftPane());
+    FocusPane(m_pFrame->RightPane());
+    TypeAddress(Address(m_server, QStringLiteral("/pub")));
+    CFtpView* pRightFtp = RightFtp();
+    ASSERT_NE(pRightFtp, nullptr);
+    ASSERT_TRUE(WaitIdle(pRightFtp));
+
+    QTest::keyClick(pRightFtp->ActiveView(), Qt::Key_F, Qt::ControlModifier);
+    auto* pFind = m_pFrame->findChild<CFindFilesDlg*>();
+    ASSERT_NE(pFind, nullptr);
+    auto* pFolder = pFind->findChild<QLineEdit*>(QStringLiteral("folder"));
+    auto* pNames = pFind->findChild<QLineEdit*>(QStringLiteral("names"));
+    ASSERT_NE(pFolder, nullptr);
+    ASSERT_NE(pNames, nullptr);
+    pFolder->selectAll();
+    QTest::keyClicks(pFolder, Q(m_right.Path().string()));
+    pNames->selectAll();
+    QTest::keyClicks(pNames, QStringLiteral("found.txt"));
+    QTest::mouseClick(pFind->findChild<QPushButton*>(QStringLiteral("start")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !pFind->IsSearching() && pFind->Results()->rowCount() == 1; }));
+    auto* pResults = pFind->findChild<QTreeView*>(QStringLiteral("results"));
+    ASSERT_NE(pResults, nullptr);
+    QTest::mouseClick(pResults->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      pResults->visualRect(pFind->Results()->index(0, 0)).center());
+
+    const struct {
+        const char* pszCase;
+        const char* pszButton; // the question's button pressed
+        bool bRightLocal;      // the right side shows the folder afterwards
+    } arrCases[] = {
+        {"declined", "cancel", false},
+        {"the right side chosen", "right", true},
+    };
+    for (const auto& test : arrCases) {
+        SCOPED_TRACE(test.pszCase);
+        QString strText, strDetails;
+        CModalSequence question({[&](QWidget* pBox) {
+            auto* pMessage = qobject_cast<QMessageBox*>(pBox);
+            ASSERT_NE(pMessage, nullptr);
+            strText = pMessage->text();
+            strDetails = pMessage->informativeText();
+            // Enter alone ends no login.
+            EXPECT_EQ(pMessage->defaultButton(), pMessage->button(QMessageBox::Cancel));
+            if (QString::fromLatin1(test.pszButton) == QLatin1String("cancel"))
+                pMessage->button(QMessageBox::Cancel)->click();
+            else
+                ClickButton(pBox, test.pszButton);
+        }});
+        pFind->findChild<QAction*>(QStringLiteral("showFolderAction"))->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return question.Handled() == 1; })) << "nobody was asked";
+        EXPECT_TRUE(strText.contains(Q(deep.string()))) << strText.toStdString();
+        EXPECT_TRUE(strDetails.contains(pLeftFtp->GetLocation())) << strDetails.toStdString();
+        EXPECT_TRUE(strDetails.contains(pRightFtp->GetLocation())) << strDetails.toStdString();
+        // The left login stays in either case; the right one only when the question was declined.
+        EXPECT_EQ(m_pFrame->LeftPane(), pLeftFtp);
+        EXPECT_TRUE(pLeftFtp->IsConnected());
+        if (!test.bRightLocal) {
+            EXPECT_EQ(RightFtp(), pRightFtp);
+            EXPECT_TRUE(pRightFtp->IsConnected());
+            continue;
+        }
+        CFileView* pRight = m_pFrame->RightPane();
+        ASSERT_NE(qobject_cast<CShellView*>(pRight), nullptr);
+        EXPECT_EQ(pRight->GetLocation(), Q(deep.string()) + "/");
+        const CFileItem* pSelected = pRight->Model()->ItemAt(pRight->FirstSelectedRow());
+        ASSERT_NE(pSelected, nullptr);
+        EXPECT_EQ(pSelected->m_strName, "found.txt");
+        EXPECT_EQ(m_pFrame->ActivePane(), pRight);
+    }
+    pFind->close();
+}
+
 } // namespace
