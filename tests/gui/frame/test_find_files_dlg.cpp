@@ -367,7 +367,8 @@ TEST_F(CFindFilesDlgTest, AFileNoProgramOpensIsSaidSo) {
     MakeFolder("xdg");
     WriteFile("xdg/viewer", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.opened\"\n");
     fs::permissions(Path("xdg/viewer"), fs::perms::owner_all);
-    WriteFile("found.bvq", std::string("\x00\x01\x02 bytes of no known type", 29));
+    const char kData[] = "\x00\x01\x02 bytes of no known type";
+    WriteFile("found.bvq", std::string(kData, sizeof kData - 1));
     ASSERT_TRUE(Search(QStringLiteral("*.bvq")));
     ASSERT_EQ(m_dlg.Results()->rowCount(), 1);
     CDesktopOpener opener;
