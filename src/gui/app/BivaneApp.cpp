@@ -54,6 +54,12 @@ ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const s
     return LanguageForLocale(strLocaleName.c_str());
 }
 
+QLocale InterfaceLocale(ELanguage eLanguage) {
+    return eLanguage == ELanguage::Chinese
+               ? QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)
+               : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings, std::unique_ptr<ISitePasswords> pSitePasswords)
     : m_pSettings(std::move(pSettings)), m_pSitePasswords(std::move(pSitePasswords)),
       m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()) {
@@ -141,6 +147,10 @@ void CBivaneApp::InstallTranslations(const std::string& strLanguageSetting) {
     RemoveTranslations();
     m_eLanguage = ChooseInterfaceLanguage(strLanguageSetting, QLocale::system().name().toStdString());
     SetTextLanguage(m_eLanguage);
+    // Qt picks the language of what it reads from the system, the MIME database's type descriptions
+    // among them, by the default locale, which is the system's unless set. Dates and numbers that
+    // follow the user's regional format ask QLocale::system() by name.
+    QLocale::setDefault(InterfaceLocale(m_eLanguage));
 
     // Our source texts are Traditional Chinese; English comes from our translation file. Qt's own
     // texts (standard buttons, file dialogs) are English at the source and need Qt's Chinese file.
@@ -157,6 +167,7 @@ void CBivaneApp::RemoveTranslations() {
     for (auto& pTranslator : m_translators)
         QCoreApplication::removeTranslator(pTranslator.get());
     m_translators.clear();
+    QLocale::setDefault(QLocale::system());
 }
 
 CPrivateFolder& PrivateTempFolder() {

@@ -4,6 +4,7 @@
 #include "sites/SitePasswords.h"
 #include "util/Texts.h"
 
+#include <QLocale>
 #include <QObject>
 #include <QSettings>
 #include <QStringList>
@@ -88,3 +89,7 @@ QString ManualFile(ELanguage eLanguage, const QString& strProgramFolder);
 // The language the "Language" setting asks for: "zh_TW" and "en" choose; anything else follows
 // the locale name given (the user's locale).
 ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName);
+
+// The locale of the interface language: Qt's default locale while the program runs, so that what Qt
+// itself reads in a language (the MIME database's type descriptions) comes in the interface's.
+QLocale InterfaceLocale(ELanguage eLanguage);

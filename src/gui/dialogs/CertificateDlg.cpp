@@ -28,8 +28,10 @@ QLabel* MakeValue(const char* pszName, const QString& strText, QWidget* pParent)
     return pLabel;
 }
 
+// In the user's regional format, as every date of the window.
 QString Time(std::int64_t nSeconds) {
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(nSeconds).toLocalTime(), QLocale::ShortFormat);
+    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(nSeconds).toLocalTime(),
+                                      QLocale::ShortFormat);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "sites/SiteList.h"
 #include "sites/SitePasswords.h"
 #include "util/LocalPath.h"
+#include "util/ShellHelpers.h"
 
 #include <fstream>
 #include <functional>
@@ -24,6 +25,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -293,6 +296,31 @@ TEST_F(AppRun, LanguageSettingChoosesTheInterface) {
         EXPECT_TRUE(buttons.button(QDialogButtonBox::Cancel)->text().contains(c.strCancel))
             << buttons.button(QDialogButtonBox::Cancel)->text().toStdString();
         Stop(std::move(pApp));
+    }
+}
+
+TEST_F(AppRun, TypeDescriptionsOfTheMimeDatabaseFollowTheInterfaceNotTheSystem) {
+    struct SCase {
+        const char* pszSetting;
+        const char* pszSystem; // the locale Qt would otherwise take them from
+        QString strPlainText;
+    };
+    const SCase cases[] = {
+        {"en", "zh_TW", QStringLiteral("plain text document")},
+        {"zh_TW", "en_US", QStringLiteral("純文字文件")},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszSetting);
+        // Until the program sets it, Qt's default locale is the system's.
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.pszSystem)));
+        Preset("Language", QString::fromLatin1(c.pszSetting));
+        auto pApp = Start({});
+        const QMimeType type = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+        EXPECT_EQ(type.comment().toStdString(), c.strPlainText.toStdString());
+        EXPECT_EQ(GetFileTypeNameOfFile(QStringLiteral("notes.txt")).toStdString(),
+                  c.strPlainText.toStdString());
+        Stop(std::move(pApp));
+        EXPECT_EQ(QLocale().name(), QLocale::system().name()) << "the default is given back";
     }
 }
 
