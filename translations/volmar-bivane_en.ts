@@ -459,18 +459,6 @@
         <translation>Close the FTP file view after disconnecting</translation>
     </message>
     <message>
-        <source>依照系統設定</source>
-        <translation>Follow the system</translation>
-    </message>
-    <message>
-        <source>中文（繁體）</source>
-        <translation>中文（繁體）</translation>
-    </message>
-    <message>
-        <source>English</source>
-        <translation>English</translation>
-    </message>
-    <message>
         <source>匿名存取</source>
         <translation>Anonymous access</translation>
     </message>
@@ -481,14 +469,6 @@
     <message>
         <source>ㄧ般</source>
         <translation>General</translation>
-    </message>
-    <message>
-        <source>介面語言：</source>
-        <translation>Interface language:</translation>
-    </message>
-    <message>
-        <source>下次啟動程式時生效</source>
-        <translation>Takes effect at the next start</translation>
     </message>
     <message>
         <source>傳輸後核對檔案（總和檢查碼或大小）</source>
@@ -721,6 +701,26 @@
     <message>
         <source>工作視窗</source>
         <translation>Working panes</translation>
+    </message>
+    <message>
+        <source>依照系統設定</source>
+        <translation>Follow the system</translation>
+    </message>
+    <message>
+        <source>中文（繁體）</source>
+        <translation>中文（繁體）</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>介面語言：</source>
+        <translation>Interface language:</translation>
+    </message>
+    <message>
+        <source>下次啟動程式時生效</source>
+        <translation>Takes effect at the next start</translation>
     </message>
 </context>
 <context>

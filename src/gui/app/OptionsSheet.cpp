@@ -46,7 +46,8 @@ CGeneralPage::CGeneralPage(QWidget* pParent)
       m_pConfirmDelete(MakeCheck(tr("刪除(&D)"), "confirmDelete", this)),
       m_pConfirmExit(MakeCheck(tr("結束程式(&X)"), "confirmExit", this)),
       m_pConfirmMove(MakeCheck(tr("重新命名/搬移(&R)"), "confirmMove", this)),
-      m_pSelectFolders(MakeCheck(tr("群組選取對象包括資料夾"), "selectFolders", this)) {
+      m_pSelectFolders(MakeCheck(tr("群組選取對象包括資料夾"), "selectFolders", this)),
+      m_pLanguage(new QComboBox(this)) {
     auto* pConfirm = MakeGroup(tr("確認訊息"), "confirmGroup", this);
     // In the order of the keys that start them: F5, F6, F8, and the window's close.
     auto* pConfirmLayout = new QVBoxLayout(pConfirm);
@@ -60,9 +61,26 @@ CGeneralPage::CGeneralPage(QWidget* pParent)
     pPanesLayout->addWidget(m_pShowSelAlways);
     pPanesLayout->addWidget(m_pSelectFolders);
 
+    m_pLanguage->setObjectName(QStringLiteral("language"));
+    m_pLanguage->addItem(tr("依照系統設定"), QString());
+    m_pLanguage->addItem(tr("中文（繁體）"), QStringLiteral("zh_TW"));
+    m_pLanguage->addItem(tr("English"), QStringLiteral("en"));
+
+    auto* pLanguageLabel = new QLabel(tr("介面語言："), this);
+    pLanguageLabel->setBuddy(m_pLanguage);
+    auto* pLanguageNote = new QLabel(tr("下次啟動程式時生效"), this);
+    pLanguageNote->setObjectName(QStringLiteral("languageNote"));
+    pLanguageNote->setEnabled(false);
+    auto* pLanguageRow = new QHBoxLayout;
+    pLanguageRow->addWidget(pLanguageLabel);
+    pLanguageRow->addWidget(m_pLanguage);
+    pLanguageRow->addStretch(1);
+
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pConfirm);
     pLayout->addWidget(pPanes);
+    pLayout->addLayout(pLanguageRow);
+    pLayout->addWidget(pLanguageNote);
     pLayout->addStretch(1);
 }
 
@@ -73,6 +91,9 @@ void CGeneralPage::UpdateControls() {
     m_pConfirmExit->setChecked(m_bConfirmExit);
     m_pConfirmMove->setChecked(m_bConfirmMove);
     m_pSelectFolders->setChecked(m_bSelectFolders);
+    const int nIndex = m_pLanguage->findData(m_strLanguage);
+    m_nShownLanguage = nIndex >= 0 ? nIndex : 0;
+    m_pLanguage->setCurrentIndex(m_nShownLanguage);
 }
 
 void CGeneralPage::UpdateMembers() {
@@ -82,6 +103,8 @@ void CGeneralPage::UpdateMembers() {
     m_bConfirmExit = m_pConfirmExit->isChecked();
     m_bConfirmMove = m_pConfirmMove->isChecked();
     m_bSelectFolders = m_pSelectFolders->isChecked();
+    if (m_pLanguage->currentIndex() != m_nShownLanguage)
+        m_strLanguage = m_pLanguage->currentData().toString();
 }
 
 CFtpPage::CFtpPage(QWidget* pParent)
@@ -91,7 +114,7 @@ CFtpPage::CFtpPage(QWidget* pParent)
       m_pKeepAlive(new QSpinBox(this)), m_pSlowReply(new QSpinBox(this)),
       m_pVerifyTransfers(MakeCheck(tr("傳輸後核對檔案（總和檢查碼或大小）"), "verifyTransfers", this)),
       m_pKeepFileTimes(MakeCheck(tr("複製的檔案保留原檔的修改時間"), "keepFileTimes", this)),
-      m_pMaxParallelJobs(new QSpinBox(this)), m_pLanguage(new QComboBox(this)) {
+      m_pMaxParallelJobs(new QSpinBox(this)) {
     m_pKeepAlive->setObjectName(QStringLiteral("keepAlive"));
     m_pKeepAlive->setRange(0, 3600);
     m_pKeepAlive->setSuffix(tr(" 秒"));
@@ -105,10 +128,6 @@ CFtpPage::CFtpPage(QWidget* pParent)
     m_pEmail->setObjectName(QStringLiteral("email"));
     // Room for a whole ordinary address, even where the page's other texts are short (Chinese).
     m_pEmail->setMinimumWidth(m_pEmail->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 32);
-    m_pLanguage->setObjectName(QStringLiteral("language"));
-    m_pLanguage->addItem(tr("依照系統設定"), QString());
-    m_pLanguage->addItem(tr("中文（繁體）"), QStringLiteral("zh_TW"));
-    m_pLanguage->addItem(tr("English"), QStringLiteral("en"));
 
     auto* pAnonymous = MakeGroup(tr("匿名存取"), "anonymousGroup", this);
     auto* pEmailLabel = new QLabel(tr("Email:"), pAnonymous);
@@ -149,22 +168,10 @@ CFtpPage::CFtpPage(QWidget* pParent)
     pParallelRow->addStretch(1);
     pTransfersLayout->addLayout(pParallelRow);
 
-    auto* pLanguageLabel = new QLabel(tr("介面語言："), this);
-    pLanguageLabel->setBuddy(m_pLanguage);
-    auto* pLanguageNote = new QLabel(tr("下次啟動程式時生效"), this);
-    pLanguageNote->setObjectName(QStringLiteral("languageNote"));
-    pLanguageNote->setEnabled(false);
-    auto* pLanguageRow = new QHBoxLayout;
-    pLanguageRow->addWidget(pLanguageLabel);
-    pLanguageRow->addWidget(m_pLanguage);
-    pLanguageRow->addStretch(1);
-
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pAnonymous);
     pLayout->addWidget(pGeneral);
     pLayout->addWidget(pTransfers);
-    pLayout->addLayout(pLanguageRow);
-    pLayout->addWidget(pLanguageNote);
     pLayout->addStretch(1);
 }
 
@@ -177,9 +184,6 @@ void CFtpPage::UpdateControls() {
     m_pVerifyTransfers->setChecked(m_bVerifyTransfers);
     m_pKeepFileTimes->setChecked(m_bKeepFileTimes);
     m_pMaxParallelJobs->setValue(m_nMaxParallelJobs);
-    const int nIndex = m_pLanguage->findData(m_strLanguage);
-    m_nShownLanguage = nIndex >= 0 ? nIndex : 0;
-    m_pLanguage->setCurrentIndex(m_nShownLanguage);
 }
 
 void CFtpPage::UpdateMembers() {
@@ -191,8 +195,6 @@ void CFtpPage::UpdateMembers() {
     m_bVerifyTransfers = m_pVerifyTransfers->isChecked();
     m_bKeepFileTimes = m_pKeepFileTimes->isChecked();
     m_nMaxParallelJobs = m_pMaxParallelJobs->value();
-    if (m_pLanguage->currentIndex() != m_nShownLanguage)
-        m_strLanguage = m_pLanguage->currentData().toString();
 }
 
 COptionsSheet::COptionsSheet(QWidget* pParent)
@@ -251,7 +253,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     ftp.m_bKeepFileTimes = settings.m_bKeepFileTimes;
     ftp.m_nMaxParallelJobs = settings.m_nMaxParallelJobs;
     const std::string strLanguage = ReadSettingString(store, SettingKeys::Language);
-    ftp.m_strLanguage = QString::fromStdString(strLanguage);
+    general.m_strLanguage = QString::fromStdString(strLanguage);
 
     if (sheet.exec() != QDialog::Accepted)
         return false;
@@ -274,7 +276,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
 
     bool bSaved = settings.SaveOptions(store);
     // Start-up is the only reader of the language; an untouched choice adds no key.
-    if (const std::string strChosen = ftp.m_strLanguage.toStdString(); strChosen != strLanguage) {
+    if (const std::string strChosen = general.m_strLanguage.toStdString(); strChosen != strLanguage) {
         WriteSetting(store, SettingKeys::Language, strChosen);
         bSaved = store.Flush() && bSaved;
     }

@@ -15,8 +15,8 @@ class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 
-// The confirmation and selection page. The members are the page's data: the sheet fills them,
-// UpdateControls shows them, UpdateMembers takes back what the user set.
+// The confirmation and selection page, and the interface language. The members are the page's data: the sheet
+// fills them, UpdateControls shows them, UpdateMembers takes back what the user set.
 class CGeneralPage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +31,10 @@ public:
     bool m_bConfirmExit = false;
     bool m_bConfirmMove = false;
     bool m_bSelectFolders = false;
+    // The "Language" setting: "zh_TW", "en", or empty to follow the user's locale. A value the
+    // choice does not know is shown as following the locale, which is what start-up makes of it,
+    // and is kept unless the user picks another entry.
+    QString m_strLanguage;
 
 private:
     QCheckBox* m_pShowSelAlways;
@@ -39,9 +43,11 @@ private:
     QCheckBox* m_pConfirmExit;
     QCheckBox* m_pConfirmMove;
     QCheckBox* m_pSelectFolders;
+    QComboBox* m_pLanguage;
+    int m_nShownLanguage = 0;
 };
 
-// The FTP page, and the interface language, which has no better home.
+// The FTP page.
 class CFtpPage : public QWidget {
     Q_OBJECT
 public:
@@ -58,10 +64,6 @@ public:
     bool m_bVerifyTransfers = true;
     bool m_bKeepFileTimes = true;
     int m_nMaxParallelJobs = 0; // 0 = no limit
-    // The "Language" setting: "zh_TW", "en", or empty to follow the user's locale. A value the
-    // choice does not know is shown as following the locale, which is what start-up makes of it,
-    // and is kept unless the user picks another entry.
-    QString m_strLanguage;
 
 private:
     QLineEdit* m_pEmail;
@@ -72,8 +74,6 @@ private:
     QCheckBox* m_pVerifyTransfers;
     QCheckBox* m_pKeepFileTimes;
     QSpinBox* m_pMaxParallelJobs;
-    QComboBox* m_pLanguage;
-    int m_nShownLanguage = 0;
 };
 
 // The settings sheet: the general page and the FTP page, OK and Cancel, no Apply. exec() shows the

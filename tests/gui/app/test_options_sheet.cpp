@@ -336,6 +336,31 @@ TEST_F(OptionsSheetTest, LanguageChoiceIsShownAndWrittenAtOnceWhenChanged) {
     }
 }
 
+// The language is a setting of the whole program, not of FTP connections.
+TEST_F(OptionsSheetTest, InterfaceLanguageIsOnTheGeneralPage) {
+    QStringList arrPagesOf;
+    Run([&](QWidget* pSheet) {
+        auto* pTabs = Child<QTabWidget>(pSheet, "tabs");
+        ASSERT_NE(pTabs, nullptr);
+        QWidget* pCombo = Child<QComboBox>(pSheet, "language");
+        QLabel* pLabel = nullptr;
+        for (auto* pCandidate : pSheet->findChildren<QLabel*>())
+            if (pCandidate->buddy() == pCombo)
+                pLabel = pCandidate;
+        for (QWidget* pWidget :
+             {pCombo, static_cast<QWidget*>(pLabel), Child<QWidget>(pSheet, "languageNote")}) {
+            QString strPage = QStringLiteral("(none)");
+            for (int i = 0; i < pTabs->count() && pWidget != nullptr; ++i)
+                if (pTabs->widget(i)->isAncestorOf(pWidget))
+                    strPage = pTabs->tabText(i);
+            arrPagesOf << strPage;
+        }
+        QTest::keyClick(pSheet, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Str(arrPagesOf.join(QStringLiteral(" | "))), "ㄧ般 | ㄧ般 | ㄧ般")
+        << "the choice, its label and its note";
+}
+
 TEST_F(OptionsSheetTest, ShowsTheTextsOfBothPagesAndNoApply) {
     QString strTitle;
     QStringList arrTabs;
