@@ -240,6 +240,21 @@
     </message>
 </context>
 <context>
+    <name>CDeleteQuestion</name>
+    <message>
+        <source>您確定要永久刪除「%1」嗎？</source>
+        <translation>Are you sure you want to delete “%1” for good?</translation>
+    </message>
+    <message>
+        <source>您確定要永久刪除這 %1 個項目嗎？</source>
+        <translation>Are you sure you want to delete these %1 items for good?</translation>
+    </message>
+    <message>
+        <source>檔案刪除確認</source>
+        <translation>Confirm File Delete</translation>
+    </message>
+</context>
+<context>
     <name>CFileView</name>
     <message>
         <source>名稱</source>
@@ -638,18 +653,6 @@
     <message>
         <source>%1 個檔案、 %2 資料夾</source>
         <translation>%1 files, %2 folders</translation>
-    </message>
-    <message>
-        <source>您確定要刪除 %1 嗎？</source>
-        <translation>Are you sure you want to delete %1?</translation>
-    </message>
-    <message>
-        <source>您確定要刪除 %1 這些項目嗎？</source>
-        <translation>Are you sure you want to delete these %1 items?</translation>
-    </message>
-    <message>
-        <source>檔案刪除確認</source>
-        <translation>Confirm File Delete</translation>
     </message>
     <message>
         <source>%1 (%2 位元組)</source>
@@ -1413,18 +1416,6 @@ Transfers</translation>
     <message>
         <source>%1 個檔案、 %2 個資料夾</source>
         <translation>%1 files, %2 folders</translation>
-    </message>
-    <message>
-        <source>您確定要永久刪除 &apos;%1&apos; 嗎？</source>
-        <translation>Are you sure you want to delete &apos;%1&apos; for good?</translation>
-    </message>
-    <message>
-        <source>您確定要永久刪除這 %1 個項目嗎？</source>
-        <translation>Are you sure you want to delete these %1 items for good?</translation>
-    </message>
-    <message>
-        <source>確認刪除</source>
-        <translation>Confirm Delete</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "ftp/FtpUrl.h"
 #include "ftp/SafeName.h"
 #include "local/PrivateFolder.h"
+#include "panes/DeleteQuestion.h"
 #include "panes/FtpDragData.h"
 #include "panes/NewFolderDlg.h"
 #include "settings/SettingsTable.h"
@@ -697,7 +698,8 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
         break;
     }
     case FILEOP_DELETE:
-        if (m_bConfirmDelete && !ConfirmDelete(jobs))
+        if (m_bConfirmDelete &&
+            !AskDeleteQuestion(this, jobs.size(), NamePart(Utf8(jobs.front().m_szFullName))))
             return;
         if (const std::uint64_t nId = m_pSession->Delete(jobs)) {
             AddPending(nId, EBrowseRequest::Delete);
@@ -707,16 +709,6 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
     default:
         break;
     }
-}
-
-bool CFtpView::ConfirmDelete(const CFileStatusArray& jobs) {
-    const QString strQuestion =
-        jobs.size() == 1 ? tr("您確定要刪除 %1 嗎？").arg(NamePart(Utf8(jobs.front().m_szFullName)))
-                         : tr("您確定要刪除 %1 這些項目嗎？").arg(jobs.size());
-    QMessageBox box(QMessageBox::Question, tr("檔案刪除確認"), strQuestion,
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("deleteQuestion"));
-    return box.exec() == QMessageBox::Yes;
 }
 
 void CFtpView::OnDeleteDone(const SBrowseResult& result) {

@@ -220,7 +220,6 @@ private:
     void CheckCopies();
     void OnDeleteDone(const SBrowseResult& result);
     void OnMoveDone(const SBrowseResult& result);
-    bool ConfirmDelete(const CFileStatusArray& jobs);
     // The record's login and folders from this pane.
     void FillJob(CTransferThread& thread, const QString& strRemoteFolder) const;
     bool StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,

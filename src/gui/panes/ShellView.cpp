@@ -3,6 +3,7 @@
 #include "dialogs/CopyMoveDlg.h"
 #include "ftp/FtpUrl.h"
 #include "local/LocalListing.h"
+#include "panes/DeleteQuestion.h"
 #include "panes/FtpDragData.h"
 #include "panes/FtpView.h"
 #include "panes/LocalOperationRunner.h"
@@ -327,14 +328,6 @@ void CShellView::RunOperation(ELocalOperation eOperation, std::vector<std::strin
     CLocalOperationRunner::Start(eOperation, std::move(arrSources), strTarget, bConfirmReplace, this);
 }
 
-bool CShellView::ConfirmDelete(const std::vector<std::string>& arrSources, const QString& strSourceText) {
-    const QString strQuestion = arrSources.size() == 1
-                                    ? tr("您確定要永久刪除 '%1' 嗎？").arg(strSourceText)
-                                    : tr("您確定要永久刪除這 %1 個項目嗎？").arg(arrSources.size());
-    return QMessageBox::question(this, tr("確認刪除"), strQuestion, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-}
-
 bool CShellView::AskTarget(CCopyMoveDlg& dlg, const QString& strSourceText, QString& strTarget) {
     dlg.m_strSource = strSourceText;
     dlg.m_strTarget = strTarget;
@@ -388,7 +381,7 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
         break;
     }
     case FILEOP_DELETE:
-        if (m_bConfirmDelete && !ConfirmDelete(arrSources, strSourceText))
+        if (m_bConfirmDelete && !AskDeleteQuestion(this, arrSources.size(), strSourceText))
             return;
         RunOperation(ELocalOperation::Delete, std::move(arrSources), std::string(), false);
         break;

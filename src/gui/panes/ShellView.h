@@ -99,7 +99,6 @@ private:
                       const std::string& strTarget, bool bConfirmReplace);
     // The copy or move dialog with the selection's text; false when cancelled, else the target edited.
     bool AskTarget(CCopyMoveDlg& dlg, const QString& strSourceText, QString& strTarget);
-    bool ConfirmDelete(const std::vector<std::string>& arrSources, const QString& strSourceText);
     QMimeData* MakeClipboardData(bool bCut) const;
     void CreateActions();
 

@@ -182,7 +182,7 @@ TEST_F(FtpViewCommands, NewFolderRenameAndDeleteChangeTheServerAndTheRows) {
             Answer(pBox, QMessageBox::No);
         }});
         m_view.OnDelete();
-        EXPECT_EQ(strQuestion, QStringLiteral("您確定要刪除 sub 嗎？"));
+        EXPECT_EQ(strQuestion, QStringLiteral("您確定要永久刪除「sub」嗎？"));
     }
     WaitIdle();
     EXPECT_TRUE(std::filesystem::exists(m_server.PathOf("pub/sub/inner.txt")));
@@ -199,7 +199,8 @@ TEST_F(FtpViewCommands, NewFolderRenameAndDeleteChangeTheServerAndTheRows) {
             Answer(pBox, QMessageBox::Yes);
         }});
         m_view.OnDelete();
-        EXPECT_EQ(strQuestion, QStringLiteral("您確定要刪除 2 這些項目嗎？")) << "\"..\" is never counted";
+        EXPECT_EQ(strQuestion, QStringLiteral("您確定要永久刪除這 2 個項目嗎？"))
+            << "\"..\" is never counted";
     }
     WaitIdle();
     EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("pub/sub")));
