@@ -523,21 +523,6 @@
     </message>
 </context>
 <context>
-    <name>CFtpPropertiesDlg</name>
-    <message>
-        <source>ㄧ般</source>
-        <translation>General</translation>
-    </message>
-    <message>
-        <source>確定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>%1 內容</source>
-        <translation>%1 Properties</translation>
-    </message>
-</context>
-<context>
     <name>CFtpPropertyPage</name>
     <message>
         <source>類型：</source>
@@ -1261,14 +1246,6 @@ Transfers</translation>
         <translation>You can neither read nor write</translation>
     </message>
     <message>
-        <source>%1 內容</source>
-        <translation>%1 Properties</translation>
-    </message>
-    <message>
-        <source>名稱：</source>
-        <translation>Name:</translation>
-    </message>
-    <message>
         <source>位置：</source>
         <translation>Location:</translation>
     </message>
@@ -1327,6 +1304,13 @@ Transfers</translation>
     <message>
         <source>%1（部分資料夾無法讀取）</source>
         <translation>%1 (some folders could not be read)</translation>
+    </message>
+</context>
+<context>
+    <name>CPropertiesForm</name>
+    <message>
+        <source>%1 內容</source>
+        <translation>%1 Properties</translation>
     </message>
 </context>
 <context>

@@ -4,11 +4,11 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+class CPropertiesForm;
 class QLineEdit;
-class QTabWidget;
 
-// The read-only properties of one remote file or folder, as the FTP pane knows them from its listing.
+// The read-only properties of one remote file or folder, as the FTP pane knows them from its listing,
+// laid out as the local pane's properties are (CPropertiesForm).
 // The caller fills the members and calls UpdateControls. The icon is chosen by the name and the
 // folder flag alone: the item exists on the server, and whatever of that name lies on the local disk
 // says nothing about it.
@@ -30,17 +30,16 @@ public:
     QString m_strSize;
 
 private:
-    QLabel* m_pIcon;
-    QLineEdit* m_pName;
-    QLineEdit* m_pLocation;
-    QLineEdit* m_pModified;
+    CPropertiesForm* m_pForm;
     QLineEdit* m_pType;
-    QLabel* m_pSize;
+    QLineEdit* m_pLocation;
+    QLineEdit* m_pSize;
+    QLineEdit* m_pModified;
     QWidget* m_pPermissions;
 };
 
-// The sheet the FTP pane shows the page in: one tab, captioned with the item's name, and OK. Nothing
-// is read back from it.
+// The dialog the FTP pane shows the page in, captioned with the item's name, with Close, as the local
+// pane's properties are. Nothing is read back from it.
 class CFtpPropertiesDlg : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +51,5 @@ public:
     int exec() override;
 
 private:
-    QTabWidget* m_pTabs;
     CFtpPropertyPage* m_pPage;
 };

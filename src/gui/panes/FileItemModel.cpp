@@ -270,6 +270,11 @@ QString CFileItemModel::DateText(const CFileItem& item) const {
            m_locale.toString(time.time(), m_strTimeFormat);
 }
 
+QString CFileItemModel::DateTimeText(const QDateTime& time, const QLocale& locale) {
+    return locale.toString(time.date(), DateFormatWithLongYear(locale)) + QLatin1Char(' ') +
+           locale.toString(time.time(), TimeFormatWithoutSeconds(locale));
+}
+
 QIcon CFileItemModel::IconOf(CFileItem& item) const {
     if (m_pProvider == nullptr)
         return {};

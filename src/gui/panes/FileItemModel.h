@@ -3,6 +3,7 @@
 #include "local/FileItem.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QHash>
 #include <QIcon>
 #include <QLocale>
@@ -74,6 +75,9 @@ public:
     QString SizeText(const CFileItem& item) const;
     QString TypeText(CFileItem& item) const;
     QString DateText(const CFileItem& item) const;
+    // A time as the date column writes it in that locale: its short date with the year in full, and
+    // its time without seconds.
+    static QString DateTimeText(const QDateTime& time, const QLocale& locale = QLocale::system());
 
 private:
     QIcon IconOf(CFileItem& item) const;

@@ -764,15 +764,17 @@ void CFtpView::OnProperties() {
     CFtpPropertyPage* pPage = dlg.Page();
     pPage->m_bFolder = pItem->m_bFolder;
     pPage->m_strName = strName;
+    // The folder that holds it, as the local properties name it; the name stands at the top.
     QString strLocation = GetLocation();
-    while (strLocation.endsWith(QLatin1Char('/')))
-        strLocation.chop(1);
-    pPage->m_strLocation = strLocation + QLatin1Char('/') + strName;
+    if (m_strPath != QLatin1String("/"))
+        while (strLocation.endsWith(QLatin1Char('/')))
+            strLocation.chop(1);
+    pPage->m_strLocation = strLocation;
     pPage->m_strSize =
         tr("%1 (%2 位元組)").arg(Model()->SizeText(*pItem), Utf8(FormatNumber(pItem->m_nSize)));
     pPage->m_strType = Model()->TypeText(*pItem);
-    pPage->m_strModified =
-        QLocale().toString(QDateTime::fromSecsSinceEpoch(pItem->m_nModified), QLocale::LongFormat);
+    // As the date column and the local properties write it.
+    pPage->m_strModified = Model()->DateText(*pItem);
     dlg.exec();
 }
 

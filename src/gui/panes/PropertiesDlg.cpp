@@ -1,5 +1,7 @@
 #include "panes/PropertiesDlg.h"
 
+#include "panes/FileItemModel.h"
+#include "panes/PropertiesForm.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
 
@@ -10,10 +12,6 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -207,47 +205,37 @@ CPropertiesDlg::CPropertiesDlg(const QString& strPath, QWidget* pParent) : QDial
     const QFileInfo info(strFull);
     const bool bRoot = strFull == QLatin1String("/");
     const QString strName = bRoot ? strFull : info.fileName();
-    setWindowTitle(tr("%1 內容").arg(strName));
+    setWindowTitle(CPropertiesForm::Title(strName));
 
-    auto* pIcon = new QLabel(this);
-    pIcon->setObjectName(QStringLiteral("icon"));
+    auto* pForm = new CPropertiesForm(this);
     const QFileIconProvider provider;
-    pIcon->setPixmap(provider.icon(info).pixmap(32, 32));
-
-    auto* pForm = new QFormLayout;
-    AddRow(pForm, tr("名稱："), "name", strName);
-    AddRow(pForm, tr("位置："), "location", bRoot ? QString() : info.absolutePath());
+    pForm->SetHeader(provider.icon(info), strName);
     const QString strType = bLink ? tr("符號連結") : bFolder ? tr("資料夾") : GetFileTypeName(strFull);
-    AddRow(pForm, tr("類型："), "type", strType);
+    pForm->AddRow(tr("類型："), "type", strType);
+    pForm->AddRow(tr("位置："), "location", bRoot ? QString() : info.absolutePath());
     if (bLink) {
         const QString strTarget = LinkTarget(path);
-        AddRow(pForm, tr("目標："), "target", bTargetExists ? strTarget : tr("%1（不存在）").arg(strTarget));
+        pForm->AddRow(tr("目標："), "target", bTargetExists ? strTarget : tr("%1（不存在）").arg(strTarget));
     }
     if (bFolder && !bLink) {
-        m_pSizeLabel = AddRow(pForm, tr("大小："), "size", tr("計算中…"));
-        m_pContentsLabel = AddRow(pForm, tr("包含："), "contents", tr("計算中…"));
+        m_pSize = pForm->AddRow(tr("大小："), "size", tr("計算中…"));
+        m_pContents = pForm->AddRow(tr("包含："), "contents", tr("計算中…"));
     } else if (bTargetExists && !bFolder) {
-        m_pSizeLabel = AddRow(pForm, tr("大小："), "size", SizeText(static_cast<std::uint64_t>(st.st_size)));
+        m_pSize = pForm->AddRow(tr("大小："), "size", SizeText(static_cast<std::uint64_t>(st.st_size)));
     }
-    // The system's locale, as the pane's date column uses it.
-    const QLocale locale = QLocale::system();
-    const QDateTime tModified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec));
-    AddRow(pForm, tr("修改日期："), "modified",
-           locale.toString(tModified.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(tModified.time(), QLocale::ShortFormat));
-    AddRow(pForm, tr("權限："), "permissions",
-           tr("%1，擁有者 %2，群組 %3").arg(ModeText(st.st_mode), UserName(st.st_uid), GroupName(st.st_gid)));
-    AddRow(pForm, tr("存取："), "access", AccessText(path));
+    pForm->AddSeparator();
+    pForm->AddRow(
+        tr("修改日期："), "modified",
+        CFileItemModel::DateTimeText(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec))));
+    pForm->AddSeparator();
+    pForm->AddRow(
+        tr("權限："), "permissions",
+        tr("%1，擁有者 %2，群組 %3").arg(ModeText(st.st_mode), UserName(st.st_uid), GroupName(st.st_gid)));
+    pForm->AddRow(tr("存取："), "access", AccessText(path));
 
-    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(pButtons, &QDialogButtonBox::rejected, this, &CPropertiesDlg::reject);
-
-    auto* pTop = new QHBoxLayout;
-    pTop->addWidget(pIcon, 0, Qt::AlignTop);
-    pTop->addLayout(pForm, 1);
     auto* pLayout = new QVBoxLayout(this);
-    pLayout->addLayout(pTop);
-    pLayout->addWidget(pButtons);
+    pLayout->addWidget(pForm);
+    pLayout->addWidget(CPropertiesForm::MakeButtons(this));
 
     if (bFolder && !bLink)
         StartCount(strFull);
@@ -256,17 +244,6 @@ CPropertiesDlg::CPropertiesDlg(const QString& strPath, QWidget* pParent) : QDial
 // m_thread, the last member, is stopped and joined first; a total it posted meanwhile dies with the
 // object's posted events.
 CPropertiesDlg::~CPropertiesDlg() = default;
-
-QLabel* CPropertiesDlg::AddRow(QFormLayout* pForm, const QString& strLabel, const char* pszName,
-                               const QString& strValue) {
-    auto* pValue = new QLabel(strValue, this);
-    pValue->setObjectName(QLatin1String(pszName));
-    // Paths and sizes are things users copy elsewhere.
-    pValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pValue->setTextFormat(Qt::PlainText);
-    pForm->addRow(strLabel, pValue);
-    return pValue;
-}
 
 void CPropertiesDlg::StartCount(const QString& strFolder) {
     m_bCounting = true;
@@ -291,8 +268,8 @@ void CPropertiesDlg::OnCountProgress(const SFolderCount& count, bool bDone) {
         strContents = tr("%1（計算中…）").arg(strContents);
     else if (count.m_bUnreadable)
         strContents = tr("%1（部分資料夾無法讀取）").arg(strContents);
-    m_pSizeLabel->setText(SizeText(count.m_nBytes));
-    m_pContentsLabel->setText(strContents);
+    CPropertiesForm::SetValue(m_pSize, SizeText(count.m_nBytes));
+    CPropertiesForm::SetValue(m_pContents, strContents);
 }
 
 void CPropertiesDlg::done(int nResult) {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <thread>
 
-class QFormLayout;
-class QLabel;
+class QLineEdit;
 
-// The properties of one local file, folder or link: name, place, type, size, time, permissions.
+// The properties of one local file, folder or link: name, type, place, size, time, permissions, laid
+// out as the FTP pane's properties are (CPropertiesForm).
 //
 // A folder's size is the sum of the files below it. Counting a large tree takes long, so a worker
 // thread walks it and posts its totals to the window thread as it goes; closing the dialog stops the
@@ -48,14 +48,13 @@ public slots:
     void done(int nResult) override;
 
 private:
-    QLabel* AddRow(QFormLayout* pForm, const QString& strLabel, const char* pszName, const QString& strValue);
     void StartCount(const QString& strFolder);
     void OnCountProgress(const SFolderCount& count, bool bDone);
 
     int m_nError = 0;
     bool m_bCounting = false;
-    QLabel* m_pSizeLabel = nullptr;
-    QLabel* m_pContentsLabel = nullptr;
+    QLineEdit* m_pSize = nullptr;
+    QLineEdit* m_pContents = nullptr;
     // Last, so that it is stopped and joined before anything the worker's posts reach is destroyed.
     std::jthread m_thread;
 };

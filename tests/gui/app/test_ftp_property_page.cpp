@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,7 +93,7 @@ TEST(FtpPropertyPage, DialogShowsTheValuesReadOnlyAndTheNoteInPlaceOfPermissions
     pPage->m_strSize = QStringLiteral("5 KB (5,000 位元組)");
 
     struct SShown {
-        QString strTitle, strTab, strName, strLocation, strModified, strType, strSize, strNote;
+        QString strTitle, strName, strLocation, strModified, strType, strSize, strNote;
         bool bAllReadOnly = false;
         bool bPermissionsExist = false, bPermissionsVisible = true, bNoteVisible = false;
         int nPermissionBoxes = 0;
@@ -102,12 +101,8 @@ TEST(FtpPropertyPage, DialogShowsTheValuesReadOnlyAndTheNoteInPlaceOfPermissions
     } shown;
     CModalCloser closer([&](QWidget* pDialog) {
         shown.strTitle = pDialog->windowTitle();
-        auto* pTabs = pDialog->findChild<QTabWidget*>();
-        ASSERT_NE(pTabs, nullptr);
-        ASSERT_EQ(pTabs->count(), 1);
-        shown.strTab = pTabs->tabText(0);
         shown.bAllReadOnly = true;
-        for (const char* pszName : {"name", "location", "modified", "type"}) {
+        for (const char* pszName : {"name", "location", "modified", "type", "size", "permissionNote"}) {
             auto* pEdit = Child<QLineEdit>(pDialog, pszName);
             ASSERT_NE(pEdit, nullptr) << pszName;
             shown.bAllReadOnly = shown.bAllReadOnly && pEdit->isReadOnly();
@@ -116,13 +111,13 @@ TEST(FtpPropertyPage, DialogShowsTheValuesReadOnlyAndTheNoteInPlaceOfPermissions
         shown.strLocation = Child<QLineEdit>(pDialog, "location")->text();
         shown.strModified = Child<QLineEdit>(pDialog, "modified")->text();
         shown.strType = Child<QLineEdit>(pDialog, "type")->text();
-        shown.strSize = Child<QLabel>(pDialog, "size")->text();
+        shown.strSize = Child<QLineEdit>(pDialog, "size")->text();
         if (auto* pGrid = Child<QWidget>(pDialog, "permissions")) {
             shown.bPermissionsExist = true;
             shown.bPermissionsVisible = pGrid->isVisible();
             shown.nPermissionBoxes = static_cast<int>(pGrid->findChildren<QCheckBox*>().size());
         }
-        if (auto* pNote = Child<QLabel>(pDialog, "permissionNote")) {
+        if (auto* pNote = Child<QLineEdit>(pDialog, "permissionNote")) {
             shown.strNote = pNote->text();
             shown.bNoteVisible = pNote->isVisible();
         }
@@ -132,7 +127,6 @@ TEST(FtpPropertyPage, DialogShowsTheValuesReadOnlyAndTheNoteInPlaceOfPermissions
     dlg.exec();
     ASSERT_TRUE(closer.WasShown());
     EXPECT_EQ(Str(shown.strTitle), "report 2024.txt 內容");
-    EXPECT_EQ(Str(shown.strTab), "ㄧ般");
     EXPECT_EQ(Str(shown.strName), "report 2024.txt");
     EXPECT_EQ(Str(shown.strLocation), "ftp://127.0.0.1/pub/report 2024.txt");
     EXPECT_EQ(Str(shown.strModified), "2024/05/01 12:34:56");
@@ -144,5 +138,6 @@ TEST(FtpPropertyPage, DialogShowsTheValuesReadOnlyAndTheNoteInPlaceOfPermissions
     EXPECT_EQ(shown.nPermissionBoxes, 9);
     EXPECT_TRUE(shown.bNoteVisible);
     EXPECT_EQ(Str(shown.strNote), "伺服器不支援檔案權限變更");
-    EXPECT_EQ(shown.arrButtons, QStringList{QStringLiteral("確定")});
+    EXPECT_EQ(shown.arrButtons,
+              QStringList{QDialogButtonBox(QDialogButtonBox::Close).buttons().front()->text()});
 }

@@ -227,7 +227,7 @@ TEST_F(FtpViewCommands, PropertiesAndTheThreeContextMenus) {
             auto* pSheet = qobject_cast<CFtpPropertiesDlg*>(pDialog);
             ASSERT_NE(pSheet, nullptr);
             EXPECT_EQ(pSheet->Page()->m_strName, QStringLiteral("b.log"));
-            EXPECT_EQ(pSheet->Page()->m_strLocation, Location("/pub/b.log"));
+            EXPECT_EQ(pSheet->Page()->m_strLocation, Location("/pub")) << "the folder that holds it";
             EXPECT_TRUE(pSheet->Page()->m_strSize.endsWith(QStringLiteral("(3,000 位元組)")))
                 << pSheet->Page()->m_strSize.toStdString();
             EXPECT_FALSE(pSheet->Page()->m_bFolder);

@@ -3,18 +3,27 @@
 #include "FtpViewFixture.h"
 
 #include "../util/ModalCloser.h"
+#include "app/FtpPropertyPage.h"
 #include "panes/LocalOperationRunner.h"
+#include "panes/PropertiesDlg.h"
 #include "panes/ShellView.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +44,37 @@ std::string Describe(QWidget* pDialog) {
     str += "; default=" +
            (pBox->defaultButton() ? pBox->defaultButton()->text().toStdString() : std::string("none"));
     return str;
+}
+
+// What a properties dialog shows: its title, the rows "label=value" in their order, its buttons.
+struct SPropertiesShown {
+    std::string strTitle;
+    std::vector<std::string> arrRows;
+    std::map<std::string, std::string> mapValues; // by the value's object name
+    std::string strButtons;
+};
+
+SPropertiesShown PropertiesOf(QWidget* pDialog) {
+    SPropertiesShown shown;
+    shown.strTitle = pDialog->windowTitle().toStdString();
+    for (QLabel* pLabel : pDialog->findChildren<QLabel*>()) {
+        QWidget* pValue = pLabel->buddy();
+        if (pValue == nullptr || !pLabel->isVisibleTo(pDialog))
+            continue;
+        auto* pEdit = qobject_cast<QLineEdit*>(pValue);
+        const std::string strValue = pEdit ? pEdit->text().toStdString() : std::string("(not a text)");
+        shown.arrRows.push_back(pLabel->text().toStdString());
+        shown.mapValues[pValue->objectName().toStdString()] = strValue;
+    }
+    if (auto* pName = pDialog->findChild<QLineEdit*>(QStringLiteral("name")))
+        shown.mapValues["name"] = pName->text().toStdString();
+    const auto arrBoxes = pDialog->findChildren<QDialogButtonBox*>();
+    for (QDialogButtonBox* pBox : arrBoxes)
+        for (QAbstractButton* pButton : pBox->buttons())
+            shown.strButtons += "[" + pButton->text().toStdString() + "]";
+    if (arrBoxes.size() != 1)
+        shown.strButtons += " in " + std::to_string(arrBoxes.size()) + " button boxes";
+    return shown;
 }
 
 // The FTP pane of the fixture (/pub: a.txt, b.log, sub/, incoming/) and a local pane over a folder
@@ -111,4 +151,49 @@ TEST_F(PanesAlike, DeleteQuestionsHaveTheSameTextsAndButtonsForOneItemAndForSeve
     WaitIdle();
     EXPECT_TRUE(fs::exists(m_root / "a.txt") && fs::exists(m_root / "sub"));
     EXPECT_TRUE(fs::exists(m_server.PathOf("pub/a.txt")) && fs::exists(m_server.PathOf("pub/sub")));
+}
+
+TEST_F(PanesAlike, PropertiesOfAFileShowTheSameRowsTitleAndButtonsInBothPanes) {
+    // The same file on both sides, written at the same minute.
+    const QDateTime tWhen(QDate(2025, 6, 7), QTime(8, 9));
+    utimbuf times{};
+    times.actime = static_cast<time_t>(tWhen.toSecsSinceEpoch());
+    times.modtime = times.actime;
+    ASSERT_EQ(utime((m_root / "a.txt").c_str(), &times), 0);
+    ASSERT_EQ(utime(m_server.PathOf("pub/a.txt").c_str(), &times), 0);
+    ConnectAndWait(QStringLiteral("/pub"));
+
+    SelectIn(m_local, {"a.txt"});
+    m_local.OnProperties();
+    QWidget* pLocal = nullptr;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<CPropertiesDlg*>(pWidget) != nullptr && pWidget->isVisible())
+            pLocal = pWidget;
+    ASSERT_NE(pLocal, nullptr) << "no local properties window";
+    SPropertiesShown local = PropertiesOf(pLocal);
+    pLocal->close();
+
+    SelectIn(m_view, {"a.txt"});
+    SPropertiesShown ftp;
+    CModalCloser closer([&](QWidget* pDialog) { ftp = PropertiesOf(pDialog); });
+    m_view.OnProperties();
+    ASSERT_TRUE(closer.WasShown());
+
+    EXPECT_EQ(local.strTitle, "a.txt 內容");
+    EXPECT_EQ(ftp.strTitle, local.strTitle);
+    QDialogButtonBox reference(QDialogButtonBox::Close);
+    const std::string strClose = "[" + reference.buttons().front()->text().toStdString() + "]";
+    EXPECT_EQ(local.strButtons, strClose);
+    EXPECT_EQ(ftp.strButtons, strClose);
+    // The same rows in the same order; what only a local file has (who may read it) comes last.
+    const std::vector<std::string> arrShared = {"類型：", "位置：", "大小：", "修改日期：", "權限："};
+    std::vector<std::string> arrLocal = arrShared;
+    arrLocal.push_back("存取：");
+    EXPECT_EQ(local.arrRows, arrLocal);
+    EXPECT_EQ(ftp.arrRows, arrShared);
+    for (const char* pszName : {"name", "type", "size", "modified"})
+        EXPECT_EQ(ftp.mapValues[pszName], local.mapValues[pszName]) << pszName;
+    // Both name the folder that holds the file, not the file again.
+    EXPECT_EQ(local.mapValues["location"], m_root.string());
+    EXPECT_EQ(ftp.mapValues["location"], Location("/pub").toStdString());
 }

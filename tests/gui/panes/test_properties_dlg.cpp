@@ -1,5 +1,7 @@
 #include "panes/PropertiesDlg.h"
 
+#include "panes/FileItemModel.h"
+
 #include "../util/ModalCloser.h"
 
 #include <QApplication>
@@ -7,8 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLocale>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -33,10 +34,10 @@ std::string Str(const QString& str) {
     return str.toStdString();
 }
 
-// The text of the value label of that name; "<none>" when the dialog has no such row.
+// The text of the value of that name; "<none>" when the dialog has no such row.
 QString Value(const QWidget& dlg, const char* pszName) {
-    const auto* pLabel = dlg.findChild<QLabel*>(QLatin1String(pszName));
-    return pLabel != nullptr ? pLabel->text() : QStringLiteral("<none>");
+    const auto* pValue = dlg.findChild<QLineEdit*>(QLatin1String(pszName));
+    return pValue != nullptr ? pValue->text() : QStringLiteral("<none>");
 }
 
 class CPropertiesDlgTest : public ::testing::Test {
@@ -89,16 +90,17 @@ TEST_F(CPropertiesDlgTest, FileShowsItsNamePlaceTypeAndTime) {
 
     const CPropertiesDlg dlg(Path(QStringLiteral("notes.txt")));
     ASSERT_EQ(dlg.ErrorCode(), 0);
-    const QLocale locale = QLocale::system();
     EXPECT_EQ(Str(dlg.windowTitle()), "notes.txt 內容");
     EXPECT_EQ(Str(Value(dlg, "name")), "notes.txt");
     EXPECT_EQ(Str(Value(dlg, "location")), Str(QDir::cleanPath(m_dir.path())));
     EXPECT_EQ(Str(Value(dlg, "type")),
               Str(QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment()));
     EXPECT_EQ(Str(Value(dlg, "size")), "1 KB (12 位元組)");
-    EXPECT_EQ(Str(Value(dlg, "modified")),
-              Str(locale.toString(QDate(2021, 3, 4), QLocale::ShortFormat) + QLatin1Char(' ') +
-                  locale.toString(QTime(5, 6, 7), QLocale::ShortFormat)));
+    // As the pane's date column writes it: the year in full, no seconds.
+    CFileItem item;
+    item.m_strName = "notes.txt";
+    item.m_nModified = tWhen.toSecsSinceEpoch();
+    EXPECT_EQ(Str(Value(dlg, "modified")), Str(CFileItemModel().DateText(item)));
     EXPECT_EQ(Str(Value(dlg, "target")), "<none>");
     EXPECT_EQ(Str(Value(dlg, "contents")), "<none>");
     EXPECT_FALSE(dlg.IsCounting());
