@@ -20,10 +20,6 @@
         <translation>Copyright © %1</translation>
     </message>
     <message>
-        <source>確定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>首頁：</source>
         <translation>Home page:</translation>
     </message>
@@ -152,17 +148,6 @@
     </message>
 </context>
 <context>
-    <name>CCopyMoveDlg</name>
-    <message>
-        <source>確定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
-    </message>
-</context>
-<context>
     <name>CCustomizableToolBar</name>
     <message>
         <source>工具列</source>
@@ -202,14 +187,6 @@
     <message>
         <source>下移(&amp;D)</source>
         <translation>Move &amp;Down</translation>
-    </message>
-    <message>
-        <source>重設(&amp;E)</source>
-        <translation>R&amp;eset</translation>
-    </message>
-    <message>
-        <source>關閉(&amp;C)</source>
-        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>自訂工具列</source>
@@ -437,10 +414,6 @@
     <message>
         <source>瀏覽(&amp;B)...</source>
         <translation>&amp;Browse...</translation>
-    </message>
-    <message>
-        <source>關閉</source>
-        <translation>Close</translation>
     </message>
     <message>
         <source>無法搜尋 %1：%2</source>
@@ -1192,14 +1165,6 @@ Transfers</translation>
         <translation>FTP connection</translation>
     </message>
     <message>
-        <source>確定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>設定無法寫入，這些變更只在這次執行中有效。</source>
         <translation>The settings could not be written; the changes hold for this run only.</translation>
     </message>
@@ -1316,22 +1281,6 @@ Transfers</translation>
 <context>
     <name>CReplaceDlg</name>
     <message>
-        <source>是(&amp;Y)</source>
-        <translation>&amp;Yes</translation>
-    </message>
-    <message>
-        <source>全部皆是(&amp;A)</source>
-        <translation>Yes to &amp;All</translation>
-    </message>
-    <message>
-        <source>否(&amp;N)</source>
-        <translation>&amp;No</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
-    </message>
-    <message>
         <source>檔案取代確認</source>
         <translation>Confirm File Replace</translation>
     </message>
@@ -1445,14 +1394,6 @@ Transfers</translation>
         <translation>Default &amp;folder:</translation>
     </message>
     <message>
-        <source>確定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
-    </message>
-    <message>
         <source>通訊埠必須是 1 到 65535 之間的整數。</source>
         <translation>The port must be a whole number from 1 to 65535.</translation>
     </message>
@@ -1538,10 +1479,6 @@ Transfers</translation>
     <message>
         <source>連線(&amp;C)</source>
         <translation>&amp;Connect</translation>
-    </message>
-    <message>
-        <source>取消(&amp;L)</source>
-        <translation>Cance&amp;l</translation>
     </message>
     <message>
         <source>密碼無法存入金鑰圈。</source>

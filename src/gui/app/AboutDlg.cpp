@@ -100,7 +100,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent) {
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     pButtons->setObjectName(QStringLiteral("buttonBox"));
-    pButtons->button(QDialogButtonBox::Ok)->setText(tr("確定"));
+    pButtons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(pButtons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
 
     auto* pLayout = new QVBoxLayout(this);

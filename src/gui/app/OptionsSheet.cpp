@@ -210,9 +210,7 @@ COptionsSheet::COptionsSheet(QWidget* pParent)
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     pButtons->setObjectName(QStringLiteral("buttonBox"));
-    // Without mnemonics: the general page's boxes already use Alt+C and the others.
-    pButtons->button(QDialogButtonBox::Ok)->setText(tr("確定"));
-    pButtons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+    pButtons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(pButtons, &QDialogButtonBox::accepted, this, &COptionsSheet::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &COptionsSheet::reject);
 

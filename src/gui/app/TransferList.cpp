@@ -517,6 +517,7 @@ void CTransferListPanel::ShowTrace() {
         lines.append(strLine);
     pText->setPlainText(lines.join(QLatin1Char('\n')));
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    pButtons->button(QDialogButtonBox::Close)->setDefault(true);
     connect(pButtons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto* pLayout = new QVBoxLayout(&dlg);
     pLayout->addWidget(pText);

@@ -1,6 +1,7 @@
 #include "dialogs/CertificateDlg.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,9 +94,10 @@ CCertificateDlg::CCertificateDlg(const SCertificateCheck& check, QWidget* pParen
         pForm->addRow(tr("先前信任的指紋："),
                       MakeValue("trustedFingerprint", Utf8(check.strTrustedSha256), this));
 
-    auto* pTrustOnce = new QPushButton(tr("信任這一次(&O)"), this);
-    auto* pTrustAlways = new QPushButton(tr("永遠信任(&A)"), this);
-    auto* pReject = new QPushButton(tr("拒絕(&R)"), this);
+    auto* pButtons = new QDialogButtonBox(this);
+    QPushButton* pTrustOnce = pButtons->addButton(tr("信任這一次(&O)"), QDialogButtonBox::AcceptRole);
+    QPushButton* pTrustAlways = pButtons->addButton(tr("永遠信任(&A)"), QDialogButtonBox::AcceptRole);
+    QPushButton* pReject = pButtons->addButton(tr("拒絕(&R)"), QDialogButtonBox::RejectRole);
     pTrustOnce->setObjectName(QStringLiteral("trustOnce"));
     pTrustAlways->setObjectName(QStringLiteral("trustAlways"));
     pReject->setObjectName(QStringLiteral("reject"));
@@ -110,7 +112,7 @@ CCertificateDlg::CCertificateDlg(const SCertificateCheck& check, QWidget* pParen
         m_eDecision = ECertificateDecision::TrustAlways;
         accept();
     });
-    connect(pReject, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* pText = new QVBoxLayout;
     pText->addWidget(pHeadline);
@@ -119,14 +121,9 @@ CCertificateDlg::CCertificateDlg(const SCertificateCheck& check, QWidget* pParen
     auto* pTop = new QHBoxLayout;
     pTop->addWidget(pIcon);
     pTop->addLayout(pText, 1);
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch(1);
-    pButtons->addWidget(pTrustOnce);
-    pButtons->addWidget(pTrustAlways);
-    pButtons->addWidget(pReject);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pTop);
-    pLayout->addLayout(pButtons);
+    pLayout->addWidget(pButtons);
     pReject->setFocus();
     // Wide enough for a fingerprint and the validity on one line each.
     setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 72);

@@ -3,8 +3,8 @@
 #include "util/ShellHelpers.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,14 +33,13 @@ CCopyMoveDlg::CCopyMoveDlg(const STexts& texts, QWidget* pParent)
     pBrowse->setFixedWidth(pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     connect(pBrowse, &QPushButton::clicked, this, &CCopyMoveDlg::OnBrowse);
 
-    auto* pOk = new QPushButton(tr("確定(&O)"), this);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok);
     pOk->setObjectName(QStringLiteral("ok"));
     pOk->setDefault(true);
-    connect(pOk, &QPushButton::clicked, this, &CCopyMoveDlg::accept);
-    auto* pCancel = new QPushButton(tr("取消(&C)"), this);
-    pCancel->setObjectName(QStringLiteral("cancel"));
-    pCancel->setAutoDefault(false);
-    connect(pCancel, &QPushButton::clicked, this, &CCopyMoveDlg::reject);
+    pButtons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
+    connect(pButtons, &QDialogButtonBox::accepted, this, &CCopyMoveDlg::accept);
+    connect(pButtons, &QDialogButtonBox::rejected, this, &CCopyMoveDlg::reject);
 
     auto* pGrid = new QGridLayout;
     pGrid->addWidget(pSourceLabel, 0, 0);
@@ -51,14 +50,9 @@ CCopyMoveDlg::CCopyMoveDlg(const STexts& texts, QWidget* pParent)
     pGrid->addWidget(m_pIncludeSubfolders, 2, 1, 1, 2);
     pGrid->setColumnStretch(1, 1);
 
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch(1);
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(pCancel);
-
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pGrid);
-    pLayout->addLayout(pButtons);
+    pLayout->addWidget(pButtons);
     setMinimumWidth(420);
     m_pTarget->setFocus();
 }

@@ -3,6 +3,7 @@
 #include "util/Format.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,7 +56,9 @@ CProgressDlg::CProgressDlg(EProgressAnimation eAnimation, bool bShow, QWidget* p
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_pAnimation(new CProgressAnimation(eAnimation, this)), m_pLine1(new CElidedLine(this)),
       m_pLine2(new CElidedLine(this)), m_pBytes(new QLabel(this)), m_pProgress(new QProgressBar(this)),
-      m_pCancel(new QPushButton(tr("取消(&C)"), this)), m_bShow(bShow) {
+      m_pButtons(new QDialogButtonBox(this)),
+      // Not Qt's own Cancel: Alt+C has always reached it, from any of the job's windows.
+      m_pCancel(m_pButtons->addButton(tr("取消(&C)"), QDialogButtonBox::RejectRole)), m_bShow(bShow) {
     setModal(false);
     setWindowIcon(QApplication::windowIcon());
     m_pAnimation->setObjectName(QStringLiteral("animation"));
@@ -77,7 +80,7 @@ CProgressDlg::CProgressDlg(EProgressAnimation eAnimation, bool bShow, QWidget* p
 
     auto* pBottom = new QHBoxLayout;
     pBottom->addWidget(m_pProgress, 1);
-    pBottom->addWidget(m_pCancel);
+    pBottom->addWidget(m_pButtons);
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(m_pAnimation, 0, Qt::AlignHCenter);
     pLayout->addSpacing(6);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
+class QDialogButtonBox;
 class QProgressBar;
 class QPushButton;
 
@@ -91,6 +92,7 @@ private:
     CElidedLine* m_pLine2;
     QLabel* m_pBytes;
     QProgressBar* m_pProgress;
+    QDialogButtonBox* m_pButtons;
     QPushButton* m_pCancel;
     bool m_bShow;
     bool m_bCancelRequested = false;

@@ -1,8 +1,8 @@
 #include "dialogs/ReplaceDlg.h"
 
+#include <QDialogButtonBox>
 #include <QFileIconProvider>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -54,8 +54,13 @@ CReplaceDlg::CReplaceDlg(QWidget* pParent)
     : QDialog(pParent), m_pMessage(MakeText("message", this)),
       m_pExistingIcon(MakeIcon("existingIcon", this)), m_pExistingFile(MakeText("existingFile", this)),
       m_pNewIcon(MakeIcon("newIcon", this)), m_pNewFile(MakeText("newFile", this)),
-      m_pYes(new QPushButton(tr("是(&Y)"), this)), m_pYesAll(new QPushButton(tr("全部皆是(&A)"), this)),
-      m_pNo(new QPushButton(tr("否(&N)"), this)), m_pCancel(new QPushButton(tr("取消(&C)"), this)) {
+      m_pButtons(new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::YesToAll |
+                                          QDialogButtonBox::No | QDialogButtonBox::Cancel,
+                                      this)),
+      m_pYes(m_pButtons->button(QDialogButtonBox::Yes)),
+      m_pYesAll(m_pButtons->button(QDialogButtonBox::YesToAll)),
+      m_pNo(m_pButtons->button(QDialogButtonBox::No)),
+      m_pCancel(m_pButtons->button(QDialogButtonBox::Cancel)) {
     setWindowTitle(tr("檔案取代確認"));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -74,7 +79,7 @@ CReplaceDlg::CReplaceDlg(QWidget* pParent)
     connect(m_pYes, &QPushButton::clicked, this, [this] { done(REPLACE_YES); });
     connect(m_pYesAll, &QPushButton::clicked, this, [this] { done(REPLACE_YES_ALL); });
     connect(m_pNo, &QPushButton::clicked, this, [this] { done(REPLACE_NO); });
-    connect(m_pCancel, &QPushButton::clicked, this, &CReplaceDlg::reject);
+    connect(m_pButtons, &QDialogButtonBox::rejected, this, &CReplaceDlg::reject);
 
     auto* pGrid = new QGridLayout;
     pGrid->setHorizontalSpacing(10);
@@ -88,22 +93,10 @@ CReplaceDlg::CReplaceDlg(QWidget* pParent)
     pGrid->addWidget(m_pNewFile, 4, 2);
     pGrid->setColumnStretch(2, 1);
 
-    // Equal widths, so that with two buttons left, Yes and No stand exactly where No and Cancel stood.
-    QPushButton* const arrButtons[] = {m_pYes, m_pYesAll, m_pNo, m_pCancel};
-    int nButtonWidth = 0;
-    for (QPushButton* pButton : arrButtons)
-        nButtonWidth = qMax(nButtonWidth, pButton->sizeHint().width());
-    auto* pButtons = new QHBoxLayout;
-    pButtons->addStretch(1);
-    for (QPushButton* pButton : arrButtons) {
-        pButton->setFixedWidth(nButtonWidth);
-        pButtons->addWidget(pButton);
-    }
-
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pGrid);
     pLayout->addSpacing(8);
-    pLayout->addLayout(pButtons);
+    pLayout->addWidget(m_pButtons);
     setMinimumWidth(420);
 }
 

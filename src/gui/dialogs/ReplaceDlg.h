@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 
@@ -43,6 +44,7 @@ private:
     QLabel* m_pExistingFile;
     QLabel* m_pNewIcon;
     QLabel* m_pNewFile;
+    QDialogButtonBox* m_pButtons;
     QPushButton* m_pYes;
     QPushButton* m_pYesAll;
     QPushButton* m_pNo;

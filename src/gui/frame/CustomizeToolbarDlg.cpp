@@ -3,6 +3,7 @@
 #include "frame/CustomizableToolBar.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -44,7 +45,9 @@ CCustomizeToolbarDlg::CCustomizeToolbarDlg(CCustomizableToolBar* pToolBar, QWidg
       m_pAvailable(new QListWidget(this)), m_pShown(new QListWidget(this)),
       m_pAdd(new QPushButton(tr("新增(&A) ->"), this)), m_pRemove(new QPushButton(tr("<- 移除(&R)"), this)),
       m_pMoveUp(new QPushButton(tr("上移(&U)"), this)), m_pMoveDown(new QPushButton(tr("下移(&D)"), this)),
-      m_pReset(new QPushButton(tr("重設(&E)"), this)), m_pClose(new QPushButton(tr("關閉(&C)"), this)) {
+      m_pButtons(new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Reset, Qt::Vertical, this)),
+      m_pReset(m_pButtons->button(QDialogButtonBox::Reset)),
+      m_pClose(m_pButtons->button(QDialogButtonBox::Close)) {
     setObjectName(QStringLiteral("customizeToolbarDlg"));
     setWindowTitle(tr("自訂工具列"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -79,8 +82,7 @@ CCustomizeToolbarDlg::CCustomizeToolbarDlg(CCustomizableToolBar* pToolBar, QWidg
     pMiddle->addStretch(1);
 
     auto* pRight = new QVBoxLayout;
-    pRight->addWidget(m_pClose);
-    pRight->addWidget(m_pReset);
+    pRight->addWidget(m_pButtons);
     pRight->addSpacing(12);
     pRight->addWidget(m_pMoveUp);
     pRight->addWidget(m_pMoveDown);
@@ -101,7 +103,7 @@ CCustomizeToolbarDlg::CCustomizeToolbarDlg(CCustomizableToolBar* pToolBar, QWidg
     connect(m_pMoveUp, &QPushButton::clicked, this, &CCustomizeToolbarDlg::OnMoveUp);
     connect(m_pMoveDown, &QPushButton::clicked, this, &CCustomizeToolbarDlg::OnMoveDown);
     connect(m_pReset, &QPushButton::clicked, this, &CCustomizeToolbarDlg::OnReset);
-    connect(m_pClose, &QPushButton::clicked, this, &CCustomizeToolbarDlg::accept);
+    connect(m_pButtons, &QDialogButtonBox::rejected, this, &CCustomizeToolbarDlg::accept);
     connect(m_pAvailable, &QListWidget::itemDoubleClicked, this, &CCustomizeToolbarDlg::OnAdd);
     connect(m_pShown, &QListWidget::itemDoubleClicked, this, &CCustomizeToolbarDlg::OnRemove);
     connect(m_pAvailable, &QListWidget::currentRowChanged, this, &CCustomizeToolbarDlg::UpdateButtons);

@@ -5,6 +5,7 @@
 
 class CCustomizableToolBar;
 class QAction;
+class QDialogButtonBox;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -46,6 +47,7 @@ private:
     QPushButton* m_pRemove;
     QPushButton* m_pMoveUp;
     QPushButton* m_pMoveDown;
+    QDialogButtonBox* m_pButtons;
     QPushButton* m_pReset;
     QPushButton* m_pClose;
 };

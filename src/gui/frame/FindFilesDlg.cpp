@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,7 +34,9 @@ CFindFilesDlg::CFindFilesDlg(QWidget* pParent)
     : QDialog(pParent), m_pModel(new CFindResultsModel(this)),
       m_pNames(new QLineEdit(QStringLiteral("*"), this)), m_pFolder(new QLineEdit(this)),
       m_pSubfolders(new QCheckBox(tr("包含子資料夾(&S)"), this)),
-      m_pStart(new QPushButton(tr("開始搜尋(&F)"), this)), m_pStop(new QPushButton(tr("停止(&P)"), this)),
+      m_pButtons(new QDialogButtonBox(Qt::Vertical, this)),
+      m_pStart(m_pButtons->addButton(tr("開始搜尋(&F)"), QDialogButtonBox::ActionRole)),
+      m_pStop(m_pButtons->addButton(tr("停止(&P)"), QDialogButtonBox::ActionRole)),
       m_pResults(new QTreeView(this)), m_pStatus(new QLabel(this)), m_pBusy(new QProgressBar(this)),
       m_pMenu(new QMenu(this)), m_pOpenAction(new QAction(tr("開啟(&O)"), this)),
       m_pShowFolderAction(new QAction(tr("開啟所在資料夾(&F)"), this)) {
@@ -66,10 +69,10 @@ CFindFilesDlg::CFindFilesDlg(QWidget* pParent)
     m_pStop->setObjectName(QStringLiteral("stop"));
     m_pStop->setAutoDefault(false);
     connect(m_pStop, &QPushButton::clicked, this, &CFindFilesDlg::StopSearch);
-    auto* pClose = new QPushButton(tr("關閉"), this);
+    QPushButton* pClose = m_pButtons->addButton(QDialogButtonBox::Close);
     pClose->setObjectName(QStringLiteral("close"));
     pClose->setAutoDefault(false);
-    connect(pClose, &QPushButton::clicked, this, &CFindFilesDlg::reject);
+    connect(m_pButtons, &QDialogButtonBox::rejected, this, &CFindFilesDlg::reject);
     connect(m_pFolder, &QLineEdit::textChanged, this, &CFindFilesDlg::UpdateControls);
 
     m_pResults->setObjectName(QStringLiteral("results"));
@@ -128,16 +131,10 @@ CFindFilesDlg::CFindFilesDlg(QWidget* pParent)
     pGrid->addWidget(m_pSubfolders, 2, 1, 1, 2);
     pGrid->setColumnStretch(1, 1);
 
-    auto* pButtons = new QVBoxLayout;
-    pButtons->addWidget(m_pStart);
-    pButtons->addWidget(m_pStop);
-    pButtons->addWidget(pClose);
-    pButtons->addStretch(1);
-
     auto* pTop = new QHBoxLayout;
     pTop->addLayout(pGrid, 1);
     pTop->addSpacing(8);
-    pTop->addLayout(pButtons);
+    pTop->addWidget(m_pButtons);
 
     auto* pStatusRow = new QHBoxLayout;
     pStatusRow->addWidget(m_pStatus, 1);

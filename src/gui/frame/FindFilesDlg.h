@@ -13,6 +13,7 @@
 class CFindResultsModel;
 class QAction;
 class QCheckBox;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -88,6 +89,7 @@ private:
     QLineEdit* m_pNames;
     QLineEdit* m_pFolder;
     QCheckBox* m_pSubfolders;
+    QDialogButtonBox* m_pButtons;
     QPushButton* m_pStart;
     QPushButton* m_pStop;
     QTreeView* m_pResults;

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -381,6 +382,7 @@ bool CFileView::AskPattern(QString& strPatterns) {
     pEdit->selectAll();
     pLabel->setBuddy(pEdit);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    pButtons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(pButtons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     pLayout->addWidget(pLabel);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -236,6 +237,7 @@ CFilterSheet::CFilterSheet(const SFileFilter& filter, QWidget* pParent) : QDialo
 
     m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pButtons->setObjectName(QStringLiteral("buttonBox"));
+    m_pButtons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(m_pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

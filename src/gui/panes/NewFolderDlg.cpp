@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cerrno>
@@ -22,6 +23,7 @@ CNewFolderDlg::CNewFolderDlg(QWidget* pParent) : QDialog(pParent), m_pFolderEdit
     pLabel->setBuddy(m_pFolderEdit);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    pButtons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(pButtons, &QDialogButtonBox::accepted, this, &CNewFolderDlg::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &CNewFolderDlg::reject);
 

@@ -100,9 +100,9 @@ CSiteEditDlg::CSiteEditDlg(const QString& strEmail, bool bPasswordsKept, QWidget
     pGrid->addWidget(m_pAnonymous, nRow++, 1, 1, 3);
     pGrid->setColumnStretch(1, 1);
 
-    auto* pButtons = new QDialogButtonBox(this);
-    QPushButton* pOk = pButtons->addButton(tr("確定(&O)"), QDialogButtonBox::AcceptRole);
-    QPushButton* pCancel = pButtons->addButton(tr("取消(&C)"), QDialogButtonBox::RejectRole);
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok);
+    QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel);
     pOk->setObjectName(QStringLiteral("ok"));
     pCancel->setObjectName(QStringLiteral("cancel"));
     pOk->setDefault(true);

@@ -96,15 +96,19 @@ CSiteManagerDlg::CSiteManagerDlg(ISettingsStore& store, ISitePasswords& password
     QPushButton* pAdd = MakeButton(tr("新增(&A)..."), "add", this);
     QPushButton* pEdit = MakeButton(tr("編輯(&E)..."), "edit", this);
     QPushButton* pDelete = MakeButton(tr("刪除(&D)"), "delete", this);
-    m_pConnect = MakeButton(tr("連線(&C)"), "connect", this);
-    QPushButton* pCancel = MakeButton(tr("取消(&L)"), "cancel", this);
+    auto* pDialogButtons = new QDialogButtonBox(Qt::Vertical, this);
+    m_pConnect = pDialogButtons->addButton(tr("連線(&C)"), QDialogButtonBox::AcceptRole);
+    m_pConnect->setObjectName(QStringLiteral("connect"));
     m_pConnect->setDefault(true);
+    QPushButton* pCancel = pDialogButtons->addButton(QDialogButtonBox::Cancel);
+    pCancel->setObjectName(QStringLiteral("cancel"));
+    pCancel->setAutoDefault(false);
 
     connect(pAdd, &QPushButton::clicked, this, &CSiteManagerDlg::OnAddSite);
     connect(pEdit, &QPushButton::clicked, this, &CSiteManagerDlg::OnEditSite);
     connect(pDelete, &QPushButton::clicked, this, &CSiteManagerDlg::OnDeleteSite);
-    connect(m_pConnect, &QPushButton::clicked, this, &CSiteManagerDlg::OnOK);
-    connect(pCancel, &QPushButton::clicked, this, &CSiteManagerDlg::reject);
+    connect(pDialogButtons, &QDialogButtonBox::accepted, this, &CSiteManagerDlg::OnOK);
+    connect(pDialogButtons, &QDialogButtonBox::rejected, this, &CSiteManagerDlg::reject);
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
 
     auto* pButtons = new QVBoxLayout;
@@ -112,8 +116,7 @@ CSiteManagerDlg::CSiteManagerDlg(ISettingsStore& store, ISitePasswords& password
     pButtons->addWidget(pEdit);
     pButtons->addWidget(pDelete);
     pButtons->addStretch(1);
-    pButtons->addWidget(m_pConnect);
-    pButtons->addWidget(pCancel);
+    pButtons->addWidget(pDialogButtons);
 
     auto* pLayout = new QHBoxLayout(this);
     pLayout->addWidget(m_pList, 1);

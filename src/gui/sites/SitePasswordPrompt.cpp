@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 CSitePasswordDlg::CSitePasswordDlg(const QString& strSite, const QString& strUser, QWidget* pParent)
@@ -19,6 +20,7 @@ CSitePasswordDlg::CSitePasswordDlg(const QString& strSite, const QString& strUse
     m_pRemember->setObjectName(QStringLiteral("remember"));
     m_pRemember->setText(tr("在這次執行中記住密碼(&R)"));
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    pButtons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pLayout->addWidget(pPrompt);

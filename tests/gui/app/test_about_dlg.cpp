@@ -103,7 +103,8 @@ TEST(AboutDlg, ShowsTheBuildsVersionAndTheLabelledLinks) {
     QStringList arrButtons;
     for (auto* pButton : dlg.findChild<QDialogButtonBox*>()->buttons())
         arrButtons << pButton->text();
-    EXPECT_EQ(arrButtons, QStringList{QStringLiteral("確定")});
+    // Qt's own OK, which its Chinese translation calls "確定".
+    EXPECT_EQ(arrButtons, QStringList{QDialogButtonBox(QDialogButtonBox::Ok).buttons().front()->text()});
 }
 
 // The program's own icon, at the size of its PNG: drawn as the PNG is, not scaled from another size.

@@ -389,7 +389,11 @@ TEST_F(OptionsSheetTest, ShowsTheTextsOfBothPagesAndNoApply) {
           "群組選取對象包括資料夾", "確認訊息", "工作視窗", "匿名存取", "ㄧ般",
           "Email:", "使用被動模式(PASV)", "離線後關閉 FTP 檔案檢視", "介面語言：", "下次啟動程式時生效"})
         EXPECT_EQ(setTexts.count(pszText), 1u) << pszText;
-    EXPECT_THAT(arrButtons, ::testing::UnorderedElementsAre("確定", "取消"));
+    // Qt's own OK and Cancel, which its Chinese translation calls "確定" and "取消".
+    QDialogButtonBox reference(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_THAT(arrButtons,
+                ::testing::UnorderedElementsAre(Str(reference.button(QDialogButtonBox::Ok)->text()),
+                                                Str(reference.button(QDialogButtonBox::Cancel)->text())));
 }
 
 TEST_F(OptionsSheetTest, AFailedWriteIsReportedAndTheValuesStillHold) {

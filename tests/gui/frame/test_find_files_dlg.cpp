@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -177,7 +178,8 @@ TEST_F(CFindFilesDlgTest, StartsWithEveryNameBelowTheCallersFolder) {
     EXPECT_EQ(Str(Child<QLabel>(&m_dlg, "folderLabel")->text()), "搜尋位置(&L)：");
     EXPECT_EQ(Str(m_pStart->text()), "開始搜尋(&F)");
     EXPECT_EQ(Str(m_pStop->text()), "停止(&P)");
-    EXPECT_EQ(Str(Child<QPushButton>(&m_dlg, "close")->text()), "關閉");
+    EXPECT_EQ(Child<QPushButton>(&m_dlg, "close")->text(),
+              QDialogButtonBox(QDialogButtonBox::Close).buttons().front()->text());
     EXPECT_NE(Child<QPushButton>(&m_dlg, "browse"), nullptr);
     EXPECT_TRUE(m_pStart->isEnabled());
     EXPECT_FALSE(m_pStop->isEnabled());
