@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ namespace {
 constexpr int kIconSize = 32;
 // Wide enough for an ordinary path without making a window of a screen's width for a long one.
 constexpr int kValueChars = 48;
+constexpr int kMaxValueChars = 90;
 
 // Read-only values look like text, as in a desktop's properties dialog, yet can be selected and copied.
 QLineEdit* MakeValue(const char* pszName, QWidget* pParent) {
@@ -82,6 +84,12 @@ void CPropertiesForm::AddSeparator() {
 }
 
 void CPropertiesForm::SetValue(QLineEdit* pValue, const QString& strValue) {
+    // Room for the whole text up to a limit; the window only grows, so that a count going on does not
+    // make it jump.
+    const QFontMetrics metrics = pValue->fontMetrics();
+    const int nWanted = qMin(metrics.horizontalAdvance(strValue) + 2 * metrics.averageCharWidth(),
+                             metrics.averageCharWidth() * kMaxValueChars);
+    pValue->setMinimumWidth(qMax(pValue->minimumWidth(), nWanted));
     pValue->setText(strValue);
     pValue->setCursorPosition(0);
     pValue->setToolTip(strValue);
