@@ -41,7 +41,10 @@ QDateEdit* MakeDateEdit(const char* pszName, QWidget* pParent) {
     auto* pEdit = new QDateEdit(pParent);
     pEdit->setObjectName(QLatin1String(pszName));
     pEdit->setCalendarPopup(true);
-    pEdit->setDisplayFormat(DateFormatWithLongYear(QLocale()));
+    // In the user's regional format, as the date column writes the dates the filter is about; Qt's
+    // default locale is the interface language's.
+    pEdit->setLocale(QLocale::system());
+    pEdit->setDisplayFormat(DateFormatWithLongYear(QLocale::system()));
     return pEdit;
 }
 

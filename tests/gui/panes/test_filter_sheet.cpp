@@ -1,5 +1,7 @@
 #include "panes/FilterSheet.h"
 
+#include "panes/FileItemModel.h"
+
 #include "../util/ModalCloser.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -395,6 +398,30 @@ TEST(CFilterSheetTest, DefaultRangeIsTheLastMonthUpToTheEndOfToday) {
     // The year in full, whatever the locale's short form does with it.
     EXPECT_TRUE(pEditFrom->displayFormat().contains(QLatin1String("yyyy")))
         << pEditFrom->displayFormat().toStdString();
+}
+
+// The pickers write a day as the date column does, in the user's regional format, whatever language
+// the interface (Qt's default locale) speaks.
+TEST(CFilterSheetTest, PickersWriteTheDayAsTheDateColumnDoes) {
+    const QLocale system = QLocale::system();
+    for (const QLocale& interface :
+         {QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan)}) {
+        SCOPED_TRACE(interface.name().toStdString());
+        QLocale::setDefault(interface);
+        CFilterPage2 page;
+        auto* pEditFrom = page.findChild<QDateEdit*>(QStringLiteral("editDateFrom"));
+        ASSERT_NE(pEditFrom, nullptr);
+        pEditFrom->setDate(QDate(2026, 12, 3));
+        CFileItem item;
+        item.m_strName = "x";
+        item.m_nModified = QDateTime(QDate(2026, 12, 3), QTime(10, 0)).toSecsSinceEpoch();
+        const QString strColumn = CFileItemModel().DateText(item);
+        EXPECT_TRUE(strColumn.startsWith(pEditFrom->text() + QLatin1Char(' ')))
+            << pEditFrom->text().toStdString() << " in the picker, " << strColumn.toStdString()
+            << " in the column";
+    }
+    QLocale::setDefault(system);
 }
 
 TEST(CFilterSheetTest, NewNamePageHasEverySwitchCleared) {
