@@ -126,16 +126,16 @@ int ItemCommand(CSession& session, const std::string& strCommand, const SOptions
         return session.Refused(), FTPTOOL_FAILED;
     bool bOk = false;
     if (strCommand == "rm")
-        bOk = ftp.Remove(strName);
+        bOk = static_cast<bool>(ftp.Remove(strName));
     else if (strCommand == "rmdir")
-        bOk = ftp.RemoveDirectory(strName, options.bRecursive);
+        bOk = static_cast<bool>(ftp.RemoveDirectory(strName, options.bRecursive));
     else if (strCommand == "mkdir")
-        bOk = ftp.CreateDirectory(strName);
+        bOk = static_cast<bool>(ftp.CreateDirectory(strName));
     else if (strCommand == "mv") {
         int nStatus = FTPTOOL_OK;
         if (!MayRenameOnto(options, session, strFolder, strName, strNewName, nStatus))
             return nStatus;
-        bOk = ftp.Rename(strName, strNewName);
+        bOk = static_cast<bool>(ftp.Rename(strName, strNewName));
     }
     return bOk ? FTPTOOL_OK : (session.Fail(), FTPTOOL_FAILED);
 }

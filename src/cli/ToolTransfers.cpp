@@ -333,8 +333,8 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     const std::string strWritten = targets.NameToWrite(strName, eFound != CStoreTargets::EFound::Nothing);
     std::uint64_t nBytes = 0;
     session.ClearErrors();
-    bool bOk = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
-                                   [&](std::uint64_t nCount) { nBytes = nCount; });
+    bool bOk = static_cast<bool>(ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
+                                                     [&](std::uint64_t nCount) { nBytes = nCount; }));
     if (!bOk)
         session.Fail();
     else

@@ -111,8 +111,8 @@ protected:
 
     bool Connect(bool bPassive = true) {
         EXPECT_TRUE(m_server.Start());
-        return m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("secret"), m_server.Port(),
-                             bPassive);
+        return static_cast<bool>(
+            m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("secret"), m_server.Port(), bPassive));
     }
 
     // The commands after the login's USER, PASS, SYST and FEAT.
@@ -338,7 +338,7 @@ TEST_F(FtpClientScript, SimpleCommandsSendWhatTheyShould) {
 TEST_F(FtpClientScript, NotConnectedTextsAndNothingSent) {
     struct SCase {
         const char* pszName;
-        std::function<bool(CFtpConnectionEx&)> call;
+        std::function<SFtpResult(CFtpConnectionEx&)> call;
         const char* pszError;
     };
     std::string strPath;

@@ -101,8 +101,8 @@ protected:
     }
 
     bool Connect(CFtpConnectionEx& ftp) {
-        return ftp.Connect(m_pServer->Host(), m_pServer->User(), m_pServer->Password(), m_pServer->Port(),
-                           GetParam().bPassive);
+        return static_cast<bool>(ftp.Connect(m_pServer->Host(), m_pServer->User(), m_pServer->Password(),
+                                             m_pServer->Port(), GetParam().bPassive));
     }
 
     std::unique_ptr<CRealFtpServer> m_pServer;

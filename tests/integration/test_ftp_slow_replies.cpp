@@ -95,7 +95,7 @@ const SSlowCase kSlowCases[] = {
      },
      [](CFtpConnectionEx& ftp, const CTempFolder& local) {
          WriteLocal(local.Path() / "up.bin", "upload");
-         return ftp.Store((local.Path() / "up.bin").string(), std::nullopt, true);
+         return static_cast<bool>(ftp.Store((local.Path() / "up.bin").string(), std::nullopt, true));
      },
      true},
     {"hash_of_a_large_file",
@@ -158,8 +158,8 @@ protected:
         GetParam().script(m_server, delay);
         EXPECT_TRUE(m_server.Start());
         m_ftp.SetEventSink(&m_sink);
-        const bool bLogin =
-            m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), m_server.Port(), true);
+        const bool bLogin = static_cast<bool>(
+            m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), m_server.Port(), true));
         if (!GetParam().operation)
             return bLogin;
         return bLogin && GetParam().operation(m_ftp, m_local);

@@ -114,7 +114,8 @@ protected:
     }
 
     bool Connect(CFtpConnectionEx& ftp, bool bPassive = true) {
-        return ftp.Connect(m_server.Host(), m_server.User(), m_server.Password(), m_server.Port(), bPassive);
+        return static_cast<bool>(
+            ftp.Connect(m_server.Host(), m_server.User(), m_server.Password(), m_server.Port(), bPassive));
     }
 
     CVsftpdServer m_server;
@@ -427,7 +428,8 @@ TEST(FtpsScript, RefusedAuthTls) {
         CFtpConnectionEx ftp;
         ftp.SetEventSink(&sink);
         ftp.SetSecurity(c.eSecurity);
-        EXPECT_EQ(ftp.Connect(server.Host(), std::string("bob"), std::string("secret"), server.Port(), true),
+        EXPECT_EQ(static_cast<bool>(ftp.Connect(server.Host(), std::string("bob"), std::string("secret"),
+                                                server.Port(), true)),
                   c.bLoggedIn)
             << sink.Text();
         EXPECT_FALSE(ftp.IsTls());

@@ -356,10 +356,10 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
         break;
     }
     case EBrowseRequest::MakeFolder:
-        bOk = m_pFtp->CreateDirectory(request.strA);
+        bOk = static_cast<bool>(m_pFtp->CreateDirectory(request.strA));
         break;
     case EBrowseRequest::Rename:
-        bOk = m_pFtp->Rename(request.strA, request.strB);
+        bOk = static_cast<bool>(m_pFtp->Rename(request.strA, request.strB));
         break;
     case EBrowseRequest::Delete:
         DoDelete(request, result);
@@ -397,7 +397,7 @@ bool CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
         user = m_strUser;
         password = m_strPassword;
     }
-    return ftp.Connect(m_strHost, user, password, m_nPort, m_bPassive);
+    return static_cast<bool>(ftp.Connect(m_strHost, user, password, m_nPort, m_bPassive));
 }
 
 bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
@@ -543,7 +543,7 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
     m_strFolder = strReached;
 
     ResetFailure();
-    bool bEntries = m_pFtp->List();
+    bool bEntries = static_cast<bool>(m_pFtp->List());
     result.bListed = bEntries || m_pFtp->LastListCompleted();
     if (!result.bListed)
         result.strWarning = FailureReason();
@@ -574,7 +574,7 @@ void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result) {
             // Only the server can tell what a link leads to: one it lets the session change into is
             // a folder (a link to a file, or to nothing, is refused).
             ResetFailure();
-            const bool bFolder = m_pFtp->SetCurrentDirectory(strPath);
+            const bool bFolder = static_cast<bool>(m_pFtp->SetCurrentDirectory(strPath));
             if (bFolder && !m_pFtp->SetCurrentDirectory(result.strFolder)) {
                 // Relative names of later requests must not land in the link's folder: the next
                 // request logs in again, to the folder shown.
@@ -607,8 +607,9 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
             continue;
         }
         ResetFailure();
-        bool bOk = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) ? m_pFtp->RemoveDirectory(strName, true)
-                                                               : m_pFtp->Remove(strName);
+        bool bOk = static_cast<bool>((entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
+                                         ? m_pFtp->RemoveDirectory(strName, true)
+                                         : m_pFtp->Remove(strName));
         if (bOk)
             result.arrDone.push_back(strName);
         else
@@ -733,8 +734,8 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     close(nFd);
 
     Report([&] { m_observer.OnProgress(request.nId, 0, request.nSize); });
-    bool bOk = m_pFtp->Retrieve(request.strA, strTemp, false, true, 0,
-                                ProgressFn(request.nId, request.nSize, result.nBytes));
+    bool bOk = static_cast<bool>(m_pFtp->Retrieve(request.strA, strTemp, false, true, 0,
+                                                  ProgressFn(request.nId, request.nSize, result.nBytes)));
     if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
         result.strText = FormatText(FtpTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
         Report([&] { m_observer.OnError(result.strText); });

@@ -90,9 +90,45 @@ void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
     }
 }
 
+void CFtpConnectionEx::Fail(EFtpCode eCode, const std::string& strText) {
+    m_result.eCode = eCode;
+    m_result.strText = strText;
+    NotifyEventSink(FTPEVT_ERROR, strText);
+}
+
+void CFtpConnectionEx::Note(const std::string& strText) {
+    m_result.strNote = strText;
+    NotifyEventSink(FTPEVT_INFO, strText);
+}
+
+void CFtpConnectionEx::BeginOperation() {
+    if (m_nOperations++ > 0)
+        return;
+    m_result = {};
+    m_strReply.clear();
+}
+
+SFtpResult CFtpConnectionEx::EndOperation(bool bOk) {
+    --m_nOperations;
+    SFtpResult result = m_result;
+    result.strReply = m_strReply;
+    result.nReply = ReplyCode(m_strReply);
+    if (bOk)
+        result.eCode = EFtpCode::Ok;
+    else if (result.eCode == EFtpCode::Ok)
+        // No step of the client said why: the state it left tells.
+        result.eCode = IsCancelled()               ? EFtpCode::Cancelled
+                       : !m_bConnected             ? EFtpCode::Lost
+                       : result.HasNegativeReply() ? EFtpCode::Refused
+                       : !m_strReply.empty()       ? EFtpCode::Invalid
+                                                   : EFtpCode::TimedOut;
+    return result;
+}
+
 void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string& strPath, int nError) {
     m_nLocalFileError = nError;
-    NotifyEventSink(FTPEVT_ERROR, FormatText(text, strPath) + ": " + ErrorText(nError));
+    m_result.nLocalError = nError;
+    Fail(EFtpCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
 
 void CFtpConnectionEx::CloseControl() {
@@ -113,7 +149,7 @@ bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
         auto pTls = std::make_unique<CFtpTlsContext>();
         std::string strError;
         if (!pTls->Init(m_tlsOptions.strCaFile, strError)) {
-            NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::TlsSetupFailed, strError));
+            Fail(EFtpCode::Tls, FormatText(FtpTexts::TlsSetupFailed, strError));
             CloseControl();
             return false;
         }
@@ -124,13 +160,13 @@ bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
         m_control.StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus == ESocketStatus::Cancelled)
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::Cancelled));
+            Fail(EFtpCode::Cancelled, Tx(FtpTexts::Cancelled));
         else
-            NotifyEventSink(FTPEVT_ERROR,
-                            FormatText(FtpTexts::TlsHandshakeFailed,
-                                       eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
-                                       : m_control.LastError() == EPROTO  ? m_control.TlsErrorText()
-                                                                         : ErrorText(m_control.LastError())));
+            Fail(EFtpCode::Tls,
+                 FormatText(FtpTexts::TlsHandshakeFailed,
+                            eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
+                            : m_control.LastError() == EPROTO  ? m_control.TlsErrorText()
+                                                               : ErrorText(m_control.LastError())));
         CloseControl();
         return false;
     }
@@ -158,8 +194,8 @@ std::string SecondsText(std::chrono::milliseconds limit) {
 } // namespace
 
 bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
-    const auto fail = [this](const std::string& strReason) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::LoginErrorBecause, strReason));
+    const auto fail = [this](EFtpCode eCode, const std::string& strReason) {
+        Fail(eCode, FormatText(FtpTexts::LoginErrorBecause, strReason));
         CloseControl();
         return false;
     };
@@ -170,8 +206,9 @@ bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
         const ESocketStatus eStatus = m_control.Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
         if (eStatus == ESocketStatus::TimedOut) {
             const bool bTls = AnswersTls(m_control, strHost, DeadlineAfter(m_timeouts.replyLine));
-            return fail(bTls ? Tx(FtpTexts::ServerSpeaksTls)
-                             : FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
+            return bTls ? fail(EFtpCode::Tls, Tx(FtpTexts::ServerSpeaksTls))
+                        : fail(EFtpCode::TimedOut,
+                               FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
         }
         if (eStatus != ESocketStatus::Ok) {
             HandleSocketFailure(eStatus, m_control, true);
@@ -185,13 +222,14 @@ bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
             CloseControl();
             return false;
         }
-        return fail(m_bReplyTimedOut ? FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine))
-                                     : Tx(FtpTexts::ClosedBeforeGreeting));
+        return m_bReplyTimedOut ? fail(EFtpCode::TimedOut,
+                                       FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)))
+                                : fail(EFtpCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
     }
     // A greeting that refuses (421: too many connections) is the reason, and so is one that is no FTP
     // reply at all; nothing more is sent.
     if (nCode >= 400 || nCode < 100) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
+        Fail(nCode >= 400 ? EFtpCode::Refused : EFtpCode::Invalid, Tx(FtpTexts::LoginError));
         CloseControl();
         return false;
     }
@@ -200,20 +238,19 @@ bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
 
 void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
     if (!m_strReply.empty())
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::LoginError));
+        Fail(EFtpCode::Refused, Tx(FtpTexts::LoginError));
     else if (m_bReplyTimedOut)
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
+        Fail(EFtpCode::Lost, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
     else
-        NotifyEventSink(FTPEVT_ERROR,
-                        FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));
+        Fail(EFtpCode::Lost,
+             FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));
 }
 
 bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) {
     std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_control.Tls()),
                                                              &X509_free);
     if (!pCertificate) {
-        NotifyEventSink(FTPEVT_ERROR,
-                        FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
+        Fail(EFtpCode::Tls, FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
         return false;
     }
     SCertificateCheck check;
@@ -232,8 +269,7 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     const bool bOutOfDate = std::find(check.problems.begin(), check.problems.end(),
                                       ECertificateProblem::NotValidNow) != check.problems.end();
     if (trusted && *trusted == check.certificate.strSha256 && !bOutOfDate) {
-        NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::CertificateTrustedBefore,
-                                                CertificateProblemsText(check.problems)));
+        Note(FormatText(FtpTexts::CertificateTrustedBefore, CertificateProblemsText(check.problems)));
         return true;
     }
     if (trusted && *trusted != check.certificate.strSha256) {
@@ -251,13 +287,12 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     if (eDecision == ECertificateDecision::TrustAlways) {
         if (m_tlsOptions.pTrusted == nullptr ||
             !m_tlsOptions.pTrusted->Trust(strHost, nPort, check.certificate.strSha256))
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CertificateCannotStore));
+            Fail(EFtpCode::Tls, Tx(FtpTexts::CertificateCannotStore)); // the login goes on
         return true;
     }
     if (eDecision == ECertificateDecision::TrustOnce)
         return true;
-    NotifyEventSink(FTPEVT_ERROR,
-                    FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
+    Fail(EFtpCode::Tls, FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
     return false;
 }
 
@@ -274,7 +309,7 @@ void CFtpConnectionEx::OnClose() {
 void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl) {
     switch (eStatus) {
     case ESocketStatus::Cancelled:
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::Cancelled));
+        Fail(EFtpCode::Cancelled, Tx(FtpTexts::Cancelled));
         // A cancelled exchange leaves a reply pending that nobody will read: the login is over.
         if (m_control.IsOpen())
             OnClose();
@@ -285,7 +320,7 @@ void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& so
         break;
     case ESocketStatus::Failed:
         if (bControl) {
-            NotifyEventSink(FTPEVT_INFO, ErrorText(socket.LastError()));
+            Note(ErrorText(socket.LastError()));
             OnClose();
         }
         break;
@@ -303,11 +338,11 @@ void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& so
 bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
     // A CR or LF inside would end the command early and start another one the caller never meant.
     if (strCommand.find_first_of("\r\n") != std::string::npos || strCommand.find('\0') != std::string::npos) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::BadCharacterInCommand, TracedCommand(strCommand)));
+        Fail(EFtpCode::Invalid, FormatText(FtpTexts::BadCharacterInCommand, TracedCommand(strCommand)));
         return false;
     }
     if (!m_control.IsOpen()) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotSend));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotSend));
         return false;
     }
     std::string strLine;
@@ -316,7 +351,7 @@ bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
     } else if (std::optional<std::string> bytes = m_coding.ToServer(strCommand)) {
         strLine = std::move(*bytes);
     } else {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::NameNotInCharset, TracedCommand(strCommand)));
+        Fail(EFtpCode::Invalid, FormatText(FtpTexts::NameNotInCharset, TracedCommand(strCommand)));
         return false;
     }
     strLine += "\r\n";
@@ -324,7 +359,7 @@ bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
         m_control.SendAll(strLine.data(), strLine.size(), DeadlineAfter(m_timeouts.dataIdle));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus != ESocketStatus::Cancelled)
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotSend));
+            Fail(EFtpCode::Lost, Tx(FtpTexts::CannotSend));
         HandleSocketFailure(eStatus, m_control, true);
         return false;
     }
@@ -350,7 +385,7 @@ bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::millise
             return true;
         }
         if (m_received.LineTooLong()) {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ReplyTooLong));
+            Fail(EFtpCode::Invalid, Tx(FtpTexts::ReplyTooLong));
             OnClose();
             return false;
         }
@@ -362,7 +397,7 @@ bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::millise
         if (eStatus != ESocketStatus::Ok) {
             if (eStatus == ESocketStatus::TimedOut) {
                 m_bReplyTimedOut = true;
-                NotifyEventSink(FTPEVT_INFO, Tx(FtpTexts::ReplyTimedOut));
+                Note(Tx(FtpTexts::ReplyTimedOut));
             }
             HandleSocketFailure(eStatus, m_control, true);
             return false;
@@ -386,7 +421,7 @@ int CFtpConnectionEx::ReadReplyWithin(std::chrono::milliseconds limit) {
         replyBytes.Add(m_strLineBytes);
         if (reply.TooLong()) {
             // Endless lines, each short enough: the login cannot go on, and nothing of it is a reply.
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ReplyTooLongTotal));
+            Fail(EFtpCode::Invalid, Tx(FtpTexts::ReplyTooLongTotal));
             OnClose();
             return 0;
         }
@@ -417,17 +452,17 @@ bool CFtpConnectionEx::CommandWithin(const std::string& strCommand, int& nCode,
     return true;
 }
 
-bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<std::string>& user,
-                               const std::optional<std::string>& password, int nPort, bool bPassive) {
+bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional<std::string>& user,
+                                 const std::optional<std::string>& password, int nPort, bool bPassive) {
     if (m_bConnected)
-        Disconnect();
+        DoDisconnect();
     m_strReply.clear();
     m_strDataHost.clear();
     m_nDataPort = -1;
     m_nNextEntry = 0;
 
     if (!user && password) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::AccountError));
+        Fail(EFtpCode::Invalid, Tx(FtpTexts::AccountError));
         return false;
     }
 
@@ -435,12 +470,11 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
     ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus == ESocketStatus::Cancelled) {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::Cancelled));
+            Fail(EFtpCode::Cancelled, Tx(FtpTexts::Cancelled));
         } else {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotConnect));
-            NotifyEventSink(FTPEVT_INFO, eStatus == ESocketStatus::TimedOut
-                                             ? Tx(FtpTexts::ReplyTimedOut)
-                                             : ErrorText(m_control.LastError()));
+            Fail(EFtpCode::Lost, Tx(FtpTexts::CannotConnect));
+            Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
+                                                    : ErrorText(m_control.LastError()));
         }
         CloseControl();
         return false;
@@ -462,10 +496,10 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
             if (!SecureControl(strHost, nPort))
                 return false;
         } else if (m_eSecurity == EFtpSecurity::ExplicitIfOffered) {
-            NotifyEventSink(FTPEVT_INFO, Tx(FtpTexts::TlsNotOfferedPlain));
+            Note(Tx(FtpTexts::TlsNotOfferedPlain));
         } else {
             // No password may go out in clear when TLS was asked for.
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::TlsNotOffered));
+            Fail(EFtpCode::Refused, Tx(FtpTexts::TlsNotOffered));
             CloseControl();
             return false;
         }
@@ -485,7 +519,7 @@ bool CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<s
         // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
         if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
             if (!IsCancelled())
-                NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::TlsProtectionRefused));
+                Fail(EFtpCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
             CloseControl();
             return false;
         }
@@ -534,7 +568,7 @@ void CFtpConnectionEx::AskFeatures() {
         Command("OPTS MLST " + strFacts + "unix.mode;", nCode);
 }
 
-bool CFtpConnectionEx::Disconnect() {
+bool CFtpConnectionEx::DoDisconnect() {
     if (!m_bConnected)
         return true;
     int nCode = 0;
@@ -572,11 +606,11 @@ bool CFtpConnectionEx::EndedWhileIdle() {
 bool CFtpConnectionEx::CheckConnected(const SText& notConnectedText) {
     if (m_bConnected)
         return true;
-    NotifyEventSink(FTPEVT_ERROR, Tx(notConnectedText));
+    Fail(EFtpCode::NotConnected, Tx(notConnectedText));
     return false;
 }
 
-bool CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
+bool CFtpConnectionEx::DoGetCurrentDirectory(std::string& strPath) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
@@ -591,21 +625,21 @@ bool CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
     return true;
 }
 
-bool CFtpConnectionEx::SetCurrentDirectory(const std::string& strPath) {
+bool CFtpConnectionEx::DoSetCurrentDirectory(const std::string& strPath) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
     return Command("CWD " + (strPath.empty() ? std::string("/") : strPath), nCode) && nCode == 250;
 }
 
-bool CFtpConnectionEx::CreateDirectory(const std::string& strName) {
+bool CFtpConnectionEx::DoCreateDirectory(const std::string& strName) {
     if (!CheckConnected(FtpTexts::NotConnectedEnglish))
         return false;
     int nCode = 0;
     return Command("MKD " + strName, nCode) && (nCode == 257 || nCode == 250);
 }
 
-bool CFtpConnectionEx::Rename(const std::string& strFrom, const std::string& strTo) {
+bool CFtpConnectionEx::DoRename(const std::string& strFrom, const std::string& strTo) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
@@ -614,28 +648,28 @@ bool CFtpConnectionEx::Rename(const std::string& strFrom, const std::string& str
     return Command("RNTO " + strTo, nCode) && nCode == 250;
 }
 
-bool CFtpConnectionEx::Remove(const std::string& strName) {
+bool CFtpConnectionEx::DoRemove(const std::string& strName) {
     if (!CheckConnected(FtpTexts::NotConnectedEnglish))
         return false;
     int nCode = 0;
     return Command("DELE " + strName, nCode) && nCode == 250;
 }
 
-bool CFtpConnectionEx::RemoveDirectory(const std::string& strName, bool bRecursive) {
+bool CFtpConnectionEx::DoRemoveDirectory(const std::string& strName, bool bRecursive) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     if (bRecursive)
-        return RemoveDirectoryTree(strName);
+        return DoRemoveDirectoryTree(strName);
     int nCode = 0;
     return Command("RMD " + strName, nCode) && nCode == 250;
 }
 
-bool CFtpConnectionEx::SetTransferType(char chType) {
+bool CFtpConnectionEx::DoSetTransferType(char chType) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     chType = static_cast<char>(std::toupper(static_cast<unsigned char>(chType)));
     if (chType != 'A' && chType != 'E' && chType != 'I') {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::InvalidTransferType));
+        Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidTransferType));
         return false;
     }
     int nCode = 0;
@@ -678,4 +712,126 @@ bool CFtpConnectionEx::GetNextEntry(CFileStatus& entry) {
     entry = m_arrEntries[m_nNextEntry++];
     entry._m_padding = nPadding;
     return m_nNextEntry < m_arrEntries.size();
+}
+
+// The operations, each with its result.
+
+SFtpResult CFtpConnectionEx::Quote(const std::string& strCommand) {
+    return Operation([&] {
+        int nCode = 0;
+        return CommandWithin(strCommand, nCode, m_timeouts.replyLine) && !m_strReply.empty();
+    });
+}
+
+SFtpResult CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<std::string>& user,
+                                     const std::optional<std::string>& password, int nPort, bool bPassive) {
+    return Operation([&] { return DoConnect(strHost, user, password, nPort, bPassive); });
+}
+
+SFtpResult CFtpConnectionEx::Disconnect() {
+    return Operation([&] { return DoDisconnect(); });
+}
+
+SFtpResult CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
+    return Operation([&] { return DoGetCurrentDirectory(strPath); });
+}
+
+SFtpResult CFtpConnectionEx::SetCurrentDirectory(const std::string& strPath) {
+    return Operation([&] { return DoSetCurrentDirectory(strPath); });
+}
+
+SFtpResult CFtpConnectionEx::CreateDirectory(const std::string& strName) {
+    return Operation([&] { return DoCreateDirectory(strName); });
+}
+
+SFtpResult CFtpConnectionEx::Rename(const std::string& strFrom, const std::string& strTo) {
+    return Operation([&] { return DoRename(strFrom, strTo); });
+}
+
+SFtpResult CFtpConnectionEx::Remove(const std::string& strName) {
+    return Operation([&] { return DoRemove(strName); });
+}
+
+SFtpResult CFtpConnectionEx::RemoveDirectory(const std::string& strName, bool bRecursive) {
+    return Operation([&] { return DoRemoveDirectory(strName, bRecursive); });
+}
+
+SFtpResult CFtpConnectionEx::SetTransferType(char chType) {
+    return Operation([&] { return DoSetTransferType(chType); });
+}
+
+SFtpResult CFtpConnectionEx::List(const std::optional<std::string>& arg) {
+    return Operation([&] { return DoList(arg); });
+}
+
+SFtpResult CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
+    return Operation([&] { return DoRemoveDirectoryTree(strName); });
+}
+
+SFtpResult CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
+                                      bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
+                                      const FtpProgressFn& fnProgress) {
+    return Operation([&] {
+        return DoRetrieve(strRemoteName, strLocalPath, bFailIfExists, bBinary, nRestartAt, fnProgress);
+    });
+}
+
+SFtpResult CFtpConnectionEx::Store(const std::string& strLocalPath,
+                                   const std::optional<std::string>& remoteName, bool bBinary,
+                                   std::uint64_t nRestartAt, const FtpProgressFn& fnProgress) {
+    return Operation([&] { return DoStore(strLocalPath, remoteName, bBinary, nRestartAt, fnProgress); });
+}
+
+SFtpResult CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string& strRemoteName,
+                                    std::uint64_t nFrom, const FtpProgressFn& fnProgress) {
+    return Operation([&] { return DoAppend(strLocalPath, strRemoteName, nFrom, fnProgress); });
+}
+
+SFtpResult CFtpConnectionEx::RetrieveToStream(const std::string& strRemoteName, int nFd,
+                                              const std::string& strWhat, bool bBinary,
+                                              const FtpProgressFn& fnProgress) {
+    return Operation([&] { return DoRetrieveToStream(strRemoteName, nFd, strWhat, bBinary, fnProgress); });
+}
+
+SFtpResult CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strWhat,
+                                             const std::string& strRemoteName, bool bBinary,
+                                             const FtpProgressFn& fnProgress) {
+    return Operation([&] { return DoStoreFromStream(nFd, strWhat, strRemoteName, bBinary, fnProgress); });
+}
+
+SFtpRelayResult CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                                        const std::string& strTargetName, bool bBinary,
+                                        std::uint64_t nStartCount, const FtpProgressFn& fnProgress,
+                                        bool bAppend) {
+    SFtpRelayResult result;
+    bool bSourceOk = false;
+    pSource->BeginOperation();
+    result.target = Operation([&] {
+        return DoRelay(pSource, strSourceName, strTargetName, bBinary, nStartCount, fnProgress, bAppend,
+                       bSourceOk);
+    });
+    result.source = pSource->EndOperation(bSourceOk);
+    result.bSourceLost = !pSource->IsConnected();
+    return result;
+}
+
+SFtpResult CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgorithm,
+                                         std::string& strHex) {
+    return Operation([&] { return DoGetChecksum(strName, eAlgorithm, strHex); });
+}
+
+SFtpResult CFtpConnectionEx::GetFacts(const std::string& strPath, CFileStatus& entry) {
+    return Operation([&] { return DoGetFacts(strPath, entry); });
+}
+
+SFtpResult CFtpConnectionEx::GetSize(const std::string& strName, std::uint64_t& nSize) {
+    return Operation([&] { return DoGetSize(strName, nSize); });
+}
+
+SFtpResult CFtpConnectionEx::GetModificationTime(const std::string& strName, std::int64_t& nTime) {
+    return Operation([&] { return DoGetModificationTime(strName, nTime); });
+}
+
+SFtpResult CFtpConnectionEx::SetModificationTime(const std::string& strName, std::int64_t nTime) {
+    return Operation([&] { return DoSetModificationTime(strName, nTime); });
 }

@@ -2,6 +2,7 @@
 
 #include "ftp/FileStatus.h"
 #include "ftp/FtpEventSink.h"
+#include "ftp/FtpResult.h"
 #include "ftp/FtpSecurity.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
@@ -39,9 +40,9 @@ struct SFtpTimeouts {
 };
 
 // One FTP login: the control connection, and the data connections its listings and transfers need.
-// Every operation is synchronous and returns whether it succeeded; failures of the client raise error
-// events, refusals of the server leave their text in GetLastReply(). A connection is used by one
-// thread; Cancel() may be called from any thread and ends the running operation at once.
+// Every operation is synchronous and returns its result (SFtpResult: what decided it, the server's
+// last reply in it, the client's own error); the event sink sees the trace of it. A connection is
+// used by one thread; Cancel() may be called from any thread and ends the running operation at once.
 class CFtpConnectionEx {
 public:
     // The line and connect limits are constructor arguments so that tests can shorten them.
@@ -60,11 +61,14 @@ public:
     void Cancel();
     bool IsCancelled() const;
 
-    // Commands and replies.
+    // Commands and replies, one at a time.
     bool SendCommand(const std::string& strCommand);
     bool ReadLine(std::string& strLine);
     int ReadReply();
     std::string GetLastReply() const { return m_strReply; }
+    // Sends a command and reads its reply, whatever it says: the result fails only when no reply
+    // came (its code is then the reply's, of any kind).
+    SFtpResult Quote(const std::string& strCommand);
 
     // Before Connect: how the logins that follow protect themselves, and what their certificates are
     // checked against. Plain by default.
@@ -85,9 +89,9 @@ public:
     const std::shared_ptr<CNameFinding>& NameFinding() const { return m_coding.Finding(); }
 
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
-    bool Connect(const std::string& strHost, const std::optional<std::string>& user,
-                 const std::optional<std::string>& password, int nPort, bool bPassive);
-    bool Disconnect();
+    SFtpResult Connect(const std::string& strHost, const std::optional<std::string>& user,
+                       const std::optional<std::string>& password, int nPort, bool bPassive);
+    SFtpResult Disconnect();
     bool IsConnected() const { return m_bConnected; }
     // Between operations: whether the server ended the login while it was idle (closed it, or said
     // "421" before closing it). What it said is read, so that the trace shows it, and the login is
@@ -96,13 +100,13 @@ public:
     bool IsPassive() const { return m_bPassive; }
 
     // Simple commands.
-    bool GetCurrentDirectory(std::string& strPath);
-    bool SetCurrentDirectory(const std::string& strPath);
-    bool CreateDirectory(const std::string& strName);
-    bool Rename(const std::string& strFrom, const std::string& strTo);
-    bool Remove(const std::string& strName);
-    bool RemoveDirectory(const std::string& strName, bool bRecursive = false);
-    bool SetTransferType(char chType);
+    SFtpResult GetCurrentDirectory(std::string& strPath);
+    SFtpResult SetCurrentDirectory(const std::string& strPath);
+    SFtpResult CreateDirectory(const std::string& strName);
+    SFtpResult Rename(const std::string& strFrom, const std::string& strTo);
+    SFtpResult Remove(const std::string& strName);
+    SFtpResult RemoveDirectory(const std::string& strName, bool bRecursive = false);
+    SFtpResult SetTransferType(char chType);
 
     // Server type, asked at login.
     bool DetectSystemType(bool bUnixListing);
@@ -121,7 +125,7 @@ public:
     // the server refused MLSD, by LIST.
     // An empty argument lists the current folder by LIST whatever the features (only LIST marks links
     // on some servers).
-    bool List(const std::optional<std::string>& arg = std::nullopt);
+    SFtpResult List(const std::optional<std::string>& arg = std::nullopt);
     // Whether the last List() was an MLSD.
     bool LastListWasMlsd() const { return m_bLastListMlsd; }
     bool ReadListing(EListingFormat eFormat = EListingFormat::List);
@@ -134,33 +138,33 @@ public:
     // Removes a folder of the current folder with everything in it. A link in the tree is removed as
     // a link (DELE), never entered: what it points to stays. Every folder is tried with DELE first,
     // since listings do not all mark links; one that DELE refuses is entered, emptied and removed.
-    bool RemoveDirectoryTree(const std::string& strName);
+    SFtpResult RemoveDirectoryTree(const std::string& strName);
 
     // Transfers. Each succeeds only when its data connection completed and the server's final reply was
     // positive. A restart offset other than 0 resumes: REST, then appending to the local file
     // (Retrieve) or sending from that offset (Store). A Retrieve whose REST the server refuses fails
     // before the local file is touched (LastRestartRefused() tells); a Store sends the whole file.
-    bool Retrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
-                  bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
-    bool Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName, bool bBinary,
-               std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
+    SFtpResult Retrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
+                        bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
+    SFtpResult Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
+                     bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
     // APPE (RFC 959): sends the local file from nFrom on, binary, and the server appends it to its
     // file. An upload that completes one the server has in part needs no REST for it.
-    bool Append(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
-                const FtpProgressFn& fnProgress = {});
+    SFtpResult Append(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
+                      const FtpProgressFn& fnProgress = {});
     // The same with an open descriptor that cannot seek (standard output or input): the bytes are
     // written as they come, or read to the end, from the start of the file and without a restart.
     // strWhat names the descriptor in messages ("standard output").
-    bool RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat, bool bBinary,
-                          const FtpProgressFn& fnProgress = {});
-    bool StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName, bool bBinary,
-                         const FtpProgressFn& fnProgress = {});
+    SFtpResult RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
+                                bool bBinary, const FtpProgressFn& fnProgress = {});
+    SFtpResult StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
+                               bool bBinary, const FtpProgressFn& fnProgress = {});
     // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
     // bytes passing through this process. The progress counts from nStartCount. With bAppend the
     // source sends from nStartCount on (REST) and the target appends it to its file (APPE): a resume.
-    bool Relay(CFtpConnectionEx* pSource, const std::string& strSourceName, const std::string& strTargetName,
-               bool bBinary, std::uint64_t nStartCount = 0, const FtpProgressFn& fnProgress = {},
-               bool bAppend = false);
+    SFtpRelayResult Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                          const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount = 0,
+                          const FtpProgressFn& fnProgress = {}, bool bAppend = false);
     bool LastRestartRefused() const { return m_bRestartRefused; }
     // The error number of the local file the last Retrieve could not open or write; 0 when none.
     int LastLocalFileError() const { return m_nLocalFileError; }
@@ -179,25 +183,72 @@ public:
     std::optional<EChecksum> OfferedChecksum() const;
     bool OffersChecksum(EChecksum eAlgorithm) const;
     // The server's checksum of the whole file, lower-case hexadecimal.
-    bool GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
+    SFtpResult GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
     // MLST (RFC 3659 7): the facts of one path, or of the current folder for an empty one, read as
     // ParseMlstLine reads them. False when the server does not list MLST, refuses or is not understood.
-    bool GetFacts(const std::string& strPath, CFileStatus& entry);
+    SFtpResult GetFacts(const std::string& strPath, CFileStatus& entry);
     bool OffersSize() const { return m_features.Has("SIZE"); }
     // SIZE in binary type (RFC 3659 4), which counts the bytes as stored.
-    bool GetSize(const std::string& strName, std::uint64_t& nSize);
+    SFtpResult GetSize(const std::string& strName, std::uint64_t& nSize);
     bool OffersModificationTime() const { return m_features.Has("MDTM"); }
     // MDTM: seconds since 1970 UTC.
-    bool GetModificationTime(const std::string& strName, std::int64_t& nTime);
+    SFtpResult GetModificationTime(const std::string& strName, std::int64_t& nTime);
     // The command SetModificationTime() sends: "MFMT" or "SITE UTIME"; empty when the server offers
     // neither.
     std::string TimeSettingCommand() const;
-    bool SetModificationTime(const std::string& strName, std::int64_t nTime);
+    SFtpResult SetModificationTime(const std::string& strName, std::int64_t nTime);
 
     // The built-in password of anonymous logins when none is given.
     static constexpr const char* kAnonymousPassword = "bivane@example.com";
 
 private:
+    // Each operation runs as Operation(fn): its result gathers the errors raised and the reply read
+    // while fn runs; an operation inside another one adds to the outer one's.
+    template <class TFn>
+    SFtpResult Operation(TFn&& fn) {
+        BeginOperation();
+        const bool bOk = fn();
+        return EndOperation(bOk);
+    }
+    void BeginOperation();
+    SFtpResult EndOperation(bool bOk);
+    // An error of the client: the operation's code and text, and an error line of the trace.
+    void Fail(EFtpCode eCode, const std::string& strText);
+    // A note of the trace (an info line), kept with the operation's result as what was told last.
+    void Note(const std::string& strText);
+    // The operations themselves; the public ones return their results.
+    bool DoConnect(const std::string& strHost, const std::optional<std::string>& user,
+                   const std::optional<std::string>& password, int nPort, bool bPassive);
+    bool DoDisconnect();
+    bool DoGetCurrentDirectory(std::string& strPath);
+    bool DoSetCurrentDirectory(const std::string& strPath);
+    bool DoCreateDirectory(const std::string& strName);
+    bool DoRename(const std::string& strFrom, const std::string& strTo);
+    bool DoRemove(const std::string& strName);
+    bool DoRemoveDirectory(const std::string& strName, bool bRecursive = false);
+    bool DoSetTransferType(char chType);
+    bool DoList(const std::optional<std::string>& arg = std::nullopt);
+    bool DoRemoveDirectoryTree(const std::string& strName);
+    bool DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
+                    bool bBinary, std::uint64_t nRestartAt, const FtpProgressFn& fnProgress);
+    bool DoStore(const std::string& strLocalPath, const std::optional<std::string>& remoteName, bool bBinary,
+                 std::uint64_t nRestartAt, const FtpProgressFn& fnProgress);
+    bool DoAppend(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
+                  const FtpProgressFn& fnProgress);
+    bool DoRetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
+                            bool bBinary, const FtpProgressFn& fnProgress);
+    bool DoStoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
+                           bool bBinary, const FtpProgressFn& fnProgress);
+    // bSourceOk: whether the source's part (its data and final reply) succeeded.
+    bool DoRelay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                 const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
+                 const FtpProgressFn& fnProgress, bool bAppend, bool& bSourceOk);
+    bool DoGetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
+    bool DoGetFacts(const std::string& strPath, CFileStatus& entry);
+    bool DoGetSize(const std::string& strName, std::uint64_t& nSize);
+    bool DoGetModificationTime(const std::string& strName, std::int64_t& nTime);
+    bool DoSetModificationTime(const std::string& strName, std::int64_t nTime);
+
     void NotifyEventSink(int nCode, const std::string& strText);
     // A local file that could not be opened, read or written: one error naming it and the reason.
     void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
@@ -259,6 +310,8 @@ private:
 
     CFtpEventSink* m_pSink = nullptr;
     SFtpTimeouts m_timeouts;
+    SFtpResult m_result;   // of the running operation
+    int m_nOperations = 0; // operations running, one inside another
     std::string m_strSystem;
     CFtpFeatures m_features;
     bool m_bMlsdRefused = false; // MLST listed but MLSD refused once: LIST from then on

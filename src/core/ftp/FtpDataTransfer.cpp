@@ -132,7 +132,7 @@ bool CFtpConnectionEx::SecureDataConnection() {
     if (!m_bDataTls)
         return true;
     if (!m_pDataSocket || !m_pTls) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     m_pTls->BeginHandshake();
@@ -148,7 +148,7 @@ bool CFtpConnectionEx::SecureDataConnection() {
                                     : m_pDataSocket->LastError() == EPROTO
                                         ? m_pDataSocket->TlsErrorText()
                                         : ErrorText(m_pDataSocket->LastError());
-            NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::TlsDataHandshakeFailed, strReason));
+            Fail(EFtpCode::Tls, FormatText(FtpTexts::TlsDataHandshakeFailed, strReason));
         }
         return false;
     }
@@ -156,7 +156,7 @@ bool CFtpConnectionEx::SecureDataConnection() {
     std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_pDataSocket->Tls()),
                                                              &X509_free);
     if (CertificateSha256(pCertificate.get()) != m_certificate.strSha256) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataCertificateDiffers));
+        Fail(EFtpCode::Tls, Tx(FtpTexts::DataCertificateDiffers));
         return false;
     }
     return true;
@@ -181,7 +181,7 @@ bool CFtpConnectionEx::OpenDataConnection() {
 bool CFtpConnectionEx::OpenPassive() {
     std::optional<SSocketAddress> peer = m_control.PeerAddress();
     if (!peer) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     int nCode = 0;
@@ -192,7 +192,7 @@ bool CFtpConnectionEx::OpenPassive() {
         if (!Command("EPSV", nCode) || nCode != 229)
             return false;
         if (!ParseEpsvReply(m_strReply, nPort)) {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::InvalidPasv));
+            Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
         m_strDataHost = peer->Host();
@@ -212,13 +212,13 @@ bool CFtpConnectionEx::OpenPassive() {
         if (!Command("PASV", nCode) || nCode != 227)
             return false;
         if (!ParsePasvReply(m_strReply, m_strDataHost, nPort)) {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::InvalidPasv));
+            Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
         // The address in the reply is not trusted: a server behind NAT names its private address, and a
         // hostile one could aim our data connection at a third host.
         if (m_strDataHost != peer->Host())
-            NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::PasvAddressIgnored, m_strDataHost));
+            Note(FormatText(FtpTexts::PasvAddressIgnored, m_strDataHost));
     }
     m_nDataPort = nPort;
     SSocketAddress target = *peer;
@@ -229,10 +229,10 @@ bool CFtpConnectionEx::OpenPassive() {
     if (eStatus == ESocketStatus::Cancelled) {
         HandleSocketFailure(eStatus, *m_pDataSocket, false);
     } else {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
-        NotifyEventSink(FTPEVT_INFO, eStatus == ESocketStatus::TimedOut
-                                         ? Tx(FtpTexts::DataTimedOut)
-                                         : ErrorText(m_pDataSocket->LastError()));
+        Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
+             Tx(FtpTexts::CannotOpenDataConnection));
+        Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
+                                                : ErrorText(m_pDataSocket->LastError()));
     }
     return false;
 }
@@ -240,12 +240,12 @@ bool CFtpConnectionEx::OpenPassive() {
 bool CFtpConnectionEx::OpenActive() {
     std::optional<SSocketAddress> local = m_control.LocalAddress();
     if (!local || !m_pDataSocket->Bind(*local)) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     std::optional<SSocketAddress> listening;
     if (!m_pDataSocket->Listen(5) || !(listening = m_pDataSocket->LocalAddress())) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotListen));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotListen));
         return false;
     }
     std::string strCommand = local->Family() == AF_INET6
@@ -257,7 +257,7 @@ bool CFtpConnectionEx::OpenActive() {
 
 bool CFtpConnectionEx::AcceptDataConnection() {
     if (!m_pDataSocket) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
@@ -269,13 +269,14 @@ bool CFtpConnectionEx::AcceptDataConnection() {
             if (eStatus == ESocketStatus::Cancelled)
                 HandleSocketFailure(eStatus, *m_pDataSocket, false);
             else
-                NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::CannotOpenDataConnection));
+                Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
+                     Tx(FtpTexts::CannotOpenDataConnection));
             return false;
         }
         // Only the server may connect: anyone else who finds the port would receive our file.
         std::optional<SSocketAddress> from = accepted.PeerAddress();
         if (server && from && !from->SameHost(*server)) {
-            NotifyEventSink(FTPEVT_INFO, FormatText(FtpTexts::ForeignDataConnection, from->Host()));
+            Note(FormatText(FtpTexts::ForeignDataConnection, from->Host()));
             continue;
         }
         *m_pDataSocket = std::move(accepted); // the listener closes here
@@ -296,13 +297,13 @@ bool CFtpConnectionEx::ReadFinalReply() {
     return nCode >= 200 && nCode < 300;
 }
 
-bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
+bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
     m_bLastListCompleted = false;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     m_arrEntries.clear();
     m_nNextEntry = 0;
-    if (!SetTransferType('A') || !OpenDataConnection())
+    if (!DoSetTransferType('A') || !OpenDataConnection())
         return false;
     const bool bMlsd = !arg && m_features.Has("MLST") && !m_bMlsdRefused;
     m_bLastListMlsd = bMlsd;
@@ -316,7 +317,7 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
         // Listed but not understood after all: LIST, now and for the rest of the login.
         m_bMlsdRefused = true;
         CloseDataConnection();
-        return List(arg);
+        return DoList(arg);
     }
     if (!IsPositivePreliminary(nCode))
         return false;
@@ -326,10 +327,12 @@ bool CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     }
     bool bEntries = ReadListing(bMlsd ? EListingFormat::Mlsd : EListingFormat::List);
     if (!bEntries && m_bListingComplete)
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::FileNotFound));
+        Fail(EFtpCode::Empty, Tx(FtpTexts::FileNotFound));
     CloseDataConnection();
     bool bFinal = ReadFinalReply();
     m_bLastListCompleted = m_bListingComplete && bFinal;
+    if (!bFinal && m_result.eCode == EFtpCode::Empty)
+        m_result.eCode = EFtpCode::Ok; // the final reply decides: refused, or none came
     // A listing cut short or refused after the data must not pass for the whole folder.
     return bEntries && m_bListingComplete && bFinal;
 }
@@ -358,10 +361,10 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
         if (eStatus == ESocketStatus::Closed) {
             m_bListingComplete = true;
         } else if (eStatus == ESocketStatus::TimedOut) {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataTimedOut));
+            Fail(EFtpCode::TimedOut, Tx(FtpTexts::DataTimedOut));
         } else if (eStatus == ESocketStatus::Failed) {
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::ErrorOccurred));
-            NotifyEventSink(FTPEVT_INFO, ErrorText(m_pDataSocket->LastError()));
+            Fail(EFtpCode::Lost, Tx(FtpTexts::ErrorOccurred));
+            Note(ErrorText(m_pDataSocket->LastError()));
         } else {
             HandleSocketFailure(eStatus, *m_pDataSocket, false);
         }
@@ -383,9 +386,9 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     return !m_arrEntries.empty();
 }
 
-bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
+bool CFtpConnectionEx::DoRemoveDirectoryTree(const std::string& strName) {
     std::string strStart;
-    if (!GetCurrentDirectory(strStart))
+    if (!DoGetCurrentDirectory(strStart))
         return false;
     return RemoveDirectoryTree(strName, strStart, 0);
 }
@@ -393,23 +396,23 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
 bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std::string& strParent,
                                            int nDepth) {
     if (nDepth > kMaxFolderDepth) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::FolderTooDeep, strName));
+        Fail(EFtpCode::Invalid, FormatText(FtpTexts::FolderTooDeep, strName));
         return false;
     }
     // A link is removed as a link and never entered: emptying it would delete what it points to,
     // outside the tree. Listings do not all tell links from folders (pyftpdlib's MLSD lists a link
     // to a folder as type=dir), but DELE does: it removes a link and nothing behind it, and servers
     // refuse it for a folder (they unlink(2): pyftpdlib, vsftpd, pure-ftpd, proftpd).
-    if (Remove(strName))
+    if (DoRemove(strName))
         return true;
-    if (!m_bConnected || !SetCurrentDirectory(strName))
+    if (!m_bConnected || !DoSetCurrentDirectory(strName))
         return false;
     // Whatever fails inside, the connection goes back where it was, so that the caller's next
     // relative name does not hit a file in the folder it tried to remove; the reason stays the
     // reply that failed, not the one to the way back.
     auto fail = [&] {
         const std::string strReason = m_strReply;
-        SetCurrentDirectory(strParent);
+        DoSetCurrentDirectory(strParent);
         m_strReply = strReason;
         return false;
     };
@@ -418,14 +421,14 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
     const std::string strExpected =
         NormalizedRemotePath(strName.starts_with('/') ? strName : strParent + "/" + strName);
     std::string strHere;
-    if (!GetCurrentDirectory(strHere))
+    if (!DoGetCurrentDirectory(strHere))
         strHere = strExpected;
     if (strHere.starts_with('/') && strParent.starts_with('/') &&
         NormalizedRemotePath(strHere) != strExpected) {
-        NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::LinkNotEmptied, strName));
+        Fail(EFtpCode::Invalid, FormatText(FtpTexts::LinkNotEmptied, strName));
         return fail();
     }
-    if (List()) {
+    if (DoList()) {
         CFileStatusArray entries = std::move(m_arrEntries);
         m_arrEntries.clear();
         std::vector<std::string> arrFolders;
@@ -433,21 +436,21 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
             if (entry.m_szFullName == "." || entry.m_szFullName == "..")
                 continue;
             if (!IsSafeEntryName(entry.m_szFullName)) {
-                NotifyEventSink(FTPEVT_ERROR, FormatText(FtpTexts::UnsafeRemoteName, entry.m_szFullName));
+                Fail(EFtpCode::Invalid, FormatText(FtpTexts::UnsafeRemoteName, entry.m_szFullName));
                 return fail();
             }
             if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
                 arrFolders.push_back(entry.m_szFullName);
-            else if (!Remove(entry.m_szFullName))
+            else if (!DoRemove(entry.m_szFullName))
                 return fail();
         }
         for (const std::string& strFolder : arrFolders)
             if (!RemoveDirectoryTree(strFolder, strHere, nDepth + 1))
                 return fail();
     }
-    if (!m_bConnected || !SetCurrentDirectory(strParent))
+    if (!m_bConnected || !DoSetCurrentDirectory(strParent))
         return false;
-    return RemoveDirectory(strName);
+    return DoRemoveDirectory(strName);
 }
 
 bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
@@ -458,18 +461,19 @@ bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
     if (nCode == 350)
         return true;
     m_bRestartRefused = true;
+    m_result.bRestartRefused = true;
     return false;
 }
 
-bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
-                                bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
-                                const FtpProgressFn& fnProgress) {
+bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath,
+                                  bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
+                                  const FtpProgressFn& fnProgress) {
     m_nLocalFileError = 0;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     struct stat info {};
     if (bFailIfExists && lstat(strLocalPath.c_str(), &info) == 0) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::FileExists));
+        Fail(EFtpCode::LocalFile, Tx(FtpTexts::FileExists));
         return false;
     }
     if (std::size_t nSlash = strLocalPath.rfind('/'); nSlash != std::string::npos && nSlash > 0)
@@ -488,7 +492,7 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
         if (fstat(file.Fd(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) < nRestartAt)
             nRestartAt = static_cast<std::uint64_t>(info.st_size);
     }
-    if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
+    if (!DoSetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
         return false;
     // REST right before RETR (RFC 3659, 5.3): servers refuse it in ASCII mode and forget it at TYPE
     // or PASV.
@@ -514,12 +518,13 @@ bool CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::str
     return bComplete;
 }
 
-bool CFtpConnectionEx::RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
-                                        bool bBinary, const FtpProgressFn& fnProgress) {
+bool CFtpConnectionEx::DoRetrieveToStream(const std::string& strRemoteName, int nFd,
+                                          const std::string& strWhat, bool bBinary,
+                                          const FtpProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
-    if (!SetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection() ||
+    if (!DoSetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection() ||
         !Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
         return false;
     return ReceiveData(nFd, strWhat, 0, false, fnProgress);
@@ -572,8 +577,8 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
             if (errno == EINVAL && nCount == 0)
                 break; // not spliceable: copy instead
             int nError = errno;
-            NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
-            NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+            Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+            Note(ErrorText(nError));
             return false;
         }
         for (ssize_t nLeft = nIn; nLeft > 0;) {
@@ -607,19 +612,19 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
 
 void CFtpConnectionEx::ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket) {
     if (eStatus == ESocketStatus::TimedOut) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataTimedOut));
+        Fail(EFtpCode::TimedOut, Tx(FtpTexts::DataTimedOut));
     } else if (eStatus == ESocketStatus::Failed) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
-        NotifyEventSink(FTPEVT_INFO, ErrorText(socket.LastError()));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+        Note(ErrorText(socket.LastError()));
     } else if (eStatus == ESocketStatus::Closed) {
-        NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
+        Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
     } else {
         HandleSocketFailure(eStatus, socket, false);
     }
 }
 
-bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
-                             bool bBinary, std::uint64_t nRestartAt, const FtpProgressFn& fnProgress) {
+bool CFtpConnectionEx::DoStore(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
+                               bool bBinary, std::uint64_t nRestartAt, const FtpProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -632,8 +637,8 @@ bool CFtpConnectionEx::Store(const std::string& strLocalPath, const std::optiona
                       nRestartAt);
 }
 
-bool CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string& strRemoteName,
-                              std::uint64_t nFrom, const FtpProgressFn& fnProgress) {
+bool CFtpConnectionEx::DoAppend(const std::string& strLocalPath, const std::string& strRemoteName,
+                                std::uint64_t nFrom, const FtpProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -648,8 +653,9 @@ bool CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string
     return SendStored(file.Fd(), strLocalPath, 'I', "APPE " + strRemoteName, nFrom, fnProgress);
 }
 
-bool CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
-                                       bool bBinary, const FtpProgressFn& fnProgress) {
+bool CFtpConnectionEx::DoStoreFromStream(int nFd, const std::string& strWhat,
+                                         const std::string& strRemoteName, bool bBinary,
+                                         const FtpProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     return SendStored(nFd, strWhat, bBinary ? 'I' : 'A', "STOR " + strRemoteName, 0, fnProgress);
@@ -659,7 +665,7 @@ bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char
                                   const std::string& strCommand, std::uint64_t nStart,
                                   const FtpProgressFn& fnProgress, std::uint64_t nRestartAt) {
     m_bStoreBegan = false;
-    if (!SetTransferType(chType) || !OpenDataConnection())
+    if (!DoSetTransferType(chType) || !OpenDataConnection())
         return false;
     if (nRestartAt > 0) {
         // REST right before STOR (RFC 3659, 5.3); refused, the whole file is sent.
@@ -678,6 +684,7 @@ bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char
     if (!Command(strCommand, nCode) || !IsPositivePreliminary(nCode))
         return false;
     m_bStoreBegan = true;
+    m_result.bStoreBegan = true;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
@@ -714,8 +721,8 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
                 bool bConnection = nError == EPIPE || nError == ECONNRESET || nError == ENOTCONN ||
                                    nError == ETIMEDOUT || nError == EHOSTUNREACH || nError == ENETUNREACH;
                 if (bConnection) {
-                    NotifyEventSink(FTPEVT_ERROR, Tx(FtpTexts::DataConnectionLost));
-                    NotifyEventSink(FTPEVT_INFO, ErrorText(nError));
+                    Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+                    Note(ErrorText(nError));
                 } else {
                     ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, nError);
                 }
@@ -759,15 +766,16 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
     }
 }
 
-bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                             const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
-                             const FtpProgressFn& fnProgress, bool bAppend) {
+bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                               const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
+                               const FtpProgressFn& fnProgress, bool bAppend, bool& bSourceOk) {
+    bSourceOk = false;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     char chType = bBinary ? 'I' : 'A';
     int nCode = 0;
     // The source first: a file that cannot be read must not have truncated or created the target.
-    if (!pSource->SetTransferType(chType) || !pSource->OpenDataConnection())
+    if (!pSource->DoSetTransferType(chType) || !pSource->OpenDataConnection())
         return false;
     // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
     if (bAppend && nStartCount > 0 && !pSource->Restart(nStartCount)) {
@@ -781,12 +789,13 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
         return false;
     }
     m_bStoreBegan = false;
-    if (!SetTransferType(chType) || !OpenDataConnection() ||
+    if (!DoSetTransferType(chType) || !OpenDataConnection() ||
         !Command((bAppend ? "APPE " : "STOR ") + strTargetName, nCode) || !IsPositivePreliminary(nCode)) {
         pSource->AbandonTransfer();
         return false;
     }
     m_bStoreBegan = true;
+    m_result.bStoreBegan = true;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         pSource->AbandonTransfer();
@@ -819,6 +828,7 @@ bool CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSo
     }
     pSource->CloseDataConnection();
     bool bSourceFinal = pSource->ReadFinalReply();
+    bSourceOk = bComplete && bSourceFinal;
     CloseDataConnection();
     bool bTargetFinal = ReadFinalReply();
     return bComplete && bSourceFinal && bTargetFinal;

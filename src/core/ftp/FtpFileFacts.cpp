@@ -94,7 +94,7 @@ std::optional<EChecksum> CFtpConnectionEx::OfferedChecksum() const {
     return std::nullopt;
 }
 
-bool CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex) {
+bool CFtpConnectionEx::DoGetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     const SChecksumCommand& command = CommandOf(eAlgorithm);
@@ -116,7 +116,7 @@ bool CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgori
            ParseChecksumReply(m_strReply, eAlgorithm, strHex);
 }
 
-bool CFtpConnectionEx::GetFacts(const std::string& strPath, CFileStatus& entry) {
+bool CFtpConnectionEx::DoGetFacts(const std::string& strPath, CFileStatus& entry) {
     if (!m_features.Has("MLST") || !CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
@@ -135,16 +135,16 @@ bool CFtpConnectionEx::GetFacts(const std::string& strPath, CFileStatus& entry) 
     return false;
 }
 
-bool CFtpConnectionEx::GetSize(const std::string& strName, std::uint64_t& nSize) {
+bool CFtpConnectionEx::DoGetSize(const std::string& strName, std::uint64_t& nSize) {
     // The size of a file in binary type is its bytes (RFC 3659 4); after a binary transfer, as nearly
     // always, the type is binary already and is not asked for again.
-    if (!OffersSize() || (m_chType != 'I' && !SetTransferType('I')))
+    if (!OffersSize() || (m_chType != 'I' && !DoSetTransferType('I')))
         return false;
     int nCode = 0;
     return Command("SIZE " + strName, nCode) && ParseSizeReply(m_strReply, nSize);
 }
 
-bool CFtpConnectionEx::GetModificationTime(const std::string& strName, std::int64_t& nTime) {
+bool CFtpConnectionEx::DoGetModificationTime(const std::string& strName, std::int64_t& nTime) {
     if (!OffersModificationTime() || !CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
@@ -167,7 +167,7 @@ std::string CFtpConnectionEx::TimeSettingCommand() const {
     return bSiteUtime ? "SITE UTIME" : std::string();
 }
 
-bool CFtpConnectionEx::SetModificationTime(const std::string& strName, std::int64_t nTime) {
+bool CFtpConnectionEx::DoSetModificationTime(const std::string& strName, std::int64_t nTime) {
     const std::string strCommand = TimeSettingCommand();
     if (strCommand.empty() || !CheckConnected(FtpTexts::NotConnected))
         return false;

@@ -316,7 +316,8 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         }
         if (!bInPlace && nRestartAt == 0 && !WritePartialRecord(strLocal, source))
             Trace(ETraceKind::Error, FormatTextArgs(T::PartialNotRecorded, {PartialRecordPathOf(strLocal)}));
-        bool bOk = connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane));
+        bool bOk = static_cast<bool>(
+            connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane)));
         if (!bOk && connection.LastRestartRefused() && connection.IsConnected() && !IsCancelled()) {
             // Without REST the whole file comes again; the bytes already there are not touched.
             Trace(ETraceKind::Info, Tx(T::RestartRefused));
@@ -324,7 +325,8 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
             strWritten = strPartial;
             WritePartialRecord(strLocal, source);
             ClearFailure(connection);
-            bOk = connection.Retrieve(strName, strWritten, false, true, 0, ProgressFn(nLane));
+            bOk = static_cast<bool>(
+                connection.Retrieve(strName, strWritten, false, true, 0, ProgressFn(nLane)));
         }
         if (!bOk) {
             if (IsCancelled()) {

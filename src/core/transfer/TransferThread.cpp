@@ -335,7 +335,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     // known by the server's PWD (vsftpd names the folder a link leads to) or by MLST's unique fact
     // (pyftpdlib's PWD names the link's path), or a link's target names it.
     std::string strHere;
-    const bool bHere = ftp.GetCurrentDirectory(strHere);
+    const bool bHere = static_cast<bool>(ftp.GetCurrentDirectory(strHere));
     const bool bUnique = OffersUniqueFact(ftp);
     auto uniqueOf = [&](const std::string& strOf) {
         CFileStatus facts;
@@ -568,7 +568,8 @@ bool CTransferThread::RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatu
     }
     ClearFailure(ftp);
     // A link to a folder is removed as a link, as a delete does: what it points to stays.
-    const bool bRemoved = bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
+    const bool bRemoved =
+        static_cast<bool>(bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath));
     if (!bRemoved) {
         ReportFailure(strPath,
                       FormatTextArgs(bFolder ? T::FolderKept : T::SourceNotRemoved, {LastFailure(ftp)}));

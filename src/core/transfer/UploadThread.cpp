@@ -327,8 +327,9 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
         // What stays when the copy fails: the old bytes with those appended, or a file written in place
         // because the server renames nothing; it is all there is of the file now.
         const bool bKeep = bReplacing && strWritten == strName;
-        const bool bSent = bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
-                                   : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
+        const bool bSent =
+            static_cast<bool>(bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
+                                      : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane)));
         if (!bSent) {
             // Lost with the login: once more on a new one, whole (an append is not repeated: what
             // reached the server of it is not known).
