@@ -59,32 +59,27 @@ bool IsDeletableName(const std::string& strName) {
     return IsSafeRelativePath(strName) && strName.find_first_not_of('/') != std::string::npos;
 }
 
-bool IsNegativeReply(const std::string& strReply) {
-    return !strReply.empty() && (strReply[0] == '4' || strReply[0] == '5');
+// What the pane is told of a failed step: the server's refusal when it gave one, else the client's
+// error, else what the server said, else that the connection is gone or silent.
+std::string ShownReason(const SFtpResult& step) {
+    if (step.HasNegativeReply())
+        return step.strReply;
+    return step.strText.empty() ? step.Text() : step.strText;
 }
 
 } // namespace
 
-// Forwards the connection's trace to the observer and keeps what a failure's reason is made of.
+// Forwards the connection's trace to the observer (without its connected and disconnected events).
 // Used on the worker thread only.
 class CFtpBrowseSession::CSink : public CFtpEventSink {
 public:
     explicit CSink(IBrowseSessionObserver& observer) : m_observer(observer) {}
 
     void OnCommandSent(const std::string& s) override { m_observer.OnCommandSent(s); }
-    void OnReplyLine(const std::string& s) override {
-        m_bReply = true;
-        m_observer.OnReplyLine(s);
-    }
+    void OnReplyLine(const std::string& s) override { m_observer.OnReplyLine(s); }
     void OnListLine(const std::string& s) override { m_observer.OnListLine(s); }
-    void OnError(const std::string& s) override {
-        m_strError = s;
-        m_observer.OnError(s);
-    }
+    void OnError(const std::string& s) override { m_observer.OnError(s); }
     void OnInfo(const std::string& s) override { m_observer.OnInfo(s); }
-
-    std::string m_strError; // the last error of the client since ResetFailure()
-    bool m_bReply = false;  // a reply came since ResetFailure()
 
 private:
     IBrowseSessionObserver& m_observer;
@@ -249,15 +244,14 @@ void CFtpBrowseSession::NoteIfEnded() {
     if (m_eState == EState::Connected && m_pFtp && !m_pFtp->IsConnected() && !m_pFtp->IsCancelled()) {
         m_eState = EState::Ended;
         const std::string strReason =
-            IsNegativeReply(m_pFtp->GetLastReply()) ? m_pFtp->GetLastReply() : Tx(FtpTexts::ConnectionClosed);
+            m_pFtp->EndingReply().empty() ? Tx(FtpTexts::ConnectionClosed) : m_pFtp->EndingReply();
         Report([&] { m_observer.OnInfo(FormatText(B::LoginEnded, strReason)); });
     }
 }
 
 void CFtpBrowseSession::KeepAlive(std::stop_token token) {
     m_pFtp->SetStopToken(token);
-    if (m_pFtp->SendCommand("NOOP"))
-        (void)m_pFtp->ReadReply();
+    (void)m_pFtp->Quote("NOOP");
     {
         std::lock_guard lock(m_mutex);
         m_runningStop = std::stop_source(std::nostopstate);
@@ -347,19 +341,19 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
     }
     if (!EnsureLogin(result))
         return;
-    bool bOk = false;
-    ResetFailure();
+    SFtpResult step;
     switch (request.eKind) {
     case EBrowseRequest::Browse: {
         std::string strPath = request.strA;
-        bOk = ResolveLoginFolder(strPath, result) && ChangeAndList(strPath, result);
-        break;
+        if (ResolveLoginFolder(strPath, result) && ChangeAndList(strPath, result, step))
+            result.eOutcome = EBrowseOutcome::Succeeded;
+        return;
     }
     case EBrowseRequest::MakeFolder:
-        bOk = static_cast<bool>(m_pFtp->CreateDirectory(request.strA));
+        step = m_pFtp->CreateDirectory(request.strA);
         break;
     case EBrowseRequest::Rename:
-        bOk = static_cast<bool>(m_pFtp->Rename(request.strA, request.strB));
+        step = m_pFtp->Rename(request.strA, request.strB);
         break;
     case EBrowseRequest::Delete:
         DoDelete(request, result);
@@ -376,10 +370,10 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
     default:
         return;
     }
-    if (bOk)
+    if (step)
         result.eOutcome = EBrowseOutcome::Succeeded;
-    else if (result.strText.empty())
-        result.strText = FailureReason();
+    else
+        result.strText = ShownReason(step);
 }
 
 void CFtpBrowseSession::NewConnection() {
@@ -390,14 +384,14 @@ void CFtpBrowseSession::NewConnection() {
     m_pFtp->SetCharset(m_eCharset, m_pNameFinding);
 }
 
-bool CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
+SFtpResult CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
     std::optional<std::string> user;
     std::optional<std::string> password;
     if (!m_strUser.empty()) {
         user = m_strUser;
         password = m_strPassword;
     }
-    return static_cast<bool>(ftp.Connect(m_strHost, user, password, m_nPort, m_bPassive));
+    return ftp.Connect(m_strHost, user, password, m_nPort, m_bPassive);
 }
 
 bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
@@ -422,8 +416,10 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
     else
         Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_strHost)); });
     NewConnection();
-    ResetFailure();
-    if (Login(*m_pFtp) && (m_strFolder.empty() || m_pFtp->SetCurrentDirectory(m_strFolder))) {
+    SFtpResult step = Login(*m_pFtp);
+    if (step && !m_strFolder.empty())
+        step = m_pFtp->SetCurrentDirectory(m_strFolder);
+    if (step) {
         m_eState = EState::Connected;
         return true;
     }
@@ -431,7 +427,7 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
         return false; // cancelled again: the next request tries once more
     // Relative names of later requests would land in another folder than the pane shows: the user
     // has to connect again.
-    result.strText = FailureReason();
+    result.strText = ShownReason(step);
     m_eState = EState::Lost;
     m_pFtp.reset();
     Report([&] { m_observer.OnConnectionLost(result.strText); });
@@ -457,9 +453,9 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
 
     NewConnection();
     Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });
-    ResetFailure();
-    if (!Login(*m_pFtp)) {
-        result.strText = FailureReason();
+    SFtpResult step = Login(*m_pFtp);
+    if (!step) {
+        result.strText = ShownReason(step);
         m_pFtp.reset();
         return;
     }
@@ -470,12 +466,11 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     std::string strInitial = request.strD;
     if (IsLoginFolderPath(strInitial)) {
         // Right after the login the server's current folder is the login folder.
-        ResetFailure();
         if (m_pFtp->GetCurrentDirectory(m_strLoginFolder))
             strInitial = PathBelowLoginFolder(strInitial, m_strLoginFolder);
     }
     if (!strInitial.empty()) {
-        if (ChangeAndList(strInitial, result)) {
+        if (ChangeAndList(strInitial, result, step)) {
             result.eOutcome = EBrowseOutcome::Succeeded;
             return;
         }
@@ -484,11 +479,11 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     }
     if (m_pFtp->IsConnected()) {
         std::string strCurrent;
-        ResetFailure();
         // No change of folder succeeded: this is still the login folder.
-        if (m_pFtp->GetCurrentDirectory(strCurrent))
+        step = m_pFtp->GetCurrentDirectory(strCurrent);
+        if (step)
             m_strLoginFolder = strCurrent;
-        ChangeAndList(strCurrent, result);
+        ChangeAndList(strCurrent, result, step);
         result.strText.clear();
     }
     if (!strRefusal.empty())
@@ -496,7 +491,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     if (m_pFtp->IsConnected())
         result.eOutcome = EBrowseOutcome::Succeeded;
     else
-        result.strText = FailureReason();
+        result.strText = ShownReason(step);
 }
 
 bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& result) {
@@ -510,15 +505,17 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
         probe.SetStopToken(m_requestToken);
         probe.SetSecurity(m_eSecurity, m_tls);
         probe.SetCharset(m_eCharset, m_pNameFinding);
-        ResetFailure();
         std::string strLogin;
-        const bool bKnown = Login(probe) && probe.GetCurrentDirectory(strLogin) && !strLogin.empty();
+        SFtpResult step = Login(probe);
+        if (step)
+            step = probe.GetCurrentDirectory(strLogin);
+        const bool bKnown = step && !strLogin.empty();
         if (probe.IsConnected() && !probe.IsCancelled())
             probe.Disconnect();
         if (!bKnown) {
-            result.strText = !m_pSink->m_strError.empty()    ? m_pSink->m_strError
-                             : !probe.GetLastReply().empty() ? probe.GetLastReply()
-                                                             : Tx(FtpTexts::ConnectionClosed);
+            result.strText = !step.strText.empty()    ? step.strText
+                             : !step.strReply.empty() ? step.strReply
+                                                      : Tx(FtpTexts::ConnectionClosed);
             return false;
         }
         m_strLoginFolder = strLogin;
@@ -527,14 +524,15 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
     return true;
 }
 
-bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result) {
-    ResetFailure();
-    if (!m_pFtp->SetCurrentDirectory(strPath)) {
-        result.strText = FailureReason();
+bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result, SFtpResult& step) {
+    step = m_pFtp->SetCurrentDirectory(strPath);
+    if (!step) {
+        result.strText = ShownReason(step);
         return false;
     }
     std::string strReached;
-    if (!m_pFtp->GetCurrentDirectory(strReached) || strReached.empty()) {
+    step = m_pFtp->GetCurrentDirectory(strReached);
+    if (!step || strReached.empty()) {
         std::string strBase =
             strPath.empty() || strPath[0] == '/' || strPath[0] == '\\' ? std::string() : m_strFolder + "/";
         strReached = NormalizedPath(strBase + strPath);
@@ -542,11 +540,10 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
     result.strFolder = strReached;
     m_strFolder = strReached;
 
-    ResetFailure();
-    bool bEntries = static_cast<bool>(m_pFtp->List());
-    result.bListed = bEntries || m_pFtp->LastListCompleted();
+    step = m_pFtp->List();
+    result.bListed = step.Listed();
     if (!result.bListed)
-        result.strWarning = FailureReason();
+        result.strWarning = ShownReason(step);
     result.arrEntries.clear();
     for (const CFileStatus& entry : m_pFtp->Entries()) {
         const std::string& strName = entry.m_szFullName;
@@ -560,11 +557,11 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
         }
         result.arrEntries.push_back(entry);
     }
-    MarkFolderLinks(result);
+    MarkFolderLinks(result, step);
     return true;
 }
 
-void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result) {
+void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SFtpResult& step) {
     for (CFileStatus& entry : result.arrEntries) {
         if (!entry.m_bLink || (entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
             continue;
@@ -573,9 +570,9 @@ void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result) {
         if (known == m_linkIsFolder.end()) {
             // Only the server can tell what a link leads to: one it lets the session change into is
             // a folder (a link to a file, or to nothing, is refused).
-            ResetFailure();
-            const bool bFolder = static_cast<bool>(m_pFtp->SetCurrentDirectory(strPath));
-            if (bFolder && !m_pFtp->SetCurrentDirectory(result.strFolder)) {
+            step = m_pFtp->SetCurrentDirectory(strPath);
+            const bool bFolder = static_cast<bool>(step);
+            if (bFolder && !(step = m_pFtp->SetCurrentDirectory(result.strFolder))) {
                 // Relative names of later requests must not land in the link's folder: the next
                 // request logs in again, to the folder shown.
                 if (m_pFtp->IsConnected())
@@ -606,14 +603,13 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
             result.arrFailures.push_back({strName, Tx(FtpTexts::ConnectionClosed)});
             continue;
         }
-        ResetFailure();
-        bool bOk = static_cast<bool>((entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
-                                         ? m_pFtp->RemoveDirectory(strName, true)
-                                         : m_pFtp->Remove(strName));
-        if (bOk)
+        const SFtpResult step = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
+                                    ? m_pFtp->RemoveDirectory(strName, true)
+                                    : m_pFtp->Remove(strName);
+        if (step)
             result.arrDone.push_back(strName);
         else
-            result.arrFailures.push_back({strName, FailureReason()});
+            result.arrFailures.push_back({strName, ShownReason(step)});
     }
     if (result.arrFailures.empty()) {
         result.eOutcome = EBrowseOutcome::Succeeded;
@@ -622,14 +618,16 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
     }
 }
 
-bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names) {
-    ResetFailure();
-    if (!m_pFtp->SetCurrentDirectory(strFolder))
+bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names,
+                                SFtpResult& step) {
+    step = m_pFtp->SetCurrentDirectory(strFolder);
+    if (!step)
         return false;
-    const bool bListed = m_pFtp->List() || m_pFtp->LastListCompleted();
+    step = m_pFtp->List();
+    const bool bListed = step.Listed();
     for (const CFileStatus& entry : m_pFtp->Entries())
         names.insert(entry.m_szFullName);
-    if (!m_pFtp->SetCurrentDirectory(m_strFolder)) {
+    if (!(step = m_pFtp->SetCurrentDirectory(m_strFolder))) {
         // Relative names of later requests must not land elsewhere: the next one logs in again, to
         // the folder shown.
         if (m_pFtp->IsConnected())
@@ -652,14 +650,15 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
     // The server tells a folder by letting the session in; what it holds is what must not be
     // replaced.
     std::set<std::string> taken;
-    if (NamesIn(strTarget, taken)) {
+    SFtpResult step;
+    if (NamesIn(strTarget, taken, step)) {
         bInto = true;
     } else if (!m_pFtp->IsConnected()) {
-        return failAll(FailureReason());
+        return failAll(ShownReason(step));
     } else if (bInto || request.arrEntries.size() > 1) {
-        ResetFailure();
-        if (!m_pFtp->CreateDirectory(strTarget))
-            return failAll(FailureReason());
+        step = m_pFtp->CreateDirectory(strTarget);
+        if (!step)
+            return failAll(ShownReason(step));
         bInto = true;
     } else {
         // A new path for the one entry: its folder must be readable, and the name free there.
@@ -667,9 +666,9 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
         const std::string strFolder = nSlash == std::string::npos ? m_strFolder
                                       : nSlash == 0               ? std::string("/")
                                                                   : strTarget.substr(0, nSlash);
-        if (!NamesIn(strFolder, taken))
+        if (!NamesIn(strFolder, taken, step))
             return failAll(m_pFtp->IsConnected() ? FormatText(B::TargetNotListed, strFolder)
-                                                 : FailureReason());
+                                                 : ShownReason(step));
     }
     result.strFolder = strTarget;
     for (const CFileStatus& entry : request.arrEntries) {
@@ -690,12 +689,11 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
             result.arrFailures.push_back({strName, strReason});
             continue;
         }
-        ResetFailure();
-        if (m_pFtp->Rename(strName, strTo)) {
+        if (const SFtpResult renamed = m_pFtp->Rename(strName, strTo)) {
             result.arrDone.push_back(strName);
             taken.insert(strNewName);
         } else {
-            result.arrFailures.push_back({strName, FailureReason()});
+            result.arrFailures.push_back({strName, ShownReason(renamed)});
         }
     }
     if (result.arrFailures.empty())
@@ -734,8 +732,9 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     close(nFd);
 
     Report([&] { m_observer.OnProgress(request.nId, 0, request.nSize); });
-    bool bOk = static_cast<bool>(m_pFtp->Retrieve(request.strA, strTemp, false, true, 0,
-                                                  ProgressFn(request.nId, request.nSize, result.nBytes)));
+    const SFtpResult step = m_pFtp->Retrieve(request.strA, strTemp, false, true, 0,
+                                             ProgressFn(request.nId, request.nSize, result.nBytes));
+    bool bOk = static_cast<bool>(step);
     if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
         result.strText = FormatText(FtpTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
         Report([&] { m_observer.OnError(result.strText); });
@@ -744,7 +743,7 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     if (!bOk) {
         unlink(strTemp.c_str());
         if (result.strText.empty())
-            result.strText = FailureReason();
+            result.strText = ShownReason(step);
         return;
     }
     Report([&] { m_observer.OnProgress(request.nId, result.nBytes, request.nSize); });
@@ -756,29 +755,12 @@ void CFtpBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) 
     std::uint64_t nTotal =
         stat(request.strA.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     Report([&] { m_observer.OnProgress(request.nId, 0, nTotal); });
-    if (!m_pFtp->Store(request.strA, request.strB, true, 0, ProgressFn(request.nId, nTotal, result.nBytes))) {
-        result.strText = FailureReason();
+    const SFtpResult step =
+        m_pFtp->Store(request.strA, request.strB, true, 0, ProgressFn(request.nId, nTotal, result.nBytes));
+    if (!step) {
+        result.strText = ShownReason(step);
         return;
     }
     Report([&] { m_observer.OnProgress(request.nId, result.nBytes, nTotal); });
     result.eOutcome = EBrowseOutcome::Succeeded;
-}
-
-std::string CFtpBrowseSession::FailureReason() {
-    std::string strReply = m_pFtp ? m_pFtp->GetLastReply() : std::string();
-    // An older reply left in the connection must not pass for the answer to this step.
-    if (m_pSink->m_bReply && IsNegativeReply(strReply))
-        return strReply;
-    if (!m_pSink->m_strError.empty())
-        return m_pSink->m_strError;
-    if (m_pSink->m_bReply && !strReply.empty())
-        return strReply;
-    if (!m_pFtp || !m_pFtp->IsConnected())
-        return Tx(FtpTexts::ConnectionClosed);
-    return Tx(FtpTexts::ReplyTimedOut);
-}
-
-void CFtpBrowseSession::ResetFailure() {
-    m_pSink->m_strError.clear();
-    m_pSink->m_bReply = false;
 }

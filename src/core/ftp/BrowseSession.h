@@ -194,24 +194,21 @@ private:
     // A path below the login folder ("~" or "~/...", as an address has it) made a path from the
     // server's root; false (result filled) when the login folder cannot be learned.
     bool ResolveLoginFolder(std::string& strPath, SBrowseResult& result);
-    // Changes folder and lists it; false when the folder was refused.
-    bool ChangeAndList(const std::string& strPath, SBrowseResult& result);
+    // Changes folder and lists it; false when the folder was refused. `step`: the result of the last
+    // step it took.
+    bool ChangeAndList(const std::string& strPath, SBrowseResult& result, SFtpResult& step);
     // Links of a listing that lead to folders get FILE_ATTRIBUTE_FOLDER: CWD into each tells (and what
     // it told is remembered for the login's server).
-    void MarkFolderLinks(SBrowseResult& result);
+    void MarkFolderLinks(SBrowseResult& result, SFtpResult& step);
     void DoDelete(const SRequest& request, SBrowseResult& result);
     void DoMove(const SRequest& request, SBrowseResult& result);
     // The names a folder holds (listed there, then back in the folder shown); false when it cannot be
-    // entered or listed.
-    bool NamesIn(const std::string& strFolder, std::set<std::string>& names);
+    // entered or listed. `step`: the result of the last step it took.
+    bool NamesIn(const std::string& strFolder, std::set<std::string>& names, SFtpResult& step);
     void DoFetch(const SRequest& request, SBrowseResult& result);
     void DoStore(const SRequest& request, SBrowseResult& result);
-    bool Login(CFtpConnectionEx& ftp);
+    SFtpResult Login(CFtpConnectionEx& ftp);
     void NewConnection();
-    // Why the last step failed: the server's refusal during this request, else the client's error,
-    // else a reply, else that the connection is gone or silent.
-    std::string FailureReason();
-    void ResetFailure();
     FtpProgressFn ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes);
 
     IBrowseSessionObserver& m_observer;

@@ -298,6 +298,8 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
 
 void CFtpConnectionEx::OnClose() {
     bool bWasConnected = m_bConnected;
+    m_strEndingReply =
+        ReplyCode(m_strReply) >= 400 && ReplyCode(m_strReply) < 600 ? m_strReply : std::string();
     NotifyEventSink(FTPEVT_REPLY, Tx(FtpTexts::ConnectionClosed));
     CloseControl();
     CloseDataConnection();
@@ -457,6 +459,7 @@ bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional
     if (m_bConnected)
         DoDisconnect();
     m_strReply.clear();
+    m_strEndingReply.clear();
     m_strDataHost.clear();
     m_nDataPort = -1;
     m_nNextEntry = 0;

@@ -97,6 +97,9 @@ public:
     // "421" before closing it). What it said is read, so that the trace shows it, and the login is
     // then closed here too. Waits for nothing; a login over TLS is only found closed by its close.
     bool EndedWhileIdle();
+    // Once the server has ended the login: the refusal it sent with the end ("421"), empty when it
+    // said none.
+    const std::string& EndingReply() const { return m_strEndingReply; }
     bool IsPassive() const { return m_bPassive; }
 
     // Simple commands.
@@ -328,6 +331,7 @@ private:
     std::string m_strLineBytes;    // the last line ReadLine() read, as the server sent it
     bool m_bReplyTimedOut = false; // the last reply line did not come in time
     bool m_bConnected = false;
+    std::string m_strEndingReply; // see EndingReply()
     bool m_bStoreBegan = false;
     std::unique_ptr<CTcpSocket> m_pDataSocket;
     CFileStatusArray m_arrEntries;
