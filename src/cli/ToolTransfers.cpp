@@ -333,25 +333,27 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     const std::string strWritten = targets.NameToWrite(strName, eFound != CStoreTargets::EFound::Nothing);
     std::uint64_t nBytes = 0;
     session.ClearErrors();
-    bool bOk = static_cast<bool>(ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
-                                                     [&](std::uint64_t nCount) { nBytes = nCount; }));
+    const SFtpResult stored = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
+                                                  [&](std::uint64_t nCount) { nBytes = nCount; });
+    bool bOk = static_cast<bool>(stored);
     if (!bOk)
         session.Fail();
     else
         bOk = StreamChecked(options, url.strPath, ftp, strWritten, nBytes);
     if (bOk) {
-        const CStoreTargets::EPlaced ePlaced = targets.Place(ftp, strWritten, strName);
+        SFtpResult placing;
+        const CStoreTargets::EPlaced ePlaced = targets.Place(ftp, strWritten, strName, placing);
         if (ePlaced != CStoreTargets::EPlaced::Done) {
             // Standard input cannot be read a second time for a server that renames nothing.
             std::fprintf(stderr, "volmar-ftp: %s: %s\n", url.strPath.c_str(),
                          ePlaced == CStoreTargets::EPlaced::WriteAgain
                              ? "the server renames nothing, and standard input cannot be sent again"
-                             : ftp.GetLastReply().c_str());
+                             : placing.strReply.c_str());
             bOk = false;
         }
     }
     if (!bOk && ftp.IsConnected())
-        targets.Discard(ftp, strWritten, strName, false);
+        targets.Discard(ftp, stored, strWritten, strName, false);
     session.Close();
     return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
 }

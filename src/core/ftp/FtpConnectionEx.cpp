@@ -113,6 +113,7 @@ SFtpResult CFtpConnectionEx::EndOperation(bool bOk) {
     SFtpResult result = m_result;
     result.strReply = m_strReply;
     result.nReply = ReplyCode(m_strReply);
+    result.bConnected = m_bConnected;
     if (bOk)
         result.eCode = EFtpCode::Ok;
     else if (result.eCode == EFtpCode::Ok)

@@ -4,8 +4,8 @@
 
 namespace {
 
-std::string SilenceText(EFtpCode eCode) {
-    return Tx(eCode == EFtpCode::Lost ? FtpTexts::ConnectionClosed : FtpTexts::ReplyTimedOut);
+std::string SilenceText(bool bConnected) {
+    return Tx(bConnected ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
 }
 
 } // namespace
@@ -17,7 +17,7 @@ std::string SFtpResult::Text() const {
         return strText;
     if (!strReply.empty())
         return strReply;
-    return SilenceText(eCode);
+    return SilenceText(bConnected);
 }
 
 std::string SFtpResult::ReplyOrText() const {
@@ -25,7 +25,7 @@ std::string SFtpResult::ReplyOrText() const {
 }
 
 std::string SFtpResult::AnswerText() const {
-    return strReply.empty() ? SilenceText(eCode) : strReply;
+    return strReply.empty() ? SilenceText(bConnected) : strReply;
 }
 
 SFtpResult SFtpResult::Failure(EFtpCode eCode, std::string strText) {

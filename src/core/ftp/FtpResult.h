@@ -27,6 +27,7 @@ struct SFtpResult {
     int nLocalError = 0;          // LocalFile: the error number of the local file
     bool bRestartRefused = false; // REST was answered other than 350 (the transfer did not start)
     bool bStoreBegan = false;     // a store had the server's go-ahead: its file may have been written
+    bool bConnected = true;       // the login was still there when it ended
 
     explicit operator bool() const { return eCode == EFtpCode::Ok; }
     // A listing that completed, with entries or without.

@@ -191,9 +191,9 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
         FileSkipped(file, nLane);
         return true;
     }
-    const int nBefore = FailuresOnThisThread();
-    const bool bPlaced = DownloadFile(nLane, file, strLocal, eDecision);
-    const bool bFailed = FailuresOnThisThread() != nBefore;
+    const EFetched eFetched = DownloadFile(nLane, file, strLocal, eDecision);
+    const bool bPlaced = eFetched == EFetched::Placed;
+    const bool bFailed = eFetched == EFetched::Failed;
     if (bFailed)
         NoteFailed(file);
     FileDone(file, nLane, !bFailed);
@@ -267,8 +267,8 @@ void CDownloadThread::ReconnectIfLost(int nLane) {
         throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::DownloadCancelled)};
 }
 
-bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
-                                   EDecision eDecision) {
+CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileStatus& file,
+                                                        const std::string& strLocal, EDecision eDecision) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& connection = lane.connection;
     const std::string strPartial = PartialPathOf(strLocal);
@@ -281,8 +281,8 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         ReconnectIfLost(nLane);
         // The login was lost in the middle of the file: the file goes again on a new one, from where
         // it stopped where the server resumes.
-        auto tryAgain = [&] {
-            if (bTriedAgain || IsCancelled() || !LoginLost(connection))
+        auto tryAgain = [&](const SFtpResult& failed) {
+            if (bTriedAgain || IsCancelled() || !LoginLost(connection, failed))
                 return false;
             bTriedAgain = true;
             connection.Disconnect();
@@ -292,17 +292,15 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
         const std::string& strRemoteFolder = strFolder.empty() ? m_strRemoteFolder : strFolder;
         if (strRemoteFolder != lane.strCurrentFolder) {
-            ClearFailure(connection);
-            if (!connection.SetCurrentDirectory(strRemoteFolder)) {
-                if (tryAgain())
+            if (const SFtpResult entered = connection.SetCurrentDirectory(strRemoteFolder); !entered) {
+                if (tryAgain(entered))
                     continue;
-                throw CJobFailure{FatalReason(connection)};
+                throw CJobFailure{entered.ReplyOrText()};
             }
             lane.strCurrentFolder = strRemoteFolder;
         }
         FirstLine(FormatTextArgs(FileLineText(), {strName}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
-        ClearFailure(connection);
 
         // Unless resumed in place, written beside the target and put in its place only when complete
         // and found the same as the server's: a failed, cancelled or bad download leaves what was
@@ -316,36 +314,33 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
         }
         if (!bInPlace && nRestartAt == 0 && !WritePartialRecord(strLocal, source))
             Trace(ETraceKind::Error, FormatTextArgs(T::PartialNotRecorded, {PartialRecordPathOf(strLocal)}));
-        bool bOk = static_cast<bool>(
-            connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane)));
-        if (!bOk && connection.LastRestartRefused() && connection.IsConnected() && !IsCancelled()) {
+        SFtpResult got = connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane));
+        if (!got && got.bRestartRefused && connection.IsConnected() && !IsCancelled()) {
             // Without REST the whole file comes again; the bytes already there are not touched.
             Trace(ETraceKind::Info, Tx(T::RestartRefused));
             bInPlace = bContinue = false;
             strWritten = strPartial;
             WritePartialRecord(strLocal, source);
-            ClearFailure(connection);
-            bOk = static_cast<bool>(
-                connection.Retrieve(strName, strWritten, false, true, 0, ProgressFn(nLane)));
+            got = connection.Retrieve(strName, strWritten, false, true, 0, ProgressFn(nLane));
         }
-        if (!bOk) {
+        if (!got) {
             if (IsCancelled()) {
                 if (!bInPlace)
                     RemovePartial(strLocal);
-                return false;
+                return EFetched::Unfinished;
             }
             if (!bInPlace)
                 KeepPartialIfAny(strLocal); // also should a new login fail
-            if (tryAgain()) {
+            if (tryAgain(got)) {
                 bContinue = !bInPlace;
                 continue;
             }
             // A partial that could not be written (a full disk) would only hold the space the next
             // files need.
-            if (!bInPlace && connection.LastLocalFileError() != 0)
+            if (!bInPlace && got.nLocalError != 0)
                 RemovePartial(strLocal);
-            ReportFailure(file.m_szFullName, NamingTheTarget(LastFailure(connection), strWritten, strLocal));
-            return false;
+            ReportFailure(file.m_szFullName, NamingTheTarget(got.Text(), strWritten, strLocal));
+            return EFetched::Failed;
         }
         if (Verifies()) {
             // The whole file is compared, also when only its end came now.
@@ -362,7 +357,7 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
                     ++nAttempt;
                     continue;
                 }
-                return false;
+                return eCheck == EAfterCheck::Failed ? EFetched::Failed : EFetched::Unfinished;
             }
         }
         if (m_bKeepTimes)
@@ -372,11 +367,11 @@ bool CDownloadThread::DownloadFile(int nLane, const CFileStatus& file, const std
                 ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
                 unlink(strWritten.c_str());
                 unlink(PartialRecordPathOf(strLocal).c_str());
-                return false;
+                return EFetched::Failed;
             }
             unlink(PartialRecordPathOf(strLocal).c_str());
         }
-        return true;
+        return EFetched::Placed;
     }
-    return false;
+    return EFetched::Unfinished;
 }

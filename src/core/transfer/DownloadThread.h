@@ -49,8 +49,12 @@ private:
     bool HandleItem(int nLane, const CFileStatus& file, int nFilesLeft);
     // The files of the shared list, one after the other, on a lane of their own.
     void RunLane(int nLane, const CFileStatusArray& files);
-    // One file; failures are counted and the job goes on. True when the copy is in its place, checked.
-    bool DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal, EDecision eDecision);
+    // How the copy of one file ended: in its place (and checked), failed (the failure is reported), or
+    // unfinished (a cancel ended it).
+    enum class EFetched { Placed, Failed, Unfinished };
+    // One file; a failure is reported and the job goes on.
+    EFetched DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
+                          EDecision eDecision);
     // The server file a listed file is, for the record of its partial copy.
     SPartialSource SourceOf(const CFileStatus& file) const;
     void ReconnectIfLost(int nLane);

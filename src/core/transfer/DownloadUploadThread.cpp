@@ -1,6 +1,5 @@
 #include "transfer/DownloadUploadThread.h"
 
-#include "ftp/ReplyParse.h"
 #include "ftp/SafeName.h"
 #include "transfer/TransferTexts.h"
 
@@ -81,9 +80,9 @@ void CDownloadUploadThread::DoTransfer() {
     LoggedIn();
     ChangeFolder(first.source, m_strSourceFolder);
     bool bMade = false;
-    ClearFailure(first.target);
-    if (!first.targetFolders.EnterOrMake(first.target, m_strTargetFolder, bMade))
-        throw CJobFailure{FatalReason(first.target)};
+    if (const SFtpResult entered = first.targetFolders.EnterOrMake(first.target, m_strTargetFolder, bMade);
+        !entered)
+        throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
         m_targets.MadeFolder(m_strTargetFolder);
 
@@ -195,7 +194,6 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         FileDone(file, nLane, false);
         return true;
     }
-    const int nBefore = FailuresOnThisThread();
     const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft);
     if (eCopied == ECopied::Stop)
         return false;
@@ -203,7 +201,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         FileSkipped(file, nLane);
         return true;
     }
-    const bool bFailed = FailuresOnThisThread() != nBefore;
+    const bool bFailed = eCopied == ECopied::Failed;
     if (bFailed)
         NoteFailed(file);
     FileDone(file, nLane, !bFailed);
@@ -254,8 +252,10 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
             ChangeFolder(source, strFolder);
             lane.strSourceCurrent = strFolder;
         }
-        if (!strTargetFolder.empty() && !lane.targetFolders.MakeAndEnter(target, strTargetFolder))
-            throw CJobFailure{FatalReason(target)};
+        if (strTargetFolder.empty())
+            return;
+        if (const SFtpResult entered = lane.targetFolders.MakeAndEnter(target, strTargetFolder); !entered)
+            throw CJobFailure{entered.ReplyOrText()};
     };
     enter();
 
@@ -289,33 +289,33 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         enter();
         FirstLine(FormatTextArgs(FileLineText(), {strSource}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
-        ClearFailure(target);
         // A copy found different goes again whole, resumed or not.
         const bool bAppend = nResumeAt > 0 && nAttempt == 1;
         const std::string strWritten =
             bAppend ? strTargetName : m_targets.NameToWrite(strTargetName, bReplacing);
         const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
-        if (!target.Relay(&source, strSourceName, strWritten, true, bAppend ? nResumeAt : 0,
-                          ProgressFn(nLane), bAppend)) {
+        const SFtpRelayResult relayed = target.Relay(&source, strSourceName, strWritten, true,
+                                                     bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
+        if (!relayed) {
             // Lost with a login: once more on new ones, whole (an append is not repeated).
-            if (!bAppend && !IsCancelled() && !bTriedAgain && (LoginLost(source) || LoginLost(target))) {
+            const auto lost = [&](CFtpConnectionEx& side) {
+                return LoginLost(side, &side == &source ? relayed.source : relayed.target);
+            };
+            if (!bAppend && !IsCancelled() && !bTriedAgain && (lost(source) || lost(target))) {
                 bTriedAgain = true;
                 for (CFtpConnectionEx* pLost : {&source, &target})
-                    if (LoginLost(*pLost))
+                    if (lost(*pLost))
                         pLost->Disconnect();
-                m_targets.Discard(target, strWritten, strTargetName, bKeep);
+                m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
                 Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strSource}));
                 --nAttempt; // not one of the check's attempts
                 continue;
             }
-            if (!IsCancelled()) {
-                // Whichever side refused names the reason: a missing source file, or a target that
-                // cannot store it.
-                bool bSourceRefused = ReplyCode(source.GetLastReply()) >= 400 || !source.IsConnected();
-                ReportFailure(strSource, bSourceRefused ? FatalReason(source) : LastFailure(target));
-            }
-            m_targets.Discard(target, strWritten, strTargetName, bKeep);
-            return ECopied::Failed;
+            const bool bCancelled = IsCancelled();
+            if (!bCancelled)
+                ReportFailure(strSource, relayed.Text());
+            m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
+            return bCancelled ? ECopied::Unfinished : ECopied::Failed;
         }
         if (Verifies() && !IsCancelled()) {
             const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strWritten),
@@ -323,28 +323,29 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
             if (eCheck != EAfterCheck::Keep) {
-                m_targets.Discard(target, strWritten, strTargetName, bKeep);
-                return ECopied::Failed;
+                m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
+                return eCheck == EAfterCheck::Failed ? ECopied::Failed : ECopied::Unfinished;
             }
         }
         if (IsCancelled()) {
-            m_targets.Discard(target, strWritten, strTargetName, bKeep);
-            return ECopied::Failed;
+            m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
+            return ECopied::Unfinished;
         }
-        switch (m_targets.Place(target, strWritten, strTargetName)) {
+        SFtpResult placing;
+        switch (m_targets.Place(target, strWritten, strTargetName, placing)) {
         case CStoreTargets::EPlaced::Done:
             break;
         case CStoreTargets::EPlaced::WriteAgain:
             --nAttempt; // the same attempt, under the file's own name
             continue;
         case CStoreTargets::EPlaced::Failed:
-            ReportFailure(strSource, FormatTextArgs(T::CannotPlaceCopy,
-                                                    {strTargetName, LastFailure(target), strWritten}));
+            ReportFailure(strSource,
+                          FormatTextArgs(T::CannotPlaceCopy, {strTargetName, placing.Text(), strWritten}));
             return ECopied::Failed;
         }
         if (m_bKeepTimes)
             TraceTimeNote(KeepRelayTime(source, file, strSourceName, target, strTargetName));
         return ECopied::Copied;
     }
-    return ECopied::Failed;
+    return ECopied::Unfinished;
 }

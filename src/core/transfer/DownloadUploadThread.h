@@ -63,7 +63,8 @@ private:
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
-    enum class ECopied { Copied, Skipped, Failed, Stop };
+    // Failed: the failure is reported; Unfinished: a cancel ended it.
+    enum class ECopied { Copied, Skipped, Failed, Unfinished, Stop };
     ECopied RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft);
     void ReconnectIfLost(int nLane);
 

@@ -12,7 +12,7 @@ bool CRemoteFolderMaker::Make(CFtpConnectionEx& ftp, const std::string& strFolde
     bool bMade = false;
     for (std::size_t n = strPath.find('/', 1);; n = strPath.find('/', n + 1)) {
         std::string strLevel = n == std::string::npos ? strPath : strPath.substr(0, n);
-        bMade = m_made.insert(strLevel).second && ftp.CreateDirectory(strLevel);
+        bMade = m_made.insert(strLevel).second && static_cast<bool>(ftp.CreateDirectory(strLevel));
         if (n == std::string::npos)
             break;
     }
@@ -32,38 +32,41 @@ bool SameFolder(std::string_view strA, std::string_view strB) {
 
 } // namespace
 
-bool CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
+SFtpResult CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
     if (!m_strCurrent.empty() && SameFolder(strFolder, m_strCurrent))
-        return true;
+        return {};
     Make(ftp, strFolder);
-    if (!ftp.SetCurrentDirectory(strFolder)) {
+    SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
+    if (!entered) {
         m_strCurrent.clear();
-        return false;
+        return entered;
     }
     m_strCurrent = strFolder;
-    return true;
+    return entered;
 }
 
-bool CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade) {
+SFtpResult CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade) {
     bMade = false;
-    if (ftp.SetCurrentDirectory(strFolder)) {
+    SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
+    if (entered) {
         // It is there: the folders made below it start one level down.
         std::string strLevel = strFolder;
         while (strLevel.size() > 1 && strLevel.back() == '/')
             strLevel.pop_back();
         m_made.insert(strLevel);
         m_strCurrent = strFolder;
-        return true;
+        return entered;
     }
     if (!ftp.IsConnected())
-        return false;
+        return entered;
     bMade = Make(ftp, strFolder);
-    if (!ftp.SetCurrentDirectory(strFolder)) {
+    entered = ftp.SetCurrentDirectory(strFolder);
+    if (!entered) {
         m_strCurrent.clear();
-        return false;
+        return entered;
     }
     m_strCurrent = strFolder;
-    return true;
+    return entered;
 }
 
 void CRemoteFolderMaker::Forget() {

@@ -10,15 +10,15 @@
 // that a tree of many files does not send the same MKD and CWD for every file.
 class CRemoteFolderMaker {
 public:
-    // False when the folder cannot be entered; the connection's last reply says why.
-    bool MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder);
+    // Fails with the change of folder's result when the folder cannot be entered.
+    SFtpResult MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder);
     // Makes the folder and its parents without entering it. True when the folder itself was made now
     // (it was not there, so nothing is in it).
     bool Make(CFtpConnectionEx& ftp, const std::string& strFolder);
     // Changes into the folder, and only when that is refused makes its missing levels first (a job's
     // target folder is there nearly always: one CWD). bMade tells whether the folder was made now.
-    // False when it cannot be entered; the connection's last reply says why.
-    bool EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade);
+    // Fails with the change of folder's result when it cannot be entered.
+    SFtpResult EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade);
     // After a new login nothing is known any more.
     void Forget();
     // Another login that knows the folders made: where it is is not known.

@@ -1,7 +1,6 @@
 #include "transfer/StoreTargets.h"
 
 #include "ftp/FtpTexts.h"
-#include "ftp/ReplyParse.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/TransferThread.h"
 #include "util/Format.h"
@@ -17,18 +16,15 @@ namespace {
 // else (a lost login, a reply that is none) is a failure of this rename alone.
 enum class ERename { Done, FromRefused, ToRefused, Failed };
 
-ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std::string& strTo) {
-    if (!ftp.SendCommand("RNFR " + strFrom))
-        return ERename::Failed;
-    int nCode = ftp.ReadReply();
-    if (nCode != 350)
-        return nCode / 100 == 5 && ftp.IsConnected() ? ERename::FromRefused : ERename::Failed;
-    if (!ftp.SendCommand("RNTO " + strTo))
-        return ERename::Failed;
-    nCode = ftp.ReadReply();
-    if (nCode / 100 == 2)
+ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std::string& strTo,
+                   SFtpResult& step) {
+    step = ftp.Quote("RNFR " + strFrom);
+    if (step.nReply != 350)
+        return step.nReply / 100 == 5 && ftp.IsConnected() ? ERename::FromRefused : ERename::Failed;
+    step = ftp.Quote("RNTO " + strTo);
+    if (step.nReply / 100 == 2)
         return ERename::Done;
-    return nCode / 100 == 5 && ftp.IsConnected() ? ERename::ToRefused : ERename::Failed;
+    return step.nReply / 100 == 5 && ftp.IsConnected() ? ERename::ToRefused : ERename::Failed;
 }
 
 // Passes on what a connection reports, except the error an empty listing raises: a folder with
@@ -102,7 +98,8 @@ CStoreTargets::EFound CStoreTargets::Find(CFtpConnectionEx& ftp, const std::stri
     auto it = m_listings.find(strKey);
     if (it == m_listings.end() && bFew && ftp.OffersSize()) {
         std::uint64_t nSize = 0;
-        if (ftp.GetSize(strName, nSize)) {
+        const SFtpResult sized = ftp.GetSize(strName, nSize);
+        if (sized) {
             existing = CFileStatus{};
             existing.m_szFullName = strName;
             existing.m_size = nSize;
@@ -114,13 +111,13 @@ CStoreTargets::EFound CStoreTargets::Find(CFtpConnectionEx& ftp, const std::stri
             return EFound::File;
         }
         // 550: no such file (RFC 3659 4.2), or a folder, which a store is refused on anyway.
-        return ftp.IsConnected() && ReplyCode(ftp.GetLastReply()) == 550 ? EFound::Nothing : EFound::Unknown;
+        return ftp.IsConnected() && sized.nReply == 550 ? EFound::Nothing : EFound::Unknown;
     }
     if (it == m_listings.end()) {
         bool bListed = false;
         {
             CQuietEmptyListing quiet(ftp);
-            bListed = ftp.List() || ftp.LastListCompleted();
+            bListed = ftp.List().Listed();
         }
         // A lost login may list the folder after the next one; a refusal stands.
         if (!bListed && !ftp.IsConnected())
@@ -148,11 +145,11 @@ std::string CStoreTargets::NameToWrite(const std::string& strName, bool bReplaci
 }
 
 CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::string& strWritten,
-                                            const std::string& strName) {
+                                            const std::string& strName, SFtpResult& failure) {
     if (strWritten == strName)
         return EPlaced::Done;
     if (!m_bDeleteFirst) {
-        switch (RenameStep(ftp, strWritten, strName)) {
+        switch (RenameStep(ftp, strWritten, strName, failure)) {
         case ERename::Done:
             return EPlaced::Done;
         case ERename::Failed:
@@ -170,14 +167,14 @@ CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::st
     // Some servers (those on Windows among them) rename only to a name that is free.
     m_fnTrace(ETraceKind::Info, FormatTextArgs(T::DeletedBeforeRename, {strName}));
     ftp.Remove(strName);
-    if (RenameStep(ftp, strWritten, strName) == ERename::Done)
+    if (RenameStep(ftp, strWritten, strName, failure) == ERename::Done)
         return EPlaced::Done;
     return EPlaced::Failed;
 }
 
-void CStoreTargets::Discard(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
-                            bool bKeep) {
-    if ((bKeep && strWritten == strName) || !ftp.StoreBegan())
+void CStoreTargets::Discard(CFtpConnectionEx& ftp, const SFtpResult& stored, const std::string& strWritten,
+                            const std::string& strName, bool bKeep) {
+    if ((bKeep && strWritten == strName) || !stored.bStoreBegan)
         return;
     if (!ftp.IsConnected()) {
         m_fnTrace(ETraceKind::Info, strWritten == strName

@@ -58,18 +58,21 @@ public:
         // The server renames nothing: the hidden copy is gone and the file is to be written again,
         // under its own name (NameToWrite gives that from now on).
         WriteAgain,
-        Failed, // the reason is in the connection's last reply
+        Failed, // the rename's result says why
     };
     // Puts the file written as strWritten in strName's place (nothing when they are the same): RNFR
     // and RNTO; a server that refuses to rename over an existing file has the old one deleted just
     // before the rename, and the trace says so.
-    EPlaced Place(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName);
+    // `failure`: the result of the step that failed.
+    EPlaced Place(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
+                  SFtpResult& failure);
     // After a failed, cancelled or refused copy: what it wrote is removed while the login lasts (a
-    // resumed file keeps its bytes, bKeep); a transfer the server refused outright wrote nothing. Without the
+    // resumed file keeps its bytes, bKeep); a transfer the server refused outright (no bStoreBegan in its
+    // result) wrote nothing. Without the
     // login it stays, and the trace says so: the old file is whole beside a hidden copy, or a new file is
     // there in part, to be resumed.
-    void Discard(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
-                 bool bKeep);
+    void Discard(CFtpConnectionEx& ftp, const SFtpResult& stored, const std::string& strWritten,
+                 const std::string& strName, bool bKeep);
 
     // DecideAboutExisting with the job's own "yes to all", which holds for every lane.
     using EWay = EExistingWay;

@@ -63,11 +63,6 @@ const EVP_MD* DigestOf(EChecksum eAlgorithm) {
 }
 
 // Why the server gave nothing: its reply, else the silence or the lost connection.
-std::string NoAnswerReason(const CFtpConnectionEx& ftp) {
-    if (!ftp.GetLastReply().empty())
-        return ftp.GetLastReply();
-    return Tx(ftp.IsConnected() ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
-}
 
 SCheck NotVerified(const SText& text, std::initializer_list<std::string> args) {
     return {ECheck::NotVerified, FormatTextArgs(text, args)};
@@ -93,17 +88,19 @@ bool ServerTimeOf(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::st
         failure = {ETraceKind::Info, Tx(T::TimeNotKnown)};
         return false;
     }
-    if (ftp.GetModificationTime(strName, nTime))
+    const SFtpResult asked = ftp.GetModificationTime(strName, nTime);
+    if (asked)
         return true;
-    failure = {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {"MDTM: " + NoAnswerReason(ftp)})};
+    failure = {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {"MDTM: " + asked.AnswerText()})};
     return false;
 }
 
 STimeNote SendTime(CFtpConnectionEx& ftp, const std::string& strName, std::int64_t nTime) {
     const std::string strCommand = ftp.TimeSettingCommand();
-    if (ftp.SetModificationTime(strName, nTime))
+    const SFtpResult asked = ftp.SetModificationTime(strName, nTime);
+    if (asked)
         return {ETraceKind::Info, FormatTextArgs(T::TimeSentWith, {FormatUtc(nTime), strCommand})};
-    return {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {strCommand + ": " + NoAnswerReason(ftp)})};
+    return {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {strCommand + ": " + asked.AnswerText()})};
 }
 
 } // namespace
@@ -187,7 +184,8 @@ SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const 
     if (std::optional<EChecksum> algorithm = ftp.OfferedChecksum()) {
         const char* pszName = ChecksumName(*algorithm);
         std::string strRemote;
-        if (ftp.GetChecksum(strRemoteName, *algorithm, strRemote)) {
+        const SFtpResult asked = ftp.GetChecksum(strRemoteName, *algorithm, strRemote);
+        if (asked) {
             std::string strLocal;
             int nError = 0;
             if (!ChecksumOfFile(strLocalPath, *algorithm, strLocal, nError))
@@ -196,15 +194,15 @@ SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const 
                 return {ECheck::Verified, FormatTextArgs(T::VerifiedChecksum, {pszName})};
             return {ECheck::Differs, FormatTextArgs(T::ChecksumDiffers, {pszName})};
         }
-        noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, NoAnswerReason(ftp)});
+        noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, asked.AnswerText()});
         if (!ftp.IsConnected())
             return *noChecksum;
     }
     if (!ftp.OffersSize())
         return noChecksum ? *noChecksum : SCheck{ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
-    if (!ftp.GetSize(strRemoteName, nRemote))
-        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), NoAnswerReason(ftp)});
+    if (const SFtpResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
+        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     struct stat info {};
     if (stat(strLocalPath.c_str(), &info) != 0)
         return NotVerified(T::NotVerifiedLocal, {strLocalPath, ErrorText(errno)});
@@ -219,8 +217,8 @@ SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, 
     if (!ftp.OffersSize())
         return {ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
-    if (!ftp.GetSize(strRemoteName, nRemote))
-        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), NoAnswerReason(ftp)});
+    if (const SFtpResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
+        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     if (nRemote == nBytes)
         return {ECheck::Verified, FormatTextArgs(T::VerifiedSize, {std::to_string(nBytes)})};
     return {ECheck::Differs,
@@ -236,10 +234,11 @@ SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName
         const char* pszName = ChecksumName(eAlgorithm);
         std::string strSource;
         std::string strTarget;
-        if (!source.GetChecksum(strSourceName, eAlgorithm, strSource)) {
-            noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, NoAnswerReason(source)});
-        } else if (!target.GetChecksum(strTargetName, eAlgorithm, strTarget)) {
-            noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, NoAnswerReason(target)});
+        if (const SFtpResult asked = source.GetChecksum(strSourceName, eAlgorithm, strSource); !asked) {
+            noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, asked.AnswerText()});
+        } else if (const SFtpResult answer = target.GetChecksum(strTargetName, eAlgorithm, strTarget);
+                   !answer) {
+            noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, answer.AnswerText()});
         } else if (strSource == strTarget) {
             return {ECheck::Verified, FormatTextArgs(T::VerifiedChecksum, {pszName})};
         } else {
@@ -253,10 +252,10 @@ SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName
         return noChecksum ? *noChecksum : SCheck{ECheck::NotVerified, Tx(T::NotVerifiedRelayNothingOffered)};
     std::uint64_t nSource = 0;
     std::uint64_t nTarget = 0;
-    if (!source.GetSize(strSourceName, nSource))
-        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), NoAnswerReason(source)});
-    if (!target.GetSize(strTargetName, nTarget))
-        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), NoAnswerReason(target)});
+    if (const SFtpResult asked = source.GetSize(strSourceName, nSource); !asked)
+        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
+    if (const SFtpResult asked = target.GetSize(strTargetName, nTarget); !asked)
+        return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     if (nSource == nTarget)
         return {ECheck::Verified, FormatTextArgs(T::VerifiedSize, {std::to_string(nSource)})};
     return {ECheck::Differs,

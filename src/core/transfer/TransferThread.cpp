@@ -1,7 +1,6 @@
 #include "transfer/TransferThread.h"
 
 #include "ftp/FtpTexts.h"
-#include "ftp/ReplyParse.h"
 #include "ftp/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/StringUtil.h"
@@ -24,25 +23,16 @@ namespace {
 // Folders nested deeper than this are not followed: a server that shows a folder inside itself
 // would otherwise lead the job on for ever.
 constexpr int kMaxFolderDepth = 64;
-
-// Failures reported on this thread; a lane compares the count before and after an item.
-thread_local int t_nFailuresHere = 0;
 } // namespace
 
-// Hands the job's connections' events to the observer's trace, and keeps the last error for the
-// report of a failed file.
+// Hands the job's connections' events to the observer's trace.
 class CTransferThread::CTraceSink : public CFtpEventSink {
 public:
     CTraceSink(CTransferThread& job, int nLane) : m_job(job), m_nLane(nLane) {}
     void OnCommandSent(const std::string& s) override { m_job.Trace(ETraceKind::Command, s, m_nLane); }
     void OnReplyLine(const std::string& s) override { m_job.Trace(ETraceKind::Reply, s, m_nLane); }
-    void OnError(const std::string& s) override {
-        m_strLastError = s;
-        m_job.Trace(ETraceKind::Error, s, m_nLane);
-    }
+    void OnError(const std::string& s) override { m_job.Trace(ETraceKind::Error, s, m_nLane); }
     void OnInfo(const std::string& s) override { m_job.Trace(ETraceKind::Info, s, m_nLane); }
-
-    std::string m_strLastError;
 
 private:
     CTransferThread& m_job;
@@ -179,17 +169,10 @@ void CTransferThread::SetupConnection(CFtpConnectionEx& ftp, int nLane) {
         std::unique_ptr<CTraceSink>& pSink = m_arrSinks[static_cast<std::size_t>(nLane)];
         if (!pSink)
             pSink = std::make_unique<CTraceSink>(*this, nLane);
-        m_sinkOf[&ftp] = pSink.get();
         ftp.SetEventSink(pSink.get());
     }
     ftp.SetStopToken(StopToken());
     ftp.SetTimeouts(m_timeouts);
-}
-
-CTransferThread::CTraceSink* CTransferThread::SinkOf(const CFtpConnectionEx& ftp) const {
-    std::lock_guard lock(m_mutex);
-    auto it = m_sinkOf.find(&ftp);
-    return it == m_sinkOf.end() ? nullptr : it->second;
 }
 
 void CTransferThread::LoggedIn() {
@@ -222,13 +205,13 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
             password = strPassword;
         if (!user && password)
             user = std::string("anonymous");
-        ClearFailure(ftp);
-        if (ftp.Connect(strHost, user, password, nPort, bPassive))
+        const SFtpResult login = ftp.Connect(strHost, user, password, nPort, bPassive);
+        if (login)
             return true;
         if (IsCancelled())
             return false;
         if (k == nAttempts)
-            throw CJobFailure{FatalReason(ftp)};
+            throw CJobFailure{login.ReplyOrText()};
         FirstLine(
             FormatTextArgs(T::CannotConnectTo, {strHost, std::to_string(k), std::to_string(nAttempts)}));
         SecondLine(FormatTextArgs(T::RetryingIn, {std::to_string(m_nRetryDelay)}));
@@ -240,9 +223,8 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
 }
 
 void CTransferThread::ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder) {
-    ClearFailure(ftp);
-    if (!ftp.SetCurrentDirectory(strFolder))
-        throw CJobFailure{FatalReason(ftp)};
+    if (const SFtpResult entered = ftp.SetCurrentDirectory(strFolder); !entered)
+        throw CJobFailure{entered.ReplyOrText()};
 }
 
 bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder,
@@ -305,8 +287,8 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     if (!ftp.GetCurrentDirectory(strCwd))
         return false;
     const std::string strPath = CollapseSlashes((strParent.empty() ? strCwd : strParent) + "/" + strFolder);
-    ClearFailure(ftp);
-    if (!ftp.SetCurrentDirectory(strFolder)) {
+    const SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
+    if (!entered) {
         if (IsCancelled() || !ftp.IsConnected())
             return false;
         if (folder.m_bLink && !(folder.m_attribute & FILE_ATTRIBUTE_FOLDER)) {
@@ -325,7 +307,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
         CFileStatus failed;
         failed.m_attribute = FILE_ATTRIBUTE_FOLDER;
         failed.m_szFullName = strPath;
-        ReportFailure(failed.m_szFullName, FatalReason(ftp));
+        ReportFailure(failed.m_szFullName, entered.ReplyOrText());
         NoteFailed(failed);
         return true;
     }
@@ -366,9 +348,9 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     files.back().m_szFullName = strPath;
     files.back().m_size = 0;
 
-    if (!ftp.List()) {
+    if (const SFtpResult listed = ftp.List(); !listed) {
         ftp.SetCurrentDirectory(strBack);
-        return ftp.LastListCompleted() || ftp.IsConnected();
+        return listed.Listed() || ftp.IsConnected();
     }
     CFileStatusArray entries = ftp.Entries();
     CFileStatusArray subfolders;
@@ -478,16 +460,11 @@ void CTransferThread::FileSkipped(const CFileStatus& item, int nLane) {
 }
 
 void CTransferThread::ReportFailure(const std::string& strName, const std::string& strReason) {
-    ++t_nFailuresHere;
     std::lock_guard lock(m_mutex);
     ++m_nFailed;
     Trace(ETraceKind::Error, FormatTextArgs(T::FileFailed, {strName, strReason}));
     if (m_pObserver)
         m_pObserver->OnFileFailed(strName, strReason);
-}
-
-int CTransferThread::FailuresOnThisThread() {
-    return t_nFailuresHere;
 }
 
 void CTransferThread::NoteFailed(const CFileStatus& item) {
@@ -566,13 +543,10 @@ bool CTransferThread::RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatu
         m_moved.Gone(strPath); // it goes with the link it was reached through
         return true;
     }
-    ClearFailure(ftp);
     // A link to a folder is removed as a link, as a delete does: what it points to stays.
-    const bool bRemoved =
-        static_cast<bool>(bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath));
-    if (!bRemoved) {
-        ReportFailure(strPath,
-                      FormatTextArgs(bFolder ? T::FolderKept : T::SourceNotRemoved, {LastFailure(ftp)}));
+    const SFtpResult gone = bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
+    if (!gone) {
+        ReportFailure(strPath, FormatTextArgs(bFolder ? T::FolderKept : T::SourceNotRemoved, {gone.Text()}));
         return false;
     }
     m_moved.Gone(strPath);
@@ -711,25 +685,6 @@ void CTransferThread::RunLanes(int nLanes, const std::function<void(int nLane)>&
         throw *failure;
 }
 
-std::string CTransferThread::LastFailure(CFtpConnectionEx& ftp) const {
-    const CTraceSink* pSink = SinkOf(ftp);
-    if (pSink && !pSink->m_strLastError.empty())
-        return pSink->m_strLastError;
-    if (!ftp.GetLastReply().empty())
-        return ftp.GetLastReply();
-    // No reply came at all: the reason is the silence or the lost connection, never an empty text.
-    return Tx(ftp.IsConnected() ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
-}
-
-std::string CTransferThread::FatalReason(CFtpConnectionEx& ftp) const {
-    if (!ftp.GetLastReply().empty())
-        return ftp.GetLastReply();
-    const CTraceSink* pSink = SinkOf(ftp);
-    if (pSink && !pSink->m_strLastError.empty())
-        return pSink->m_strLastError;
-    return Tx(ftp.IsConnected() ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
-}
-
 CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, const std::string& strName,
                                                         bool bLastAttempt) {
     if (check.eResult != ECheck::Differs) {
@@ -744,11 +699,6 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
     return EAfterCheck::Failed;
 }
 
-bool CTransferThread::LoginLost(CFtpConnectionEx& ftp) {
-    return !ftp.IsConnected() || ReplyCode(ftp.GetLastReply()) == 421 || ftp.EndedWhileIdle();
-}
-
-void CTransferThread::ClearFailure(CFtpConnectionEx& ftp) {
-    if (CTraceSink* pSink = SinkOf(ftp))
-        pSink->m_strLastError.clear();
+bool CTransferThread::LoginLost(CFtpConnectionEx& ftp, const SFtpResult& failed) {
+    return !ftp.IsConnected() || failed.nReply == 421 || ftp.EndedWhileIdle();
 }

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -132,8 +131,8 @@ protected:
     // The sources of a move that went.
     CMovedSources m_moved;
 
-    // The attempts of one login. False when the job was cancelled meanwhile; throws the server's last
-    // reply when the last attempt failed.
+    // The attempts of one login. False when the job was cancelled meanwhile; throws the last attempt's
+    // reason (the server's reply when there is one) when it failed.
     bool ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost, const std::string& strUser,
                      const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
                      ECharset eCharset, const std::shared_ptr<CNameFinding>& pNameFinding, int nLane = 0);
@@ -150,7 +149,7 @@ protected:
     bool CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder, CFileStatusArray& files);
 
     // The connections of one lane (the first, or one more of a job with several logins) share the
-    // lane's trace sink and so its last error.
+    // lane's trace sink.
     void SetupConnection(CFtpConnectionEx& ftp, int nLane = 0);
     void Caption(const std::string& strText);
     void FirstLine(const std::string& strText);
@@ -169,9 +168,6 @@ protected:
     void FileSkipped(const CFileStatus& item, int nLane = 0);
     // A file that could not be copied: counted, and named in the trace with the reason.
     void ReportFailure(const std::string& strName, const std::string& strReason);
-    // How many failures were reported on the calling thread so far: a lane tells by it whether the
-    // item it handled failed.
-    static int FailuresOnThisThread();
     // An item that failed, for MakeRetry(): its full path (a selected item: its name as selected) and
     // its record. Before Collected() a failed file also counts among the files, as done.
     void NoteFailed(const CFileStatus& item);
@@ -187,18 +183,11 @@ protected:
     // An observer call from a lane: one at a time.
     void NewEntry(const CFileStatus& entry);
     std::recursive_mutex& JobMutex() const { return m_mutex; }
-    // The reason of the last failure on `ftp`: the error its lane raised since ClearFailure(), else
-    // the server's last reply, else that no reply came or the connection is gone.
-    std::string LastFailure(CFtpConnectionEx& ftp) const;
-    void ClearFailure(CFtpConnectionEx& ftp);
-    // Why a step the job cannot go on without failed: the server's reply when there is one, else the
-    // client's error, else that the connection is gone.
-    std::string FatalReason(CFtpConnectionEx& ftp) const;
     std::stop_token StopToken() const { return m_stop.get_token(); }
-    // Whether a transfer on `ftp` failed because the login is gone: the connection was lost, or the
-    // server said 421 (it closes the login, RFC 959), also just before our command (read here). Such a
-    // file is tried once more on a new login.
-    static bool LoginLost(CFtpConnectionEx& ftp);
+    // Whether a transfer on `ftp` (whose result is `failed`) failed because the login is gone: the
+    // connection was lost, or the server said 421 (it closes the login, RFC 959), also just before our
+    // command (read here). Such a file is tried once more on a new login.
+    static bool LoginLost(CFtpConnectionEx& ftp, const SFtpResult& failed);
 
     // A file goes at most this often: once, and once more when the check finds the copy different.
     static constexpr int kFileAttempts = 2;
@@ -240,7 +229,6 @@ private:
     class CTraceSink;
     void Run();
     void ApplyNice();
-    CTraceSink* SinkOf(const CFtpConnectionEx& ftp) const;
     void ShowProgress(std::uint64_t nCurrentFile = 0, int nLane = 0);
     // A folder the walk is in: the server's name for it (PWD) and its unique fact, where known.
     struct SWalkedFolder {
@@ -257,7 +245,6 @@ private:
     // Guards what the lanes share: the progress, the failures, the observer's calls.
     mutable std::recursive_mutex m_mutex;
     std::array<std::unique_ptr<CTraceSink>, kMaxParallel> m_arrSinks;
-    std::map<const CFtpConnectionEx*, CTraceSink*> m_sinkOf;
     std::array<std::uint64_t, kMaxParallel> m_arrInFlight{}; // of each lane's current file
     std::uint64_t m_nDoneFiles = 0;
     std::uint64_t m_nTotalFiles = 0;

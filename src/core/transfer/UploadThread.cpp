@@ -142,9 +142,9 @@ void CUploadThread::DoTransfer() {
         return;
     LoggedIn();
     bool bMade = false;
-    ClearFailure(first.connection);
-    if (!first.folders.EnterOrMake(first.connection, m_strRemoteFolder, bMade))
-        throw CJobFailure{FatalReason(first.connection)};
+    if (const SFtpResult entered = first.folders.EnterOrMake(first.connection, m_strRemoteFolder, bMade);
+        !entered)
+        throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
         m_targets.MadeFolder(m_strRemoteFolder);
 
@@ -224,7 +224,6 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     }
     if (!m_strRemoteName.empty())
         strRemote = CollapseSlashes(m_strRemoteFolder + "/" + m_strRemoteName);
-    const int nBefore = FailuresOnThisThread();
     const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft);
     if (eStored == EStored::Stop)
         return false;
@@ -232,7 +231,7 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
         FileSkipped(file, nLane);
         return true;
     }
-    const bool bFailed = FailuresOnThisThread() != nBefore;
+    const bool bFailed = eStored == EStored::Failed;
     if (bFailed)
         NoteFailed(file);
     FileDone(file, nLane, !bFailed);
@@ -285,8 +284,10 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
     // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.
     const auto enter = [&, &strFolder = strFolder] {
         ReconnectIfLost(nLane);
-        if (!strFolder.empty() && !lane.folders.MakeAndEnter(connection, strFolder))
-            throw CJobFailure{FatalReason(connection)};
+        if (strFolder.empty())
+            return;
+        if (const SFtpResult entered = lane.folders.MakeAndEnter(connection, strFolder); !entered)
+            throw CJobFailure{entered.ReplyOrText()};
     };
     enter();
 
@@ -320,31 +321,30 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
         enter();
         FirstLine(FormatTextArgs(FileLineText(), {strLocal}));
         SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
-        ClearFailure(connection);
         // A copy found different goes again whole, resumed or not.
         const bool bAppend = nResumeAt > 0 && nAttempt == 1;
         const std::string strWritten = bAppend ? strName : m_targets.NameToWrite(strName, bReplacing);
         // What stays when the copy fails: the old bytes with those appended, or a file written in place
         // because the server renames nothing; it is all there is of the file now.
         const bool bKeep = bReplacing && strWritten == strName;
-        const bool bSent =
-            static_cast<bool>(bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
-                                      : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane)));
-        if (!bSent) {
+        const SFtpResult sent = bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
+                                        : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
+        if (!sent) {
             // Lost with the login: once more on a new one, whole (an append is not repeated: what
             // reached the server of it is not known).
-            if (!bAppend && !IsCancelled() && !bTriedAgain && LoginLost(connection)) {
+            if (!bAppend && !IsCancelled() && !bTriedAgain && LoginLost(connection, sent)) {
                 bTriedAgain = true;
                 connection.Disconnect();
-                m_targets.Discard(connection, strWritten, strName, bKeep);
+                m_targets.Discard(connection, sent, strWritten, strName, bKeep);
                 Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strLocal}));
                 --nAttempt; // not one of the check's attempts
                 continue;
             }
-            if (!IsCancelled())
-                ReportFailure(strLocal, LastFailure(connection));
-            m_targets.Discard(connection, strWritten, strName, bKeep);
-            return EStored::Failed;
+            const bool bCancelled = IsCancelled();
+            if (!bCancelled)
+                ReportFailure(strLocal, sent.Text());
+            m_targets.Discard(connection, sent, strWritten, strName, bKeep);
+            return bCancelled ? EStored::Unfinished : EStored::Failed;
         }
         if (Verifies() && !IsCancelled()) {
             const EAfterCheck eCheck =
@@ -352,15 +352,16 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
             if (eCheck != EAfterCheck::Keep) {
-                m_targets.Discard(connection, strWritten, strName, bKeep);
-                return EStored::Failed;
+                m_targets.Discard(connection, sent, strWritten, strName, bKeep);
+                return eCheck == EAfterCheck::Failed ? EStored::Failed : EStored::Unfinished;
             }
         }
         if (IsCancelled()) {
-            m_targets.Discard(connection, strWritten, strName, bKeep);
-            return EStored::Failed;
+            m_targets.Discard(connection, sent, strWritten, strName, bKeep);
+            return EStored::Unfinished;
         }
-        switch (m_targets.Place(connection, strWritten, strName)) {
+        SFtpResult placing;
+        switch (m_targets.Place(connection, strWritten, strName, placing)) {
         case CStoreTargets::EPlaced::Done:
             break;
         case CStoreTargets::EPlaced::WriteAgain:
@@ -368,12 +369,12 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             continue;
         case CStoreTargets::EPlaced::Failed:
             ReportFailure(strLocal,
-                          FormatTextArgs(T::CannotPlaceCopy, {strName, LastFailure(connection), strWritten}));
+                          FormatTextArgs(T::CannotPlaceCopy, {strName, placing.Text(), strWritten}));
             return EStored::Failed;
         }
         if (m_bKeepTimes)
             TraceTimeNote(KeepUploadTime(connection, strName, strLocal));
         return EStored::Stored;
     }
-    return EStored::Failed;
+    return EStored::Unfinished;
 }

@@ -55,7 +55,8 @@ private:
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
-    enum class EStored { Stored, Skipped, Failed, Stop };
+    // Failed: the failure is reported; Unfinished: a cancel ended it.
+    enum class EStored { Stored, Skipped, Failed, Unfinished, Stop };
     EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft);
     void ReconnectIfLost(int nLane);
     // A move: the local source of a file or folder that went, removed as a delete removes it; false

@@ -13,6 +13,7 @@ SFtpResult Make(EFtpCode eCode, const std::string& strReply, const std::string& 
     result.nReply = strReply.empty() ? 0 : std::stoi(strReply.substr(0, 3));
     result.strReply = strReply;
     result.strText = strText;
+    result.bConnected = eCode != EFtpCode::Lost;
     return result;
 }
 
