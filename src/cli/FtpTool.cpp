@@ -84,9 +84,10 @@ std::optional<CFileStatus> FileAt(CFtpConnectionEx& ftp, const std::string& strP
 int List(CSession& session) {
     CFtpConnectionEx& ftp = session.Connection();
     const std::string& strPath = session.Url().strPath;
-    if (session.ChangeTo(strPath)) {
-        if (!ftp.List() && !ftp.LastListCompleted())
-            return session.Fail(), FTPTOOL_FAILED;
+    const SFtpResult entered = session.ChangeTo(strPath);
+    if (entered) {
+        if (const SFtpResult listed = ftp.List(); !listed.Listed())
+            return session.Fail(listed), FTPTOOL_FAILED;
         CFileStatusArray entries = ftp.Entries();
         MarkLinks(ftp, entries);
         for (const CFileStatus& entry : entries)
@@ -94,10 +95,10 @@ int List(CSession& session) {
         return FTPTOOL_OK;
     }
     if (!ftp.IsConnected())
-        return session.Fail(), FTPTOOL_FAILED;
+        return session.Fail(entered), FTPTOOL_FAILED;
     // The refusal of CWD is the answer: vsftpd and pure-ftpd list a missing or unreadable path as an
     // empty folder (150, then 226), so a LIST of it cannot tell.
-    const std::string strRefusal = ftp.GetLastReply();
+    const std::string& strRefusal = entered.strReply;
     const std::optional<CFileStatus> file = FileAt(ftp, strPath);
     if (!file) {
         std::fprintf(stderr, "volmar-ftp: %s\n", strRefusal.c_str());
@@ -115,29 +116,32 @@ int ItemCommand(CSession& session, const std::string& strCommand, const SOptions
     auto [strFolder, strName] = SplitRemotePath(session.Url().strPath);
     if (strCommand == "pwd") {
         std::string strCurrent;
-        if (!session.ChangeTo(session.Url().strPath) || !ftp.GetCurrentDirectory(strCurrent))
-            return session.Refused(), FTPTOOL_FAILED;
+        SFtpResult asked = session.ChangeTo(session.Url().strPath);
+        if (asked)
+            asked = ftp.GetCurrentDirectory(strCurrent);
+        if (!asked)
+            return session.Refused(asked), FTPTOOL_FAILED;
         std::printf("%s\n", strCurrent.c_str());
         return FTPTOOL_OK;
     }
     if (!CheckName(strName, session.Url().strPath))
         return FTPTOOL_FAILED;
-    if (!session.ChangeTo(strFolder))
-        return session.Refused(), FTPTOOL_FAILED;
-    bool bOk = false;
+    if (const SFtpResult entered = session.ChangeTo(strFolder); !entered)
+        return session.Refused(entered), FTPTOOL_FAILED;
+    SFtpResult done = SFtpResult::Failure(EFtpCode::Invalid, std::string());
     if (strCommand == "rm")
-        bOk = static_cast<bool>(ftp.Remove(strName));
+        done = ftp.Remove(strName);
     else if (strCommand == "rmdir")
-        bOk = static_cast<bool>(ftp.RemoveDirectory(strName, options.bRecursive));
+        done = ftp.RemoveDirectory(strName, options.bRecursive);
     else if (strCommand == "mkdir")
-        bOk = static_cast<bool>(ftp.CreateDirectory(strName));
+        done = ftp.CreateDirectory(strName);
     else if (strCommand == "mv") {
         int nStatus = FTPTOOL_OK;
         if (!MayRenameOnto(options, session, strFolder, strName, strNewName, nStatus))
             return nStatus;
-        bOk = static_cast<bool>(ftp.Rename(strName, strNewName));
+        done = ftp.Rename(strName, strNewName);
     }
-    return bOk ? FTPTOOL_OK : (session.Fail(), FTPTOOL_FAILED);
+    return done ? FTPTOOL_OK : (session.Fail(done), FTPTOOL_FAILED);
 }
 
 } // namespace

@@ -138,15 +138,11 @@ void CSession::OnReplyLine(const std::string& strText) {
 }
 
 void CSession::OnError(const std::string& strText) {
-    m_strLastError = strText;
     if (m_options.bTrace)
         PrintTraceLine("!! ", strText);
 }
 
 void CSession::OnInfo(const std::string& strText) {
-    // The protocol and cipher after a TLS handshake is news, not the reason of a later failure.
-    if (!m_connection.IsTls() || !strText.starts_with("TLS "))
-        m_strLastInfo = strText;
     if (m_options.bTrace)
         PrintTraceLine("", strText);
 }
@@ -154,11 +150,12 @@ void CSession::OnInfo(const std::string& strText) {
 bool CSession::Open() {
     int nAttempts = m_options.nRetries < 1 ? 1 : m_options.nRetries;
     for (int k = 1;; ++k) {
-        if (m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword, m_url.nPort,
-                                 m_options.bPassive))
+        const SFtpResult login = m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword,
+                                                      m_url.nPort, m_options.bPassive);
+        if (login)
             return PathFromTheRoot();
         if (k >= nAttempts)
-            return Fail();
+            return Fail(login);
         std::fprintf(stderr, "volmar-ftp: cannot log in to %s (attempt %d of %d); retrying in %d seconds\n",
                      m_url.strHost.c_str(), k, nAttempts, m_options.nRetryDelay);
         std::this_thread::sleep_for(std::chrono::seconds(m_options.nRetryDelay));
@@ -170,42 +167,39 @@ bool CSession::PathFromTheRoot() {
         return true;
     // Right after the login the server's current folder is the login folder.
     std::string strLogin;
-    ClearErrors();
-    if (!m_connection.GetCurrentDirectory(strLogin) || strLogin.empty())
-        return Fail();
+    const SFtpResult asked = m_connection.GetCurrentDirectory(strLogin);
+    if (!asked || strLogin.empty())
+        return Fail(asked);
     m_url.strPath = PathBelowLoginFolder(m_url.strPath, strLogin);
     return true;
 }
 
-bool CSession::Fail() {
-    std::string strReason = m_connection.GetLastReply();
-    if (!m_strLastError.empty()) {
-        strReason = m_strLastError;
+bool CSession::Fail(const SFtpResult& failed) {
+    std::string strReason = failed.strReply;
+    if (!failed.strText.empty()) {
+        strReason = failed.strText;
         // An error that tells its reason already (a login error with what happened) needs it once.
-        if (!m_strLastInfo.empty() && strReason.find(m_strLastInfo) == std::string::npos)
-            strReason += ": " + m_strLastInfo;
-        else if (!m_connection.IsConnected() && !m_connection.GetLastReply().empty())
-            strReason += " (" + m_connection.GetLastReply() + ")"; // the server's refusal of the login
+        if (!failed.strNote.empty() && strReason.find(failed.strNote) == std::string::npos)
+            strReason += ": " + failed.strNote;
+        else if (!m_connection.IsConnected() && !failed.strReply.empty())
+            strReason += " (" + failed.strReply + ")"; // the server's refusal of the login
     }
+    return PrintReason(strReason);
+}
+
+bool CSession::Refused(const SFtpResult& failed) {
+    return PrintReason(failed.strReply);
+}
+
+bool CSession::PrintReason(std::string strReason) {
     if (strReason.empty())
         strReason = "the operation failed";
     std::fprintf(stderr, "volmar-ftp: %s\n", strReason.c_str());
     return false;
 }
 
-bool CSession::Refused() {
-    ClearErrors();
-    return Fail();
-}
-
-void CSession::ClearErrors() {
-    m_strLastError.clear();
-    m_strLastInfo.clear();
-}
-
-bool CSession::ChangeTo(const std::string& strFolder) {
-    ClearErrors();
-    return strFolder.empty() || m_connection.SetCurrentDirectory(strFolder);
+SFtpResult CSession::ChangeTo(const std::string& strFolder) {
+    return strFolder.empty() ? SFtpResult{} : m_connection.SetCurrentDirectory(strFolder);
 }
 
 std::optional<CFileStatus> CSession::FindEntry(const std::string& strFolder, const std::string& strName) {

@@ -69,13 +69,12 @@ public:
     bool Open();
     void Close() { m_connection.Disconnect(); }
 
-    // Reports on stderr why the last operation failed; always false.
-    bool Fail();
-    // Fails with the server's reply, not with an older error of the client.
-    bool Refused();
-    void ClearErrors();
+    // Reports on stderr why an operation failed; always false.
+    bool Fail(const SFtpResult& failed);
+    // Fails with the server's reply alone.
+    bool Refused(const SFtpResult& failed);
     // Changes folder; an empty folder is the current one.
-    bool ChangeTo(const std::string& strFolder);
+    SFtpResult ChangeTo(const std::string& strFolder);
     // The entry of `strName` in `strFolder`'s listing, when it is listed there.
     std::optional<CFileStatus> FindEntry(const std::string& strFolder, const std::string& strName);
 
@@ -90,11 +89,11 @@ private:
     void OnReplyLine(const std::string& strText) override;
     void OnError(const std::string& strText) override;
     void OnInfo(const std::string& strText) override;
+    // The reason with the server's reply: its own, or when nothing came "the operation failed".
+    static bool PrintReason(std::string strReason);
 
     const SOptions& m_options;
     SFtpUrl m_url;
     SLogin m_login;
-    std::string m_strLastError;
-    std::string m_strLastInfo;
     CFtpConnectionEx m_connection;
 };

@@ -220,14 +220,15 @@ int RunGetToStandardOutput(const SOptions& options, const SFtpUrl& url, const st
     CSession session(options, url, ResolveLogin(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
-    if (!session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder))
-        return session.Refused(), FTPTOOL_FAILED;
+    if (const SFtpResult entered = session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder);
+        !entered)
+        return session.Refused(entered), FTPTOOL_FAILED;
     CFtpConnectionEx& ftp = session.Connection();
     std::uint64_t nBytes = 0;
-    session.ClearErrors();
-    if (!ftp.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
-                              [&](std::uint64_t nCount) { nBytes = nCount; })) {
-        session.Fail();
+    if (const SFtpResult got = ftp.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
+                                                    [&](std::uint64_t nCount) { nBytes = nCount; });
+        !got) {
+        session.Fail(got);
         session.Close();
         return FTPTOOL_FAILED;
     }
@@ -304,8 +305,8 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     auto [strFolder, strName] = SplitRemotePath(url.strPath);
     if (!CheckName(strName, url.strPath))
         return FTPTOOL_FAILED;
-    if (!session.ChangeTo(strFolder))
-        return session.Refused(), FTPTOOL_FAILED;
+    if (const SFtpResult entered = session.ChangeTo(strFolder); !entered)
+        return session.Refused(entered), FTPTOOL_FAILED;
     CFtpConnectionEx& ftp = session.Connection();
     // A file the server has is replaced only whole, as by any upload: the stream goes to the hidden
     // name beside it and is renamed over it once complete and checked. Standard input is the data, so
@@ -332,12 +333,11 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     }
     const std::string strWritten = targets.NameToWrite(strName, eFound != CStoreTargets::EFound::Nothing);
     std::uint64_t nBytes = 0;
-    session.ClearErrors();
     const SFtpResult stored = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
                                                   [&](std::uint64_t nCount) { nBytes = nCount; });
     bool bOk = static_cast<bool>(stored);
     if (!bOk)
-        session.Fail();
+        session.Fail(stored);
     else
         bOk = StreamChecked(options, url.strPath, ftp, strWritten, nBytes);
     if (bOk) {
@@ -532,9 +532,9 @@ bool MayRenameOnto(const SOptions& options, CSession& session, const std::string
     const std::string strTarget = strNewName.starts_with('/') ? strNewName : strFolder + "/" + strNewName;
     auto [strTargetFolder, strTargetName] = SplitRemotePath(CollapseSlashes(strTarget));
     const std::optional<CFileStatus> existing = session.FindEntry(strTargetFolder, strTargetName);
-    if (!session.ChangeTo(strFolder)) {
+    if (const SFtpResult entered = session.ChangeTo(strFolder); !entered) {
         nStatus = FTPTOOL_FAILED;
-        return session.Refused(), false;
+        return session.Refused(entered), false;
     }
     if (!existing || (existing->m_attribute & FILE_ATTRIBUTE_FOLDER))
         return true; // a free name, or a folder, which a server moves into or refuses
