@@ -165,8 +165,9 @@ TEST_F(FtpClientScript, LoginFailures) {
         // The commands the server got; for a silent server only that none is USER (it gets a TLS
         // hello, which it cannot read as commands).
         std::vector<std::string> commands;
-        std::string strReply; // GetLastReply() afterwards
-        std::string strError; // the last error
+        std::string strReply; // the result's reply
+        std::string strError; // the result's text, and the last error of the trace
+        EFtpCode eCode;
     };
     const SCase cases[] = {
         {"password refused",
@@ -175,36 +176,42 @@ TEST_F(FtpClientScript, LoginFailures) {
          },
          {"USER bob", "PASS pw"},
          "530 no",
-         "登入錯誤"},
+         "登入錯誤",
+         EFtpCode::Refused},
         // The greeting is the refusal (too many connections); nothing is sent after it.
         {"421 greeting then a close",
          [](CFakeFtpServer& s) { s.Reply("421 Too many connections").Close(); },
          {},
          "421 Too many connections",
-         "登入錯誤"},
+         "登入錯誤",
+         EFtpCode::Refused},
         {"closed after USER",
          [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Close(); },
          {"USER bob"},
          "",
-         "登入錯誤：伺服器在 USER 之後關閉了連線"},
+         "登入錯誤：伺服器在 USER 之後關閉了連線",
+         EFtpCode::Lost},
         {"closed after PASS",
          [](CFakeFtpServer& s) {
              s.Reply("220 hi").Expect("USER bob").Reply("331 pw").ExpectPrefix("PASS ").Close();
          },
          {"USER bob", "PASS pw"},
          "",
-         "登入錯誤：伺服器在 PASS 之後關閉了連線"},
+         "登入錯誤：伺服器在 PASS 之後關閉了連線",
+         EFtpCode::Lost},
         {"no answer to USER",
          [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Delay(3000ms); },
          {"USER bob"},
          "",
-         "登入錯誤：等待伺服器回應逾時"},
+         "登入錯誤：等待伺服器回應逾時",
+         EFtpCode::TimedOut},
         // No greeting within the line limit: the login ends there, USER is never sent.
         {"silent server: no greeting, no USER",
          [](CFakeFtpServer& s) { s.Delay(3000ms); },
          {"(no USER)"},
          "",
-         "登入錯誤：1 秒內沒有收到伺服器的歡迎訊息"},
+         "登入錯誤：1 秒內沒有收到伺服器的歡迎訊息",
+         EFtpCode::TimedOut},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -214,11 +221,15 @@ TEST_F(FtpClientScript, LoginFailures) {
         ftp.SetEventSink(&sink);
         c.script(server);
         ASSERT_TRUE(server.Start());
-        EXPECT_FALSE(ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), server.Port(), true));
+        const SFtpResult login =
+            ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), server.Port(), true);
+        EXPECT_FALSE(login);
+        EXPECT_EQ(login.eCode, c.eCode);
         EXPECT_FALSE(ftp.IsConnected());
         ASSERT_FALSE(sink.m_errors.empty());
         EXPECT_EQ(sink.m_errors.back(), c.strError);
-        EXPECT_EQ(ftp.GetLastReply(), c.strReply);
+        EXPECT_EQ(login.strText, c.strError);
+        EXPECT_EQ(login.strReply, c.strReply);
         EXPECT_EQ(sink.m_nConnected, 0);
         server.Stop();
         const std::vector<std::string> commands = server.Commands();
@@ -233,7 +244,10 @@ TEST_F(FtpClientScript, LoginFailures) {
 TEST_F(FtpClientScript, PasswordWithoutUserFailsBeforeConnecting) {
     m_server.Reply("220 hi");
     ASSERT_TRUE(m_server.Start());
-    EXPECT_FALSE(m_ftp.Connect("127.0.0.1", std::nullopt, std::string("pw"), m_server.Port(), true));
+    const SFtpResult login =
+        m_ftp.Connect("127.0.0.1", std::nullopt, std::string("pw"), m_server.Port(), true);
+    EXPECT_EQ(login.eCode, EFtpCode::Invalid);
+    EXPECT_EQ(login.strText, "帳號錯誤");
     EXPECT_THAT(m_sink.m_errors, ElementsAre("帳號錯誤"));
     m_server.Stop();
     EXPECT_EQ(m_server.ConnectionCount(), 0);
@@ -244,7 +258,10 @@ TEST_F(FtpClientScript, NothingListensThere) {
     ASSERT_TRUE(unused.Start());
     int nPort = unused.Port();
     unused.Stop(); // the port is closed now
-    EXPECT_FALSE(m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), nPort, true));
+    const SFtpResult login = m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), nPort, true);
+    EXPECT_EQ(login.eCode, EFtpCode::Lost);
+    EXPECT_EQ(login.strText, "無法連線");
+    EXPECT_EQ(login.strNote, std::strerror(ECONNREFUSED)) << "why, for the trace and volmar-ftp";
     EXPECT_THAT(m_sink.m_errors, ElementsAre("無法連線"));
 }
 
@@ -271,9 +288,10 @@ TEST_F(FtpClientScript, RepliesAreReadByTheMultiLineRules) {
     ASSERT_TRUE(Connect());
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
-        EXPECT_EQ(m_ftp.ReadReply(), c.nCode);
-        EXPECT_EQ(m_ftp.GetLastReply(), c.strText);
+        const SFtpResult answer = m_ftp.Quote("NOOP");
+        EXPECT_TRUE(answer) << "a reply came";
+        EXPECT_EQ(answer.nReply, c.nCode);
+        EXPECT_EQ(answer.strReply, c.strText);
     }
 }
 
@@ -358,7 +376,10 @@ TEST_F(FtpClientScript, NotConnectedTextsAndNothingSent) {
         CRecordingSink sink;
         CFtpConnectionEx ftp;
         ftp.SetEventSink(&sink);
-        EXPECT_FALSE(c.call(ftp));
+        const SFtpResult result = c.call(ftp);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.eCode, EFtpCode::NotConnected);
+        EXPECT_EQ(result.strText, c.pszError);
         EXPECT_THAT(sink.m_errors, ElementsAre(c.pszError));
         EXPECT_THAT(sink.m_commands, IsEmpty());
     }
@@ -519,32 +540,50 @@ TEST_F(FtpClientScript, ListFailures) {
         std::function<void(CFakeFtpServer&)> listStep;
         std::vector<std::string> errors;
         bool bCompleted;
+        EFtpCode eCode;
     };
     const SCase cases[] = {
-        {"550 raises no event", [](CFakeFtpServer& s) { s.Reply("550 no such folder"); }, {}, false},
-        {"an empty folder is not found", [](CFakeFtpServer& s) { s.SendData(""); }, {"找不到檔案"}, true},
-        {"only a total line", [](CFakeFtpServer& s) { s.SendData("total 0\r\n"); }, {"找不到檔案"}, true},
+        {"550 raises no event",
+         [](CFakeFtpServer& s) { s.Reply("550 no such folder"); },
+         {},
+         false,
+         EFtpCode::Refused},
+        {"an empty folder is not found",
+         [](CFakeFtpServer& s) { s.SendData(""); },
+         {"找不到檔案"},
+         true,
+         EFtpCode::Empty},
+        {"only a total line",
+         [](CFakeFtpServer& s) { s.SendData("total 0\r\n"); },
+         {"找不到檔案"},
+         true,
+         EFtpCode::Empty},
         {"refused after the data",
          [](CFakeFtpServer& s) {
              s.SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n", {.strFinalReply = "451 aborted"});
          },
          {},
-         false},
+         false,
+         EFtpCode::Refused},
         {"cut short",
          [](CFakeFtpServer& s) {
              s.SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n-rw-r--r-- 1 u g 5 Jan 1 2000 b\r\n",
                         {.nCutAfter = 20, .bReset = true});
          },
          {"發生錯誤"},
-         false},
+         false,
+         EFtpCode::Lost},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         SScriptedRun run;
         c.listStep(run.Login().Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect("LIST"));
         ASSERT_TRUE(run.Connect());
-        EXPECT_FALSE(run.ftp.List());
-        EXPECT_EQ(run.ftp.LastListCompleted(), c.bCompleted);
+        const SFtpResult listed = run.ftp.List();
+        EXPECT_FALSE(listed);
+        EXPECT_EQ(listed.eCode, c.eCode);
+        EXPECT_EQ(listed.Listed(), c.bCompleted);
+        EXPECT_EQ(listed.strText, c.errors.empty() ? std::string() : c.errors.back());
         EXPECT_THAT(run.sink.m_errors, ElementsAreArray(c.errors));
     }
 }
@@ -670,7 +709,9 @@ TEST_F(FtpClientScript, RetrieveOntoAnExistingFile) {
     WriteFile(target, "a much longer old content that must go");
     Login().Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("RETR old.txt").SendData("new");
     ASSERT_TRUE(Connect());
-    EXPECT_FALSE(m_ftp.Retrieve("old.txt", target.string(), true, true));
+    const SFtpResult got = m_ftp.Retrieve("old.txt", target.string(), true, true);
+    EXPECT_EQ(got.eCode, EFtpCode::LocalFile);
+    EXPECT_EQ(got.strText, "檔案已存在");
     EXPECT_THAT(m_sink.m_errors, ElementsAre("檔案已存在"));
     EXPECT_EQ(ReadFile(target), "a much longer old content that must go");
     EXPECT_TRUE(m_ftp.Retrieve("old.txt", target.string(), false, true));
@@ -702,12 +743,19 @@ TEST_F(FtpClientScript, RetrieveFailures) {
     struct SCase {
         const char* pszName;
         CFakeFtpServer::SData data;
-        bool bExpectLastReply451;
+        EFtpCode eCode;
+        const char* pszText; // of the result's Text()
     };
     const SCase cases[] = {
-        {"451 after the data", {.strFinalReply = "451 local error in processing"}, true},
-        {"the connection is reset halfway", {.nCutAfter = 4, .bReset = true}, false},
-        {"the data stalls past the idle limit", {.nChunkSize = 2, .chunkDelay = 2500ms}, false},
+        {"451 after the data",
+         {.strFinalReply = "451 local error in processing"},
+         EFtpCode::Refused,
+         "451 local error in processing"},
+        {"the connection is reset halfway", {.nCutAfter = 4, .bReset = true}, EFtpCode::Lost, "資料連線中斷"},
+        {"the data stalls past the idle limit",
+         {.nChunkSize = 2, .chunkDelay = 2500ms},
+         EFtpCode::TimedOut,
+         "資料連線逾時"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -715,11 +763,13 @@ TEST_F(FtpClientScript, RetrieveFailures) {
         run.Login().Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("RETR f").SendData(
             "abcdefgh", c.data);
         ASSERT_TRUE(run.Connect());
-        EXPECT_FALSE(run.ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true));
-        if (c.bExpectLastReply451)
-            EXPECT_THAT(run.ftp.GetLastReply(), HasSubstr("451"));
-        else
-            EXPECT_FALSE(run.sink.m_errors.empty());
+        const SFtpResult got = run.ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true);
+        EXPECT_FALSE(got);
+        EXPECT_EQ(got.eCode, c.eCode);
+        EXPECT_EQ(got.Text(), c.pszText);
+        if (c.eCode != EFtpCode::Refused) {
+            EXPECT_THAT(run.sink.m_errors, Contains(c.pszText)) << "the trace shows the error";
+        }
     }
 }
 
@@ -777,7 +827,11 @@ TEST_F(FtpClientScript, StoreOfAMissingFileSendsNothing) {
     Login();
     ASSERT_TRUE(Connect());
     std::string strMissing = (m_local.Path() / "missing").string();
-    EXPECT_FALSE(m_ftp.Store(strMissing, std::nullopt, true));
+    const SFtpResult stored = m_ftp.Store(strMissing, std::nullopt, true);
+    EXPECT_EQ(stored.eCode, EFtpCode::LocalFile);
+    EXPECT_EQ(stored.nLocalError, ENOENT);
+    EXPECT_FALSE(stored.bStoreBegan);
+    EXPECT_EQ(stored.strText, "無法開啟檔案 " + strMissing + ": " + std::strerror(ENOENT));
     EXPECT_THAT(m_sink.m_errors, ElementsAre("無法開啟檔案 " + strMissing + ": " + std::strerror(ENOENT)));
     EXPECT_THAT(CommandsAfterLogin(), IsEmpty());
 }

@@ -74,6 +74,19 @@ std::string ReadAt(const fs::path& path, std::uint64_t nOffset, std::size_t nSiz
     return strData;
 }
 
+// A result as an assertion: its text says why it failed.
+::testing::AssertionResult Succeeded(const SFtpResult& result) {
+    if (result)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.Text();
+}
+
+::testing::AssertionResult Succeeded(const SFtpRelayResult& result) {
+    if (result)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.Text() << " (source: " << result.source.Text() << ")";
+}
+
 class CErrorSink : public CFtpEventSink {
 public:
     std::vector<std::string> m_errors;
@@ -148,11 +161,11 @@ TEST_P(FtpClientServers, ListsDownloadsAndUploadsByteForByte) {
         EXPECT_FALSE(listed[f.pszName].m_attribute & FILE_ATTRIBUTE_FOLDER);
 
         fs::path local = m_local.Path() / f.pszName;
-        ASSERT_TRUE(m_ftp.Retrieve(f.pszName, local.string(), false, true)) << m_ftp.GetLastReply();
+        ASSERT_TRUE(Succeeded(m_ftp.Retrieve(f.pszName, local.string(), false, true)));
         EXPECT_TRUE(ReadLocal(local) == f.strContent) << "download differs";
 
         std::string strUpName = std::string("up-") + f.pszName;
-        ASSERT_TRUE(m_ftp.Store(local.string(), strUpName, true)) << m_ftp.GetLastReply();
+        ASSERT_TRUE(Succeeded(m_ftp.Store(local.string(), strUpName, true)));
         EXPECT_TRUE(m_pServer->ReadFile(strUpName) == f.strContent) << "upload differs";
     }
     EXPECT_THAT(m_sink.m_errors, IsEmpty());
@@ -205,15 +218,14 @@ TEST_P(FtpClientServers, ResumesDownloadsAndUploads) {
 
     fs::path local = m_local.Path() / "whole.bin";
     WriteLocal(local, strData.substr(0, nHalf));
-    ASSERT_TRUE(m_ftp.Retrieve("whole.bin", local.string(), false, true, nHalf)) << m_ftp.GetLastReply();
+    ASSERT_TRUE(Succeeded(m_ftp.Retrieve("whole.bin", local.string(), false, true, nHalf)));
     EXPECT_TRUE(ReadLocal(local) == strData) << "resumed download differs";
 
     fs::path source = m_local.Path() / "source.bin";
     WriteLocal(source, strData);
     std::uint64_t nLast = 0;
-    ASSERT_TRUE(m_ftp.Store(source.string(), std::string("half.bin"), true, nHalf, [&](std::uint64_t n) {
-        nLast = n;
-    })) << m_ftp.GetLastReply();
+    ASSERT_TRUE(Succeeded(m_ftp.Store(source.string(), std::string("half.bin"), true, nHalf,
+                                      [&](std::uint64_t n) { nLast = n; })));
     EXPECT_TRUE(m_pServer->ReadFile("half.bin") == strData) << "resumed upload differs";
     EXPECT_EQ(nLast, strData.size());
 }
@@ -229,7 +241,7 @@ TEST_P(FtpClientServers, RemovesAFolderTree) {
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    ASSERT_TRUE(m_ftp.RemoveDirectory("tree", true)) << m_ftp.GetLastReply();
+    ASSERT_TRUE(Succeeded(m_ftp.RemoveDirectory("tree", true)));
     EXPECT_FALSE(fs::exists(m_pServer->PathOf("tree")));
     EXPECT_TRUE(fs::exists(m_pServer->PathOf("keep.txt")));
     std::string strPath;
@@ -251,7 +263,7 @@ TEST_P(FtpClientServers, RemovesAFolderTreeWithoutFollowingItsLinks) {
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    ASSERT_TRUE(m_ftp.RemoveDirectory("tree", true)) << m_ftp.GetLastReply();
+    ASSERT_TRUE(Succeeded(m_ftp.RemoveDirectory("tree", true)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_pServer->PathOf("tree"))));
     EXPECT_EQ(m_pServer->ReadFile("keep/precious.txt"), "precious");
     EXPECT_EQ(m_pServer->ReadFile("keep/inner/deep.txt"), "deep");
@@ -283,16 +295,14 @@ TEST_P(FtpClientServers, FilesOverFourGibibytes) {
     WriteLocal(local, "");
     fs::resize_file(local, nTailStart);
     std::uint64_t nLast = 0;
-    ASSERT_TRUE(m_ftp.Retrieve("big.bin", local.string(), false, true, nTailStart, [&](std::uint64_t n) {
-        nLast = n;
-    })) << m_ftp.GetLastReply();
+    ASSERT_TRUE(Succeeded(m_ftp.Retrieve("big.bin", local.string(), false, true, nTailStart,
+                                         [&](std::uint64_t n) { nLast = n; })));
     EXPECT_EQ(fs::file_size(local), nSize);
     EXPECT_EQ(nLast, nSize);
     EXPECT_EQ(ReadAt(local, nSize - strMarker.size(), strMarker.size()), strMarker);
 
     // An upload resumed past 4 GiB: the server has everything up to nTailStart.
-    ASSERT_TRUE(m_ftp.Store(local.string(), std::string("upload.bin"), true, nTailStart))
-        << m_ftp.GetLastReply();
+    ASSERT_TRUE(Succeeded(m_ftp.Store(local.string(), std::string("upload.bin"), true, nTailStart)));
     EXPECT_EQ(fs::file_size(remoteUpload), nSize);
     EXPECT_EQ(ReadAt(remoteUpload, nSize - strMarker.size(), strMarker.size()), strMarker);
 }
@@ -328,8 +338,8 @@ TEST(FtpClientRelay, CopiesBetweenTwoServersInBothModes) {
             to.Connect(pTarget->Host(), pTarget->User(), pTarget->Password(), pTarget->Port(), bPassive));
         ASSERT_TRUE(from.SetCurrentDirectory("/src"));
         std::uint64_t nLast = 0;
-        ASSERT_TRUE(to.Relay(&from, "data.bin", "copy.bin", true, 100, [&](std::uint64_t n) { nLast = n; }))
-            << from.GetLastReply() << " / " << to.GetLastReply();
+        ASSERT_TRUE(Succeeded(
+            to.Relay(&from, "data.bin", "copy.bin", true, 100, [&](std::uint64_t n) { nLast = n; })));
         EXPECT_TRUE(pTarget->ReadFile("copy.bin") == strData);
         EXPECT_EQ(nLast, 100 + strData.size()) << "counted from the start count";
         from.Disconnect();

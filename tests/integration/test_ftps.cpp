@@ -291,7 +291,7 @@ TEST_F(FtpsTest, TrustAlwaysIsStoredAndAChangedCertificateIsAskedAbout) {
     EXPECT_EQ(m_store.ReadString("TrustedCertificates", "127.0.0.1:" + std::to_string(m_server.Port())),
               strFingerprint);
     // The data connections present the same certificate: no further question.
-    EXPECT_TRUE(m_ftp.List() || m_ftp.LastListCompleted()) << m_sink.Text();
+    EXPECT_TRUE(m_ftp.List().Listed()) << m_sink.Text();
     EXPECT_EQ(trustAlways.m_checks.size(), 1u);
     m_ftp.Disconnect();
 

@@ -114,9 +114,11 @@ TEST(PureFtpdLogin, ALateRefusalOfThePasswordIsARefusal) {
     CFtpConnectionEx ftp(SFtpTimeouts{.replyLine = 2000ms});
     ftp.SetEventSink(&sink);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ftp.Connect(server.Host(), server.User(), std::string("wrong"), server.Port(), true));
+    const SFtpResult login =
+        ftp.Connect(server.Host(), server.User(), std::string("wrong"), server.Port(), true);
+    EXPECT_EQ(login.eCode, EFtpCode::Refused);
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("pure-ftpd answered the wrong password after %.1f s\n", dSeconds);
     EXPECT_THAT(sink.m_infos, Not(Contains(std::string(Tx(FtpTexts::ReplyTimedOut))))) << sink.m_strTrace;
-    EXPECT_THAT(ftp.GetLastReply(), HasSubstr("530")) << sink.m_strTrace;
+    EXPECT_EQ(login.nReply, 530) << sink.m_strTrace;
 }

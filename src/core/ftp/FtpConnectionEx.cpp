@@ -127,7 +127,6 @@ SFtpResult CFtpConnectionEx::EndOperation(bool bOk) {
 }
 
 void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string& strPath, int nError) {
-    m_nLocalFileError = nError;
     m_result.nLocalError = nError;
     Fail(EFtpCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
@@ -241,7 +240,7 @@ void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
     if (!m_strReply.empty())
         Fail(EFtpCode::Refused, Tx(FtpTexts::LoginError));
     else if (m_bReplyTimedOut)
-        Fail(EFtpCode::Lost, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
+        Fail(EFtpCode::TimedOut, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
     else
         Fail(EFtpCode::Lost,
              FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));

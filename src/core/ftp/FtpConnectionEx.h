@@ -65,7 +65,6 @@ public:
     bool SendCommand(const std::string& strCommand);
     bool ReadLine(std::string& strLine);
     int ReadReply();
-    std::string GetLastReply() const { return m_strReply; }
     // Sends a command and reads its reply, whatever it says: the result fails only when no reply
     // came (its code is then the reply's, of any kind).
     SFtpResult Quote(const std::string& strCommand);
@@ -123,7 +122,8 @@ public:
     void CloseDataConnection();
 
     // Listings: true when the listing held at least one entry, the data connection completed and the
-    // server's final reply was positive. Without an argument the folder is listed by MLSD when the
+    // server's final reply was positive; an empty folder that listed so fails with EFtpCode::Empty
+    // (Listed() tells both). Without an argument the folder is listed by MLSD when the
     // server lists MLST in its features (exact times in UTC, no guessing at columns), else, or once
     // the server refused MLSD, by LIST.
     // An empty argument lists the current folder by LIST whatever the features (only LIST marks links
@@ -132,9 +132,6 @@ public:
     // Whether the last List() was an MLSD.
     bool LastListWasMlsd() const { return m_bLastListMlsd; }
     bool ReadListing(EListingFormat eFormat = EListingFormat::List);
-    // Whether the last List's data connection completed and its final reply was positive: an empty
-    // folder lists that way, although List() is false for it.
-    bool LastListCompleted() const { return m_bLastListCompleted; }
     // Delivers the next entry of the last listing; true when another one follows it.
     bool GetNextEntry(CFileStatus& entry);
     const CFileStatusArray& Entries() const { return m_arrEntries; }
@@ -146,7 +143,9 @@ public:
     // Transfers. Each succeeds only when its data connection completed and the server's final reply was
     // positive. A restart offset other than 0 resumes: REST, then appending to the local file
     // (Retrieve) or sending from that offset (Store). A Retrieve whose REST the server refuses fails
-    // before the local file is touched (LastRestartRefused() tells); a Store sends the whole file.
+    // before the local file is touched (bRestartRefused in its result); a Store sends the whole file.
+    // A Store, Append or Relay whose result has bStoreBegan had the server's go-ahead for its data:
+    // only then may the server's file have been written.
     SFtpResult Retrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
                         bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
     SFtpResult Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
@@ -168,14 +167,6 @@ public:
     SFtpRelayResult Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
                           const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount = 0,
                           const FtpProgressFn& fnProgress = {}, bool bAppend = false);
-    bool LastRestartRefused() const { return m_bRestartRefused; }
-    // The error number of the local file the last Retrieve could not open or write; 0 when none.
-    int LastLocalFileError() const { return m_nLocalFileError; }
-
-    // Whether the last Store, Append or Relay had the server's go-ahead for its data: only then may the
-    // server's file have been written (a failed transfer without it left the server's file alone).
-    bool StoreBegan() const { return m_bStoreBegan; }
-
     // Facts of one file on the server (a name in the current folder), for the checks and the file
     // times after a transfer. Each command is sent only when the FEAT reply listed it; a server that
     // lists none of them is never asked. False when it is not listed, refused or not understood.
@@ -295,7 +286,7 @@ private:
     // server takes it (nStart then counts from it).
     bool SendStored(int nFd, const std::string& strLocalPath, char chType, const std::string& strCommand,
                     std::uint64_t nStart, const FtpProgressFn& fnProgress, std::uint64_t nRestartAt = 0);
-    // REST with the offset; false when it failed or the server refused it (m_bRestartRefused).
+    // REST with the offset; false when it failed or the server refused it (bRestartRefused).
     bool Restart(std::uint64_t nOffset);
     bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                       const FtpProgressFn& fnProgress);
@@ -332,14 +323,10 @@ private:
     bool m_bReplyTimedOut = false; // the last reply line did not come in time
     bool m_bConnected = false;
     std::string m_strEndingReply; // see EndingReply()
-    bool m_bStoreBegan = false;
     std::unique_ptr<CTcpSocket> m_pDataSocket;
     CFileStatusArray m_arrEntries;
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
-    bool m_bRestartRefused = false;  // the last transfer's REST was answered other than 350
-    int m_nLocalFileError = 0;       // of the last Retrieve
-    bool m_bLastListCompleted = false;
     bool m_bLastListMlsd = false;
 
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;

@@ -298,7 +298,6 @@ bool CFtpConnectionEx::ReadFinalReply() {
 }
 
 bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
-    m_bLastListCompleted = false;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     m_arrEntries.clear();
@@ -330,7 +329,6 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
         Fail(EFtpCode::Empty, Tx(FtpTexts::FileNotFound));
     CloseDataConnection();
     bool bFinal = ReadFinalReply();
-    m_bLastListCompleted = m_bListingComplete && bFinal;
     if (!bFinal && m_result.eCode == EFtpCode::Empty)
         m_result.eCode = EFtpCode::Ok; // the final reply decides: refused, or none came
     // A listing cut short or refused after the data must not pass for the whole folder.
@@ -454,13 +452,12 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
 }
 
 bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
-    m_bRestartRefused = false;
+    m_result.bRestartRefused = false;
     int nCode = 0;
     if (!Command("REST " + std::to_string(nOffset), nCode))
         return false;
     if (nCode == 350)
         return true;
-    m_bRestartRefused = true;
     m_result.bRestartRefused = true;
     return false;
 }
@@ -468,7 +465,6 @@ bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
 bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath,
                                   bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
                                   const FtpProgressFn& fnProgress) {
-    m_nLocalFileError = 0;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     struct stat info {};
@@ -486,7 +482,6 @@ bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::s
         ReportLocalFileError(FtpTexts::CannotOpenFile, strLocalPath, errno);
         return false;
     }
-    m_bRestartRefused = false;
     if (nRestartAt > 0) {
         // Resume only from bytes that are really there; a gap would be filled with zeros.
         if (fstat(file.Fd(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) < nRestartAt)
@@ -664,14 +659,13 @@ bool CFtpConnectionEx::DoStoreFromStream(int nFd, const std::string& strWhat,
 bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char chType,
                                   const std::string& strCommand, std::uint64_t nStart,
                                   const FtpProgressFn& fnProgress, std::uint64_t nRestartAt) {
-    m_bStoreBegan = false;
     if (!DoSetTransferType(chType) || !OpenDataConnection())
         return false;
     if (nRestartAt > 0) {
         // REST right before STOR (RFC 3659, 5.3); refused, the whole file is sent.
         if (Restart(nRestartAt))
             nStart = nRestartAt;
-        else if (!m_bRestartRefused)
+        else if (!m_result.bRestartRefused)
             return false;
         if (lseek(nFd, static_cast<off_t>(nStart), SEEK_SET) < 0) {
             ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
@@ -683,7 +677,6 @@ bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char
     // 125 (the data connection was already open) starts a transfer as well as 150 does.
     if (!Command(strCommand, nCode) || !IsPositivePreliminary(nCode))
         return false;
-    m_bStoreBegan = true;
     m_result.bStoreBegan = true;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
@@ -788,13 +781,11 @@ bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& str
         pSource->AbandonTransfer();
         return false;
     }
-    m_bStoreBegan = false;
     if (!DoSetTransferType(chType) || !OpenDataConnection() ||
         !Command((bAppend ? "APPE " : "STOR ") + strTargetName, nCode) || !IsPositivePreliminary(nCode)) {
         pSource->AbandonTransfer();
         return false;
     }
-    m_bStoreBegan = true;
     m_result.bStoreBegan = true;
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
