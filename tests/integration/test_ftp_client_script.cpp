@@ -35,15 +35,12 @@ namespace {
 class CRecordingSink : public CFtpEventSink {
 public:
     std::vector<std::string> m_commands, m_replies, m_listLines, m_errors, m_infos;
-    int m_nConnected = 0, m_nDisconnected = 0;
 
     void OnCommandSent(const std::string& s) override { m_commands.push_back(s); }
     void OnReplyLine(const std::string& s) override { m_replies.push_back(s); }
     void OnListLine(const std::string& s) override { m_listLines.push_back(s); }
     void OnError(const std::string& s) override { m_errors.push_back(s); }
     void OnInfo(const std::string& s) override { m_infos.push_back(s); }
-    void OnConnected() override { ++m_nConnected; }
-    void OnDisconnected() override { ++m_nDisconnected; }
 };
 
 // The FEAT reply of a server that lists nothing beyond RFC 959.
@@ -135,7 +132,6 @@ TEST_F(FtpClientScript, LoginSendsUserPassSystAndMasksThePassword) {
     Login();
     ASSERT_TRUE(Connect());
     EXPECT_TRUE(m_ftp.IsConnected());
-    EXPECT_EQ(m_sink.m_nConnected, 1);
     EXPECT_EQ(m_ftp.SystemType(), "UNIX");
     EXPECT_THAT(m_sink.m_commands, ElementsAre("USER bob", "PASS ****", "SYST", "FEAT"));
     m_server.Stop();
@@ -230,7 +226,6 @@ TEST_F(FtpClientScript, LoginFailures) {
         EXPECT_EQ(sink.m_errors.back(), c.strError);
         EXPECT_EQ(login.strText, c.strError);
         EXPECT_EQ(login.strReply, c.strReply);
-        EXPECT_EQ(sink.m_nConnected, 0);
         server.Stop();
         const std::vector<std::string> commands = server.Commands();
         if (c.commands == std::vector<std::string>{"(no USER)"})
@@ -400,7 +395,6 @@ TEST_F(FtpClientScript, ServerClosingIsNoticedAndReported) {
     EXPECT_EQ(m_ftp.ReadReply(), 0);
     EXPECT_FALSE(m_ftp.IsConnected());
     EXPECT_THAT(m_sink.m_replies, Contains("與伺服器間之連線關閉"));
-    EXPECT_EQ(m_sink.m_nDisconnected, 1);
     EXPECT_THAT(m_sink.m_errors, IsEmpty()) << "the close is a notice, not an error";
 }
 

@@ -65,9 +65,8 @@ struct SBrowseResult {
 
 // What a browsing session reports. Every call comes on the session's worker thread, never after
 // Stop() has returned; a window-side observer hands them to its own thread. The trace slots of
-// CFtpEventSink (commands, replies, listing lines, errors, infos) carry the connection's events;
-// OnConnected and OnDisconnected are never called: the results of Connect and Disconnect and
-// OnConnectionLost tell the state of the login.
+// CFtpEventSink (commands, replies, listing lines, errors, infos) carry the connection's trace; the
+// results of Connect and Disconnect and OnConnectionLost tell the state of the login.
 class IBrowseSessionObserver : public CFtpEventSink {
 public:
     // A request leaves the queue and runs. A superseded Browse is never started.

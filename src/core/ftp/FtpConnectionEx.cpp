@@ -297,15 +297,12 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
 }
 
 void CFtpConnectionEx::OnClose() {
-    bool bWasConnected = m_bConnected;
     m_strEndingReply =
         ReplyCode(m_strReply) >= 400 && ReplyCode(m_strReply) < 600 ? m_strReply : std::string();
     NotifyEventSink(FTPEVT_REPLY, Tx(FtpTexts::ConnectionClosed));
     CloseControl();
     CloseDataConnection();
     m_bConnected = false;
-    if (bWasConnected && m_pSink != nullptr)
-        m_pSink->OnDisconnected();
 }
 
 void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl) {
@@ -533,11 +530,8 @@ bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional
     DetectSystemType(true);
     if (m_bConnected)
         AskFeatures();
-    if (!m_bConnected) // the server went away while it was asked
-        return false;
-    if (m_pSink != nullptr)
-        m_pSink->OnConnected();
-    return true;
+    // Unless the server went away while it was asked.
+    return m_bConnected;
 }
 
 void CFtpConnectionEx::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {
@@ -578,11 +572,7 @@ bool CFtpConnectionEx::DoDisconnect() {
     Command("QUIT", nCode);
     CloseControl();
     CloseDataConnection();
-    if (m_bConnected) { // unless the server's close was already handled on the way
-        m_bConnected = false;
-        if (m_pSink != nullptr)
-            m_pSink->OnDisconnected();
-    }
+    m_bConnected = false;
     return true;
 }
 

@@ -46,14 +46,6 @@ public:
         if (strText != Tx(FtpTexts::FileNotFound))
             Pass(&CFtpEventSink::OnError, strText);
     }
-    void OnConnected() override {
-        if (m_pSink)
-            m_pSink->OnConnected();
-    }
-    void OnDisconnected() override {
-        if (m_pSink)
-            m_pSink->OnDisconnected();
-    }
 
 private:
     void Pass(void (CFtpEventSink::*pfn)(const std::string&), const std::string& strText) {
