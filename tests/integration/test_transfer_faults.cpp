@@ -368,6 +368,11 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
             EXPECT_EQ(job.FailedCount(), 1);
             ASSERT_EQ(observer.m_failed.size(), 1u);
             EXPECT_EQ(observer.m_failed[0].first, "bad.bin");
+            // The failed file carries the reason it was reported with.
+            const std::vector<SFailedItem> failed = job.FailedItems();
+            ASSERT_EQ(failed.size(), 1u);
+            EXPECT_EQ(failed[0].item.m_szFullName, "bad.bin");
+            EXPECT_EQ(failed[0].strReason, observer.m_failed[0].second);
             if (c.pszReason) {
                 EXPECT_EQ(observer.m_failed[0].second, c.pszReason);
                 EXPECT_THAT(observer.Trace(ETraceKind::Error),

@@ -67,7 +67,7 @@ std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool 
 }
 
 std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
-    if (!WasCollected() || FailedItems().empty())
+    if (!WasCollected() || !AnyFailed())
         return nullptr;
     auto pJob = std::make_unique<CDownloadThread>();
     CopyRecordTo(*pJob);
@@ -97,8 +97,7 @@ void CDownloadThread::DoTransfer() {
                                        IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
                                  : IsSafeEntryName(entry.m_szFullName);
         if (!bSafe) {
-            ReportFailure(entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
-            NoteFailed(entry);
+            FileFailed(entry, entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
             continue;
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
@@ -155,8 +154,7 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
     // The part below the remote folder comes from the server's own folder names; none of it may
     // lead out of the target.
     if (m_bTargetIsFolder && !IsSafeRelativePath(StripBaseFolder(file.m_szFullName))) {
-        ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
-        NoteFailed(file);
+        FileFailed(file, file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
         FileDone(file, nLane, false);
         return true;
     }
@@ -165,8 +163,7 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
         // Folders come before their files; an empty one is made as well.
         if (!PathExistsAs(strLocal, true) && !CreateDirectoryPath(strLocal) &&
             !PathExistsAs(strLocal, true)) {
-            ReportFailure(file.m_szFullName, FormatTextArgs(T::CannotCreateFolder, {strLocal}));
-            NoteFailed(file);
+            FileFailed(file, file.m_szFullName, FormatTextArgs(T::CannotCreateFolder, {strLocal}));
         }
         return true;
     }
@@ -191,11 +188,12 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
         FileSkipped(file, nLane);
         return true;
     }
-    const EFetched eFetched = DownloadFile(nLane, file, strLocal, eDecision);
+    std::string strFailure;
+    const EFetched eFetched = DownloadFile(nLane, file, strLocal, eDecision, strFailure);
     const bool bPlaced = eFetched == EFetched::Placed;
     const bool bFailed = eFetched == EFetched::Failed;
     if (bFailed)
-        NoteFailed(file);
+        NoteFailed(file, strFailure);
     FileDone(file, nLane, !bFailed);
     if (m_bMove && bPlaced && !bFailed && !IsCancelled()) {
         const std::string strSource = file.m_szFullName.find('/') == std::string::npos
@@ -268,7 +266,8 @@ void CDownloadThread::ReconnectIfLost(int nLane) {
 }
 
 CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileStatus& file,
-                                                        const std::string& strLocal, EDecision eDecision) {
+                                                        const std::string& strLocal, EDecision eDecision,
+                                                        std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& connection = lane.connection;
     const std::string strPartial = PartialPathOf(strLocal);
@@ -339,14 +338,16 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
             // files need.
             if (!bInPlace && got.nLocalError != 0)
                 RemovePartial(strLocal);
-            ReportFailure(file.m_szFullName, NamingTheTarget(got.Text(), strWritten, strLocal));
+            strFailure = NamingTheTarget(got.Text(), strWritten, strLocal);
+            ReportFailure(file.m_szFullName, strFailure);
             return EFetched::Failed;
         }
         if (Verifies()) {
             // The whole file is compared, also when only its end came now.
             SCheck check = CheckCopy(connection, strName, strWritten);
             check.strText = NamingTheTarget(check.strText, strWritten, strLocal);
-            const EAfterCheck eCheck = TakeCheck(check, file.m_szFullName, nAttempt == kFileAttempts);
+            const EAfterCheck eCheck =
+                TakeCheck(check, file.m_szFullName, nAttempt == kFileAttempts, strFailure);
             if (IsCancelled() || eCheck != EAfterCheck::Keep) {
                 // Bytes found different are no start for a resume.
                 if (!bInPlace)
@@ -364,7 +365,8 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
             TraceTimeNote(KeepDownloadTime(connection, file, strName, strWritten));
         if (!bInPlace) {
             if (std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {
-                ReportFailure(file.m_szFullName, strLocal + ": " + ErrorText(errno));
+                strFailure = strLocal + ": " + ErrorText(errno);
+                ReportFailure(file.m_szFullName, strFailure);
                 unlink(strWritten.c_str());
                 unlink(PartialRecordPathOf(strLocal).c_str());
                 return EFetched::Failed;

@@ -52,9 +52,9 @@ private:
     // How the copy of one file ended: in its place (and checked), failed (the failure is reported), or
     // unfinished (a cancel ended it).
     enum class EFetched { Placed, Failed, Unfinished };
-    // One file; a failure is reported and the job goes on.
+    // One file; a failure is reported (its reason also in strFailure) and the job goes on.
     EFetched DownloadFile(int nLane, const CFileStatus& file, const std::string& strLocal,
-                          EDecision eDecision);
+                          EDecision eDecision, std::string& strFailure);
     // The server file a listed file is, for the record of its partial copy.
     SPartialSource SourceOf(const CFileStatus& file) const;
     void ReconnectIfLost(int nLane);

@@ -36,7 +36,7 @@ void CDownloadUploadThread::DisconnectAll() {
 }
 
 std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
-    if (!WasCollected() || FailedItems().empty())
+    if (!WasCollected() || !AnyFailed())
         return nullptr;
     auto pJob = std::make_unique<CDownloadUploadThread>();
     CopyRecordTo(*pJob);
@@ -94,8 +94,7 @@ void CDownloadUploadThread::DoTransfer() {
                                        IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
                                  : IsSafeEntryName(entry.m_szFullName);
         if (!bSafe) {
-            ReportFailure(entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
-            NoteFailed(entry);
+            FileFailed(entry, entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
             continue;
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
@@ -167,8 +166,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strSourceFolder);
     if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
-        ReportFailure(file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
-        NoteFailed(file);
+        FileFailed(file, file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
         FileDone(file, nLane, false);
         return true;
     }
@@ -189,12 +187,12 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     if (m_bMove && strSource == strTarget && m_strSourceHost == m_strTargetHost &&
         m_nSourcePort == m_nTargetPort) {
         // A copy onto itself would leave nothing once the source is removed.
-        ReportFailure(strSource, Tx(T::SameSourceAndTarget));
-        NoteFailed(file);
+        FileFailed(file, strSource, Tx(T::SameSourceAndTarget));
         FileDone(file, nLane, false);
         return true;
     }
-    const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft);
+    std::string strFailure;
+    const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft, strFailure);
     if (eCopied == ECopied::Stop)
         return false;
     if (eCopied == ECopied::Skipped) {
@@ -203,7 +201,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     }
     const bool bFailed = eCopied == ECopied::Failed;
     if (bFailed)
-        NoteFailed(file);
+        NoteFailed(file, strFailure);
     FileDone(file, nLane, !bFailed);
     if (eCopied == ECopied::Copied) {
         if (m_bMove && !IsCancelled())
@@ -236,8 +234,8 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
 }
 
 CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const CFileStatus& file,
-                                                                const std::string& strTarget,
-                                                                int nFilesLeft) {
+                                                                const std::string& strTarget, int nFilesLeft,
+                                                                std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& source = lane.source;
     CFtpConnectionEx& target = lane.target;
@@ -312,14 +310,16 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
                 continue;
             }
             const bool bCancelled = IsCancelled();
-            if (!bCancelled)
-                ReportFailure(strSource, relayed.Text());
+            if (!bCancelled) {
+                strFailure = relayed.Text();
+                ReportFailure(strSource, strFailure);
+            }
             m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
             return bCancelled ? ECopied::Unfinished : ECopied::Failed;
         }
         if (Verifies() && !IsCancelled()) {
             const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strWritten),
-                                                 strSource, nAttempt == kFileAttempts);
+                                                 strSource, nAttempt == kFileAttempts, strFailure);
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
             if (eCheck != EAfterCheck::Keep) {
@@ -339,8 +339,8 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
             --nAttempt; // the same attempt, under the file's own name
             continue;
         case CStoreTargets::EPlaced::Failed:
-            ReportFailure(strSource,
-                          FormatTextArgs(T::CannotPlaceCopy, {strTargetName, placing.Text(), strWritten}));
+            strFailure = FormatTextArgs(T::CannotPlaceCopy, {strTargetName, placing.Text(), strWritten});
+            ReportFailure(strSource, strFailure);
             return ECopied::Failed;
         }
         if (m_bKeepTimes)

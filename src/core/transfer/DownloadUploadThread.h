@@ -65,7 +65,9 @@ private:
     void RunLane(int nLane, const CFileStatusArray& files);
     // Failed: the failure is reported; Unfinished: a cancel ended it.
     enum class ECopied { Copied, Skipped, Failed, Unfinished, Stop };
-    ECopied RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft);
+    // strFailure: the reason of a Failed one.
+    ECopied RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft,
+                      std::string& strFailure);
     void ReconnectIfLost(int nLane);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job

@@ -307,8 +307,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
         CFileStatus failed;
         failed.m_attribute = FILE_ATTRIBUTE_FOLDER;
         failed.m_szFullName = strPath;
-        ReportFailure(failed.m_szFullName, entered.ReplyOrText());
-        NoteFailed(failed);
+        FileFailed(failed, failed.m_szFullName, entered.ReplyOrText());
         return true;
     }
     std::string strBack = strCwd.empty() ? std::string("/") : strCwd;
@@ -358,10 +357,10 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
         if (entry.m_szFullName == "." || entry.m_szFullName == "..")
             continue;
         if (!IsSafeEntryName(entry.m_szFullName)) {
-            ReportFailure(strPath + "/" + entry.m_szFullName,
-                          FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
+            const std::string strReason = FormatTextArgs(T::UnsafeName, {entry.m_szFullName});
+            ReportFailure(strPath + "/" + entry.m_szFullName, strReason);
             entry.m_szFullName = strPath + "/" + entry.m_szFullName;
-            NoteFailed(entry);
+            NoteFailed(entry, strReason);
             continue;
         }
         // A link may lead to a folder: trying to change into it tells.
@@ -459,6 +458,22 @@ void CTransferThread::FileSkipped(const CFileStatus& item, int nLane) {
     ShowProgress(0, nLane);
 }
 
+void CTransferThread::FileFailed(const CFileStatus& item, const std::string& strName,
+                                 const std::string& strReason) {
+    ReportFailure(strName, strReason);
+    NoteFailed(item, strReason);
+}
+
+std::vector<SFailedItem> CTransferThread::FailedItems() const {
+    std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
+bool CTransferThread::AnyFailed() const {
+    std::lock_guard lock(m_mutex);
+    return !m_failed.empty();
+}
+
 void CTransferThread::ReportFailure(const std::string& strName, const std::string& strReason) {
     std::lock_guard lock(m_mutex);
     ++m_nFailed;
@@ -467,9 +482,9 @@ void CTransferThread::ReportFailure(const std::string& strName, const std::strin
         m_pObserver->OnFileFailed(strName, strReason);
 }
 
-void CTransferThread::NoteFailed(const CFileStatus& item) {
+void CTransferThread::NoteFailed(const CFileStatus& item, const std::string& strReason) {
     std::lock_guard lock(m_mutex);
-    m_failed.push_back(item);
+    m_failed.push_back({item, strReason});
     if (!m_bCollected && !(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
         ++m_nFailedBeforeCollected;
 }
@@ -512,7 +527,8 @@ CFileStatusArray
 CTransferThread::RetryEntries(const std::function<std::string(const std::string&)>& fnBelowBase) const {
     CFileStatusArray entries;
     std::vector<std::string> arrFiles;
-    for (const CFileStatus& item : m_failed) {
+    for (const SFailedItem& failed : m_failed) {
+        const CFileStatus& item = failed.item;
         CFileStatus entry = item;
         entry.m_szFullName = fnBelowBase(item.m_szFullName);
         if (!(entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
@@ -565,7 +581,8 @@ void CTransferThread::RemoveMovedFolders(const CFileStatusArray& items,
     CFileStatusArray failed;
     {
         std::lock_guard lock(m_mutex);
-        failed = m_failed;
+        for (const SFailedItem& item : m_failed)
+            failed.push_back(item.item);
     }
     m_moved.RemoveFolders(items, failed, fnRemove);
 }
@@ -686,7 +703,7 @@ void CTransferThread::RunLanes(int nLanes, const std::function<void(int nLane)>&
 }
 
 CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, const std::string& strName,
-                                                        bool bLastAttempt) {
+                                                        bool bLastAttempt, std::string& strFailure) {
     if (check.eResult != ECheck::Differs) {
         Trace(ETraceKind::Info, check.strText);
         return EAfterCheck::Keep;
@@ -695,6 +712,7 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
         Trace(ETraceKind::Error, FormatTextArgs(T::TransferringAgain, {check.strText}));
         return EAfterCheck::Again;
     }
+    strFailure = check.strText;
     ReportFailure(strName, check.strText);
     return EAfterCheck::Failed;
 }

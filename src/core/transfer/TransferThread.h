@@ -23,6 +23,12 @@ struct CJobFailure {
     std::string strText;
 };
 
+// A file or folder a job did not copy, with the reason it was reported with.
+struct SFailedItem {
+    CFileStatus item;
+    std::string strReason;
+};
+
 // What the three transfer jobs share: the job record, the worker thread with its cancel request, the
 // connection loop with its attempts, the collection of remote folders, progress accounting and the
 // result. The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
@@ -96,6 +102,9 @@ public:
     const std::string& GetResultText() const { return m_strResult; }
     bool Succeeded() const { return m_bSucceeded; }
     int FailedCount() const { return m_nFailed; }
+    // The items that failed, each with its reason (a selected item by its name as selected, a
+    // collected one by its full path).
+    std::vector<SFailedItem> FailedItems() const;
     // Once the job has ended: a new job, not started, of the same kind with the same record (no
     // observer) whose entries are the files that failed, so that running it copies them to where this
     // job would have. Files below selected folders become paths below the job's folder. A folder
@@ -169,12 +178,15 @@ protected:
     // A file that could not be copied: counted, and named in the trace with the reason.
     void ReportFailure(const std::string& strName, const std::string& strReason);
     // An item that failed, for MakeRetry(): its full path (a selected item: its name as selected) and
-    // its record. Before Collected() a failed file also counts among the files, as done.
-    void NoteFailed(const CFileStatus& item);
+    // its record, with the reason it was reported with. Before Collected() a failed file also counts
+    // among the files, as done.
+    void NoteFailed(const CFileStatus& item, const std::string& strReason);
+    // ReportFailure(strName, strReason) and NoteFailed(item, strReason).
+    void FileFailed(const CFileStatus& item, const std::string& strName, const std::string& strReason);
     // Once the list of what the job copies is complete: the file counts of the progress start.
     void Collected(const CFileStatusArray& items);
     bool WasCollected() const { return m_bCollected; }
-    const CFileStatusArray& FailedItems() const { return m_failed; }
+    bool AnyFailed() const;
     // The record of this job, observer and entries left out, copied to another job.
     void CopyRecordTo(CTransferThread& job) const;
     // The retry's entries from the failed items, each path as fnBelowBase makes it of the item's; a
@@ -193,8 +205,9 @@ protected:
     static constexpr int kFileAttempts = 2;
     enum class EAfterCheck { Keep, Again, Failed };
     // Tells the check of a copy in the trace. A copy that differs goes Again, or on the last attempt
-    // is a failed file named with the difference.
-    EAfterCheck TakeCheck(const SCheck& check, const std::string& strName, bool bLastAttempt);
+    // is a failed file named with the difference (which strFailure then holds).
+    EAfterCheck TakeCheck(const SCheck& check, const std::string& strName, bool bLastAttempt,
+                          std::string& strFailure);
     void TraceTimeNote(const STimeNote& note) { Trace(note.eKind, note.strText); }
 
     // The number of lanes for a list: m_nParallel within its bounds, no more than the files in it.
@@ -251,7 +264,7 @@ private:
     std::uint64_t m_nFailedBeforeCollected = 0;
     bool m_bCollected = false;
     bool m_bLoggedIn = false;
-    CFileStatusArray m_failed;
+    std::vector<SFailedItem> m_failed;
     std::atomic<bool> m_bLanesStop{false};
     std::vector<std::size_t> m_arrLaneItems;
     std::size_t m_nNextLaneItem = 0;

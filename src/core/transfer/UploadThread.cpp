@@ -65,7 +65,7 @@ void CUploadThread::DisconnectAll() {
 }
 
 std::unique_ptr<CTransferThread> CUploadThread::MakeRetry() const {
-    if (!WasCollected() || FailedItems().empty())
+    if (!WasCollected() || !AnyFailed())
         return nullptr;
     auto pJob = std::make_unique<CUploadThread>();
     CopyRecordTo(*pJob);
@@ -86,11 +86,11 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
                                        std::set<std::pair<dev_t, ino_t>>& visited) {
     struct stat folderInfo {};
     if (stat(strFolder.c_str(), &folderInfo) != 0) {
-        ReportFailure(strFolder, ErrorText(errno));
+        const std::string strReason = ErrorText(errno);
         CFileStatus folder;
         folder.m_szFullName = strFolder;
         folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
-        NoteFailed(folder);
+        FileFailed(folder, strFolder, strReason);
         return true;
     }
     if (!visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second)
@@ -102,8 +102,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
 
     std::unique_ptr<DIR, int (*)(DIR*)> pDir(opendir(strFolder.c_str()), closedir);
     if (!pDir) {
-        ReportFailure(strFolder, ErrorText(errno));
-        NoteFailed(files.back());
+        FileFailed(files.back(), strFolder, ErrorText(errno));
         return true;
     }
     std::vector<std::string> arrSubfolders;
@@ -114,10 +113,10 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
         std::string strPath = strFolder + (strFolder.back() == '/' ? "" : "/") + strName;
         struct stat info {};
         if (stat(strPath.c_str(), &info) != 0) {
-            ReportFailure(strPath, ErrorText(errno)); // a dangling link, or one gone meanwhile
+            const std::string strReason = ErrorText(errno); // a dangling link, or one gone meanwhile
             CFileStatus failed;
             failed.m_szFullName = strPath;
-            NoteFailed(failed);
+            FileFailed(failed, strPath, strReason);
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
@@ -159,8 +158,7 @@ void CUploadThread::DoTransfer() {
             // and no part of the rest may lead out of the remote folder.
             const std::size_t nBase = CommonPrefixLengthNoCase(entry.m_szFullName, m_strBase);
             if (nBase != m_strBase.size() || !IsSafeRelativePath(entry.m_szFullName.substr(nBase))) {
-                ReportFailure(entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
-                NoteFailed(entry);
+                FileFailed(entry, entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
                 continue;
             }
         }
@@ -224,7 +222,8 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     }
     if (!m_strRemoteName.empty())
         strRemote = CollapseSlashes(m_strRemoteFolder + "/" + m_strRemoteName);
-    const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft);
+    std::string strFailure;
+    const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft, strFailure);
     if (eStored == EStored::Stop)
         return false;
     if (eStored == EStored::Skipped) {
@@ -233,7 +232,7 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     }
     const bool bFailed = eStored == EStored::Failed;
     if (bFailed)
-        NoteFailed(file);
+        NoteFailed(file, strFailure);
     FileDone(file, nLane, !bFailed);
     if (eStored == EStored::Stored) {
         if (m_bMove && !IsCancelled())
@@ -276,7 +275,8 @@ void CUploadThread::ReconnectIfLost(int nLane) {
 }
 
 CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& file,
-                                                 const std::string& strRemote, int nFilesLeft) {
+                                                 const std::string& strRemote, int nFilesLeft,
+                                                 std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     CFtpConnectionEx& connection = lane.connection;
     const std::string& strLocal = file.m_szFullName;
@@ -341,14 +341,16 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
                 continue;
             }
             const bool bCancelled = IsCancelled();
-            if (!bCancelled)
-                ReportFailure(strLocal, sent.Text());
+            if (!bCancelled) {
+                strFailure = sent.Text();
+                ReportFailure(strLocal, strFailure);
+            }
             m_targets.Discard(connection, sent, strWritten, strName, bKeep);
             return bCancelled ? EStored::Unfinished : EStored::Failed;
         }
         if (Verifies() && !IsCancelled()) {
-            const EAfterCheck eCheck =
-                TakeCheck(CheckCopy(connection, strWritten, strLocal), strLocal, nAttempt == kFileAttempts);
+            const EAfterCheck eCheck = TakeCheck(CheckCopy(connection, strWritten, strLocal), strLocal,
+                                                 nAttempt == kFileAttempts, strFailure);
             if (eCheck == EAfterCheck::Again && !IsCancelled())
                 continue;
             if (eCheck != EAfterCheck::Keep) {
@@ -368,8 +370,8 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             --nAttempt; // the same attempt, under the file's own name
             continue;
         case CStoreTargets::EPlaced::Failed:
-            ReportFailure(strLocal,
-                          FormatTextArgs(T::CannotPlaceCopy, {strName, placing.Text(), strWritten}));
+            strFailure = FormatTextArgs(T::CannotPlaceCopy, {strName, placing.Text(), strWritten});
+            ReportFailure(strLocal, strFailure);
             return EStored::Failed;
         }
         if (m_bKeepTimes)

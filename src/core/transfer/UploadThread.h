@@ -57,7 +57,9 @@ private:
     void RunLane(int nLane, const CFileStatusArray& files);
     // Failed: the failure is reported; Unfinished: a cancel ended it.
     enum class EStored { Stored, Skipped, Failed, Unfinished, Stop };
-    EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft);
+    // strFailure: the reason of a Failed one.
+    EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft,
+                       std::string& strFailure);
     void ReconnectIfLost(int nLane);
     // A move: the local source of a file or folder that went, removed as a delete removes it; false
     // (reported as a failure) when it stays.
