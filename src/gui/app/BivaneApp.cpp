@@ -1,7 +1,6 @@
 #include "app/BivaneApp.h"
 
 #include "app/QtSettingsStore.h"
-#include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
 #include "ftp/TrustedCertificates.h"
 #include "local/PrivateFolder.h"
@@ -11,6 +10,7 @@
 #include "settings/SettingsTable.h"
 #include "sites/KeyringPasswords.h"
 #include "sites/SiteManagerDlg.h"
+#include "transfers/TransferJobs.h"
 
 #include <QApplication>
 #include <QDir>

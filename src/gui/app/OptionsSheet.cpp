@@ -1,11 +1,11 @@
 #include "app/OptionsSheet.h"
 
-#include "app/TransferJobs.h"
 #include "panes/FileView.h"
 #include "panes/FtpView.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
+#include "transfers/TransferJobs.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -3,8 +3,6 @@
 #include "app/AboutDlg.h"
 #include "app/BivaneApp.h"
 #include "app/OptionsSheet.h"
-#include "app/TransferJobs.h"
-#include "app/TransferList.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
 #include "frame/FindFilesDlg.h"
@@ -20,6 +18,8 @@
 #include "settings/SettingsTable.h"
 #include "sites/SiteManagerDlg.h"
 #include "sites/SitePasswordPrompt.h"
+#include "transfers/TransferJobs.h"
+#include "transfers/TransferList.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"
 

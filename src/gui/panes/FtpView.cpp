@@ -1,7 +1,6 @@
 #include "panes/FtpView.h"
 
 #include "app/BivaneApp.h"
-#include "app/CertificateAsker.h"
 #include "app/FtpPropertyPage.h"
 #include "dialogs/CopyMoveDlg.h"
 #include "dialogs/ProgressDlg.h"
@@ -15,6 +14,7 @@
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/UploadThread.h"
+#include "transfers/CertificateAsker.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"

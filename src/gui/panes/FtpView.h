@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/TransferJobs.h"
 #include "ftp/BrowseSession.h"
 #include "ftp/FtpUrl.h"
 #include "panes/FileView.h"
+#include "transfers/TransferJobs.h"
 
 #include <QColor>
 #include <QString>

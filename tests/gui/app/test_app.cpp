@@ -3,7 +3,6 @@
 #include "PyftpdServer.h"
 #include "app/BivaneApp.h"
 #include "app/QtSettingsStore.h"
-#include "app/TransferJobs.h"
 #include "frame/MainFrame.h"
 #include "frame/PaneFrames.h"
 #include "frame/TitleBar.h"
@@ -14,6 +13,7 @@
 #include "settings/SettingsTable.h"
 #include "sites/SiteList.h"
 #include "sites/SitePasswords.h"
+#include "transfers/TransferJobs.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"
 

@@ -7,11 +7,11 @@
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "app/BivaneApp.h"
-#include "app/TransferJobs.h"
-#include "app/TransferList.h"
 #include "frame/MainFrame.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
+#include "transfers/TransferJobs.h"
+#include "transfers/TransferList.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

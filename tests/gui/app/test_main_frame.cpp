@@ -3,8 +3,6 @@
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "app/BivaneApp.h"
-#include "app/TransferJobs.h"
-#include "app/TransferList.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
 #include "frame/FindFilesDlg.h"
@@ -12,6 +10,8 @@
 #include "frame/PaneFrames.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
+#include "transfers/TransferJobs.h"
+#include "transfers/TransferList.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "FtpViewFixture.h"
 #include "TempFolder.h"
 #include "VsftpdServer.h"
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 
 #include <QApplication>
 #include <QCoreApplication>

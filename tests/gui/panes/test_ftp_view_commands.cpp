@@ -4,9 +4,9 @@
 #include "../util/ModalSequence.h"
 #include "TempFolder.h"
 #include "app/FtpPropertyPage.h"
-#include "app/TransferJobs.h"
 #include "panes/FtpDragData.h"
 #include "panes/ShellView.h"
+#include "transfers/TransferJobs.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

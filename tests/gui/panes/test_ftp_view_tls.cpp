@@ -9,7 +9,7 @@
 #include "TempFolder.h"
 #include "TestCertificates.h"
 #include "VsftpdServer.h"
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 
 #include <QLabel>
 #include <QSignalSpy>

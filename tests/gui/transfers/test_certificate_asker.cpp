@@ -1,4 +1,4 @@
-#include "app/CertificateAsker.h"
+#include "transfers/CertificateAsker.h"
 
 #include "../util/EventWait.h"
 #include "../util/ModalSequence.h"

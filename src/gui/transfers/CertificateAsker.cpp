@@ -1,4 +1,4 @@
-#include "app/CertificateAsker.h"
+#include "transfers/CertificateAsker.h"
 
 #include "dialogs/CertificateDlg.h"
 

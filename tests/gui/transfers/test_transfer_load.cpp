@@ -3,7 +3,7 @@
 // each way between pyftpdlib and vsftpd, all started at once. Correctness only; bench/load-jobs
 // measures the same mix.
 
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 
 #include "../util/EventWait.h"
 #include "LoadJobWindow.h"

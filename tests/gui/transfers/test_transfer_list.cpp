@@ -1,8 +1,8 @@
 // The transfer list and the limit on the jobs that run at once, offscreen, against pyftpdlib: the limit
 // counted on the server, waiting jobs started in order, moved and started at once, cancel and retry
 // acting on the right job, and a job whose owner went away still reported in the list.
-#include "app/TransferJobs.h"
-#include "app/TransferList.h"
+#include "transfers/TransferJobs.h"
+#include "transfers/TransferList.h"
 
 #include "../util/EventWait.h"
 #include "PyftpdServer.h"

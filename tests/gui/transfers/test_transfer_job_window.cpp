@@ -1,4 +1,4 @@
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 
 #include "../util/EventWait.h"
 #include "../util/ModalSequence.h"

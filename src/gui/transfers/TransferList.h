@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 #include "util/SpeedMeter.h"
 
 #include <QAbstractTableModel>

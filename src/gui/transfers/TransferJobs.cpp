@@ -1,6 +1,6 @@
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 
-#include "app/CertificateAsker.h"
+#include "transfers/CertificateAsker.h"
 
 #include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"

@@ -1,7 +1,7 @@
 // What only a real window manager shows: which window is in front and which one has the focus. These
 // tests run under tests/gui/with_window_manager.sh (Xvfb and openbox of their own, QT_QPA_PLATFORM=xcb)
 // and skip on any other platform.
-#include "app/TransferJobs.h"
+#include "transfers/TransferJobs.h"
 
 #include "../util/EventWait.h"
 #include "../util/ModalSequence.h"

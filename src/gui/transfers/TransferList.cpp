@@ -1,4 +1,4 @@
-#include "app/TransferList.h"
+#include "transfers/TransferList.h"
 
 #include "transfer/DownloadThread.h"
 #include "transfer/UploadThread.h"
