@@ -1,8 +1,8 @@
 #include "frame/MainFrame.h"
 
-#include "app/AboutDlg.h"
 #include "app/BivaneApp.h"
-#include "app/OptionsSheet.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/OptionsSheet.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
 #include "frame/FindFilesDlg.h"

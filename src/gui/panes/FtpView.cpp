@@ -1,8 +1,8 @@
 #include "panes/FtpView.h"
 
 #include "app/BivaneApp.h"
-#include "app/FtpPropertyPage.h"
 #include "dialogs/CopyMoveDlg.h"
+#include "dialogs/FtpPropertyPage.h"
 #include "dialogs/ProgressDlg.h"
 #include "ftp/FtpUrl.h"
 #include "ftp/SafeName.h"

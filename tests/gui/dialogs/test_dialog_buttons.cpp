@@ -1,11 +1,11 @@
 // Every dialog of the window ends with its buttons the same way: one QDialogButtonBox, laid out in
 // the desktop's order, its standard buttons with Qt's own texts, and the default button set. A
 // button outside the box is a tool beside a field or a list (Browse, Add), never Enter's target.
-#include "app/AboutDlg.h"
-#include "app/FtpPropertyPage.h"
-#include "app/OptionsSheet.h"
+#include "dialogs/AboutDlg.h"
 #include "dialogs/CertificateDlg.h"
 #include "dialogs/CopyMoveDlg.h"
+#include "dialogs/FtpPropertyPage.h"
+#include "dialogs/OptionsSheet.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
 #include "frame/CustomizableToolBar.h"

@@ -3,7 +3,7 @@
 
 #include "../util/ModalSequence.h"
 #include "TempFolder.h"
-#include "app/FtpPropertyPage.h"
+#include "dialogs/FtpPropertyPage.h"
 #include "panes/FtpDragData.h"
 #include "panes/ShellView.h"
 #include "transfers/TransferJobs.h"

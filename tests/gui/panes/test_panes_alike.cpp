@@ -3,7 +3,7 @@
 #include "FtpViewFixture.h"
 
 #include "../util/ModalCloser.h"
-#include "app/FtpPropertyPage.h"
+#include "dialogs/FtpPropertyPage.h"
 #include "panes/LocalOperationRunner.h"
 #include "panes/PropertiesDlg.h"
 #include "panes/ShellView.h"

@@ -1,6 +1,6 @@
-#include "app/AboutDlg.h"
+#include "dialogs/AboutDlg.h"
 
-#include "app/HyperLink.h"
+#include "dialogs/HyperLink.h"
 
 #include "app/ProgramInfo.h"
 #include "util/LocalPath.h"

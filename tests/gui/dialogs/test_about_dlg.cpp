@@ -1,7 +1,7 @@
 #include "../util/UrlCatcher.h"
-#include "app/AboutDlg.h"
-#include "app/HyperLink.h"
 #include "app/ProgramInfo.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/HyperLink.h"
 #include "util/LocalPath.h"
 
 #include "bivane_links.h"

@@ -1,4 +1,4 @@
-#include "app/OptionsSheet.h"
+#include "dialogs/OptionsSheet.h"
 #include "panes/FileView.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "app/FtpPropertyPage.h"
+#include "dialogs/FtpPropertyPage.h"
 
 #include "../util/ModalCloser.h"
 

@@ -1,4 +1,4 @@
-#include "app/HyperLink.h"
+#include "dialogs/HyperLink.h"
 
 #include "util/ShellHelpers.h"
 
