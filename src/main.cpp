@@ -1,7 +1,7 @@
 #include "app/BivaneApp.h"
-#include "app/ProgramInfo.h"
 #include "bivane_version.h"
 #include "util/DesktopOpener.h"
+#include "util/ProgramInfo.h"
 
 #include <QApplication>
 #include <QIcon>

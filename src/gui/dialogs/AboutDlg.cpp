@@ -2,8 +2,8 @@
 
 #include "dialogs/HyperLink.h"
 
-#include "app/ProgramInfo.h"
 #include "util/LocalPath.h"
+#include "util/ProgramInfo.h"
 
 #include "bivane_links.h"
 #include "bivane_version.h"

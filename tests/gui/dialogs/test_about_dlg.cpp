@@ -1,8 +1,8 @@
 #include "../util/UrlCatcher.h"
-#include "app/ProgramInfo.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/HyperLink.h"
 #include "util/LocalPath.h"
+#include "util/ProgramInfo.h"
 
 #include "bivane_links.h"
 #include "bivane_version.h"
