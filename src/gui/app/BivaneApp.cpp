@@ -1,6 +1,7 @@
 #include "app/BivaneApp.h"
 
 #include "app/QtSettingsStore.h"
+#include "dialogs/SiteManagerDlg.h"
 #include "frame/MainFrame.h"
 #include "ftp/TrustedCertificates.h"
 #include "local/PrivateFolder.h"
@@ -9,7 +10,6 @@
 #include "settings/CommandLine.h"
 #include "settings/SettingsTable.h"
 #include "sites/KeyringPasswords.h"
-#include "sites/SiteManagerDlg.h"
 #include "transfers/TransferJobs.h"
 
 #include <QApplication>

@@ -8,6 +8,9 @@
 #include "dialogs/OptionsSheet.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
+#include "dialogs/SiteEditDlg.h"
+#include "dialogs/SiteManagerDlg.h"
+#include "dialogs/SitePasswordPrompt.h"
 #include "frame/CustomizableToolBar.h"
 #include "frame/CustomizeToolbarDlg.h"
 #include "frame/FindFilesDlg.h"
@@ -16,9 +19,6 @@
 #include "panes/NewFolderDlg.h"
 #include "panes/PropertiesDlg.h"
 #include "settings/SettingsStore.h"
-#include "sites/SiteEditDlg.h"
-#include "sites/SiteManagerDlg.h"
-#include "sites/SitePasswordPrompt.h"
 #include "sites/SitePasswords.h"
 
 #include <QDialogButtonBox>

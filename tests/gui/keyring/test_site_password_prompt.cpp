@@ -1,4 +1,4 @@
-#include "sites/SitePasswordPrompt.h"
+#include "dialogs/SitePasswordPrompt.h"
 
 #include "../util/ModalCloser.h"
 

@@ -1,4 +1,4 @@
-#include "sites/SiteEditDlg.h"
+#include "dialogs/SiteEditDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

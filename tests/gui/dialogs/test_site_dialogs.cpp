@@ -1,5 +1,5 @@
-#include "sites/SiteEditDlg.h"
-#include "sites/SiteManagerDlg.h"
+#include "dialogs/SiteEditDlg.h"
+#include "dialogs/SiteManagerDlg.h"
 #include "sites/SitePasswords.h"
 
 #include "../util/ModalCloser.h"

@@ -1,8 +1,8 @@
-#include "sites/SiteManagerDlg.h"
+#include "dialogs/SiteManagerDlg.h"
 
+#include "dialogs/SiteEditDlg.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
-#include "sites/SiteEditDlg.h"
 #include "sites/SiteList.h"
 #include "sites/SitePasswords.h"
 #include "sites/SiteTexts.h"
