@@ -1,6 +1,6 @@
 #include "dialogs/FtpPropertyPage.h"
 
-#include "panes/PropertiesForm.h"
+#include "dialogs/PropertiesForm.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "panes/FileView.h"
 
-#include "panes/FilterSheet.h"
+#include "dialogs/FilterSheet.h"
 #include "panes/FtpDragData.h"
 
 #include <QCoreApplication>

@@ -1,14 +1,14 @@
 #include "panes/ShellView.h"
 
 #include "dialogs/CopyMoveDlg.h"
+#include "dialogs/DeleteQuestion.h"
+#include "dialogs/NewFolderDlg.h"
+#include "dialogs/PropertiesDlg.h"
 #include "ftp/FtpUrl.h"
 #include "local/LocalListing.h"
-#include "panes/DeleteQuestion.h"
 #include "panes/FtpDragData.h"
 #include "panes/FtpView.h"
 #include "panes/LocalOperationRunner.h"
-#include "panes/NewFolderDlg.h"
-#include "panes/PropertiesDlg.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"
 

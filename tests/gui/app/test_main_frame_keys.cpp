@@ -4,11 +4,11 @@
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "app/BivaneApp.h"
+#include "dialogs/PropertiesDlg.h"
 #include "frame/CustomizableToolBar.h"
 #include "frame/FindFilesDlg.h"
 #include "frame/MainFrame.h"
 #include "panes/FtpView.h"
-#include "panes/PropertiesDlg.h"
 #include "panes/ShellView.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 
 #include "../util/ModalCloser.h"
 #include "dialogs/FtpPropertyPage.h"
+#include "dialogs/PropertiesDlg.h"
 #include "panes/LocalOperationRunner.h"
-#include "panes/PropertiesDlg.h"
 #include "panes/ShellView.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "panes/PropertiesForm.h"
+#include "dialogs/PropertiesForm.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
-#include "panes/PropertiesDlg.h"
+#include "dialogs/PropertiesDlg.h"
 
+#include "dialogs/PropertiesForm.h"
 #include "panes/FileItemModel.h"
-#include "panes/PropertiesForm.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
 

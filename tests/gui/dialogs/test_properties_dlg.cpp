@@ -1,4 +1,4 @@
-#include "panes/PropertiesDlg.h"
+#include "dialogs/PropertiesDlg.h"
 
 #include "panes/FileItemModel.h"
 

@@ -1,4 +1,4 @@
-#include "panes/FilterSheet.h"
+#include "dialogs/FilterSheet.h"
 
 #include "util/ViewHelpers.h"
 

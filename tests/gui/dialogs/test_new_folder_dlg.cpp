@@ -1,4 +1,4 @@
-#include "panes/NewFolderDlg.h"
+#include "dialogs/NewFolderDlg.h"
 
 #include "../util/ModalCloser.h"
 

@@ -1,4 +1,4 @@
-#include "panes/DeleteQuestion.h"
+#include "dialogs/DeleteQuestion.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
