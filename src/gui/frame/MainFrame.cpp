@@ -2,12 +2,12 @@
 
 #include "app/BivaneApp.h"
 #include "dialogs/AboutDlg.h"
+#include "dialogs/FindFilesDlg.h"
 #include "dialogs/OptionsSheet.h"
 #include "dialogs/SiteManagerDlg.h"
 #include "dialogs/SitePasswordPrompt.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
-#include "frame/FindFilesDlg.h"
 #include "frame/PaneFrames.h"
 #include "frame/SelectDriveDlg.h"
 #include "frame/TitleBar.h"

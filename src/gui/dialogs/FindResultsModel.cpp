@@ -1,4 +1,4 @@
-#include "frame/FindResultsModel.h"
+#include "dialogs/FindResultsModel.h"
 
 #include <QCoreApplication>
 #include <QFileIconProvider>

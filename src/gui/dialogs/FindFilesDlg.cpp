@@ -1,6 +1,6 @@
-#include "frame/FindFilesDlg.h"
+#include "dialogs/FindFilesDlg.h"
 
-#include "frame/FindResultsModel.h"
+#include "dialogs/FindResultsModel.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
 

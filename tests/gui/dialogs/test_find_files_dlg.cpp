@@ -1,5 +1,5 @@
-#include "frame/FindFilesDlg.h"
-#include "frame/FindResultsModel.h"
+#include "dialogs/FindFilesDlg.h"
+#include "dialogs/FindResultsModel.h"
 
 #include "../util/EventWait.h"
 #include "../util/ModalCloser.h"
