@@ -1,22 +1,14 @@
 #include "dialogs/OptionsSheet.h"
 
-#include "panes/FileView.h"
-#include "panes/FtpView.h"
-#include "settings/BivaneSettings.h"
-#include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
-#include "transfers/TransferJobs.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -231,81 +223,44 @@ void COptionsSheet::accept() {
     QDialog::accept();
 }
 
-bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store,
-                     const std::vector<CFileView*>& arrPanes) {
+std::optional<SOptionValues> AskOptions(QWidget* pOwner, const SOptionValues& values) {
     COptionsSheet sheet(pOwner);
     CGeneralPage& general = *sheet.GeneralPage();
-    general.m_bConfirmCopy = settings.m_bConfirmCopy;
-    general.m_bConfirmDelete = settings.m_bConfirmDelete;
-    general.m_bConfirmExit = settings.m_bConfirmExit;
-    general.m_bConfirmMove = settings.m_bConfirmMove;
-    general.m_bShowSelAlways = settings.m_bShowSelAlways;
-    general.m_bSelectFolders = settings.m_bSelectFolders;
+    general.m_bConfirmCopy = values.bConfirmCopy;
+    general.m_bConfirmDelete = values.bConfirmDelete;
+    general.m_bConfirmExit = values.bConfirmExit;
+    general.m_bConfirmMove = values.bConfirmMove;
+    general.m_bShowSelAlways = values.bShowSelAlways;
+    general.m_bSelectFolders = values.bSelectFolders;
+    general.m_strLanguage = QString::fromStdString(values.strLanguage);
     CFtpPage& ftp = *sheet.FtpPage();
-    ftp.m_strEmail = QString::fromStdString(settings.m_strEmail);
-    ftp.m_bPassive = settings.m_bPassiveMode;
-    ftp.m_bCloseOnDisconnect = settings.m_bCloseOnDisconnect;
-    ftp.m_nKeepAlive = settings.m_nKeepAlive;
-    ftp.m_nSlowReplyTimeout = settings.m_nSlowReplyTimeout;
-    ftp.m_bVerifyTransfers = settings.m_bVerifyTransfers;
-    ftp.m_bKeepFileTimes = settings.m_bKeepFileTimes;
-    ftp.m_nMaxParallelJobs = settings.m_nMaxParallelJobs;
-    const std::string strLanguage = ReadSettingString(store, SettingKeys::Language);
-    general.m_strLanguage = QString::fromStdString(strLanguage);
+    ftp.m_strEmail = QString::fromStdString(values.strEmail);
+    ftp.m_bPassive = values.bPassive;
+    ftp.m_bCloseOnDisconnect = values.bCloseOnDisconnect;
+    ftp.m_nKeepAlive = values.nKeepAlive;
+    ftp.m_nSlowReplyTimeout = values.nSlowReplyTimeout;
+    ftp.m_bVerifyTransfers = values.bVerifyTransfers;
+    ftp.m_bKeepFileTimes = values.bKeepFileTimes;
+    ftp.m_nMaxParallelJobs = values.nMaxParallelJobs;
 
     if (sheet.exec() != QDialog::Accepted)
-        return false;
+        return std::nullopt;
 
-    settings.m_bConfirmCopy = general.m_bConfirmCopy;
-    settings.m_bConfirmDelete = general.m_bConfirmDelete;
-    settings.m_bConfirmExit = general.m_bConfirmExit;
-    settings.m_bConfirmMove = general.m_bConfirmMove;
-    settings.m_bShowSelAlways = general.m_bShowSelAlways;
-    settings.m_bSelectFolders = general.m_bSelectFolders;
-    settings.m_strEmail = ftp.m_strEmail.toStdString();
-    settings.m_bPassiveMode = ftp.m_bPassive;
-    settings.m_bCloseOnDisconnect = ftp.m_bCloseOnDisconnect;
-    settings.m_nKeepAlive = ftp.m_nKeepAlive;
-    settings.m_nSlowReplyTimeout = ftp.m_nSlowReplyTimeout;
-    settings.m_bVerifyTransfers = ftp.m_bVerifyTransfers;
-    settings.m_bKeepFileTimes = ftp.m_bKeepFileTimes;
-    settings.m_nMaxParallelJobs = ftp.m_nMaxParallelJobs;
-    CTransferJobs::Instance().SetMaxParallel(settings.m_nMaxParallelJobs);
-
-    bool bSaved = settings.SaveOptions(store);
-    // Start-up is the only reader of the language; an untouched choice adds no key.
-    if (const std::string strChosen = general.m_strLanguage.toStdString(); strChosen != strLanguage) {
-        WriteSetting(store, SettingKeys::Language, strChosen);
-        bSaved = store.Flush() && bSaved;
-    }
-
-    // ConfirmExit is not among the pane flags: the main frame reads it from the settings on close.
-    for (CFileView* pPane : arrPanes) {
-        if (pPane == nullptr)
-            continue;
-        pPane->SetShowSelAlways(settings.m_bShowSelAlways);
-        pPane->m_bConfirmCopy = settings.m_bConfirmCopy;
-        pPane->m_bConfirmMove = settings.m_bConfirmMove;
-        pPane->m_bConfirmDelete = settings.m_bConfirmDelete;
-        pPane->m_bSelectFolders = settings.m_bSelectFolders;
-        if (auto* pFtp = qobject_cast<CFtpView*>(pPane)) {
-            pFtp->SetKeepAlive(settings.m_nKeepAlive);
-            pFtp->SetSlowReplyLimit(settings.m_nSlowReplyTimeout);
-        }
-    }
-    for (CFileView* pPane : arrPanes) {
-        if (pPane == nullptr)
-            continue;
-        pPane->update();
-        // The rows are drawn in the list's viewport, which an update of the pane alone may leave be.
-        if (auto* pList = qobject_cast<QAbstractItemView*>(pPane->ActiveView()))
-            pList->viewport()->update();
-    }
-
-    if (!bSaved) {
-        QMessageBox::warning(
-            pOwner, QCoreApplication::translate("CMainFrame", "Volmar Bivane"),
-            QCoreApplication::translate("COptionsSheet", "設定無法寫入，這些變更只在這次執行中有效。"));
-    }
-    return true;
+    SOptionValues chosen;
+    chosen.bConfirmCopy = general.m_bConfirmCopy;
+    chosen.bConfirmDelete = general.m_bConfirmDelete;
+    chosen.bConfirmExit = general.m_bConfirmExit;
+    chosen.bConfirmMove = general.m_bConfirmMove;
+    chosen.bShowSelAlways = general.m_bShowSelAlways;
+    chosen.bSelectFolders = general.m_bSelectFolders;
+    chosen.strLanguage = general.m_strLanguage.toStdString();
+    chosen.strEmail = ftp.m_strEmail.toStdString();
+    chosen.bPassive = ftp.m_bPassive;
+    chosen.bCloseOnDisconnect = ftp.m_bCloseOnDisconnect;
+    chosen.nKeepAlive = ftp.m_nKeepAlive;
+    chosen.nSlowReplyTimeout = ftp.m_nSlowReplyTimeout;
+    chosen.bVerifyTransfers = ftp.m_bVerifyTransfers;
+    chosen.bKeepFileTimes = ftp.m_bKeepFileTimes;
+    chosen.nMaxParallelJobs = ftp.m_nMaxParallelJobs;
+    return chosen;
 }

@@ -4,11 +4,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <vector>
+#include <optional>
+#include <string>
 
-class CBivaneSettings;
-class CFileView;
-class ISettingsStore;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -97,11 +95,26 @@ private:
     CFtpPage* m_pFtp;
 };
 
-// The Settings command. Runs the sheet over `settings` and returns whether it was closed with OK;
-// on anything else nothing changes. On OK the nine values go back into `settings`, the confirmation
-// and selection settings (and a changed language) are written to `store` at once and flushed, and
-// the pane flags are pushed into every pane of arrPanes in order (left first) before they are
-// repainted. The FTP values stay in `settings`; the exit step writes them. When the store cannot be
-// written the user is told, and the new values still hold for this run.
-bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store,
-                     const std::vector<CFileView*>& arrPanes);
+// What the settings sheet shows and, on OK, gives back: the confirmation and selection flags, the FTP
+// values, and the "Language" setting as it is stored ("zh_TW", "en", or empty to follow the locale).
+struct SOptionValues {
+    bool bShowSelAlways = false;
+    bool bConfirmCopy = false;
+    bool bConfirmDelete = false;
+    bool bConfirmExit = false;
+    bool bConfirmMove = false;
+    bool bSelectFolders = false;
+    std::string strEmail;
+    bool bPassive = false;
+    bool bCloseOnDisconnect = false;
+    int nKeepAlive = 60;
+    int nSlowReplyTimeout = 60;
+    bool bVerifyTransfers = true;
+    bool bKeepFileTimes = true;
+    int nMaxParallelJobs = 0;
+    std::string strLanguage;
+};
+
+// Runs the sheet over `values`: what the user set when it is closed with OK, nothing otherwise. It
+// changes nothing itself; whoever asked applies the answer.
+std::optional<SOptionValues> AskOptions(QWidget* pOwner, const SOptionValues& values);

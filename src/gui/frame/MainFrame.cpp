@@ -8,6 +8,7 @@
 #include "dialogs/SitePasswordPrompt.h"
 #include "frame/AddressComboBox.h"
 #include "frame/CustomizableToolBar.h"
+#include "frame/OptionsCommand.h"
 #include "frame/PaneFrames.h"
 #include "frame/SelectDriveDlg.h"
 #include "frame/TitleBar.h"

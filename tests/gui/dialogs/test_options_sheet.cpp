@@ -1,4 +1,5 @@
 #include "dialogs/OptionsSheet.h"
+#include "frame/OptionsCommand.h"
 #include "panes/FileView.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsStore.h"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+class CBivaneSettings;
+class CFileView;
+class ISettingsStore;
+class QWidget;
+
+// The Settings command. Runs the sheet over `settings` and returns whether it was closed with OK;
+// on anything else nothing changes. On OK the nine values go back into `settings`, the confirmation
+// and selection settings (and a changed language) are written to `store` at once and flushed, and
+// the pane flags are pushed into every pane of arrPanes in order (left first) before they are
+// repainted. The FTP values stay in `settings`; the exit step writes them. When the store cannot be
+// written the user is told, and the new values still hold for this run.
+bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store,
+                     const std::vector<CFileView*>& arrPanes);
