@@ -64,13 +64,16 @@ CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings, std::unique_ptr<ISi
     : m_pSettings(std::move(pSettings)), m_pSitePasswords(std::move(pSitePasswords)),
       m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()) {
     g_pApp = this;
+    CTransferJobs::Instance().SetSettings(this, nullptr); // the store comes with InitInstance
 }
 
 CBivaneApp::~CBivaneApp() {
     m_pMainFrame.reset();
     RemoveTranslations();
-    if (g_pApp == this)
+    if (g_pApp == this) {
         g_pApp = nullptr;
+        CTransferJobs::Instance().SetSettings(nullptr, nullptr);
+    }
 }
 
 ISettingsStore& CBivaneApp::SettingsStore() {
@@ -94,6 +97,7 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
     if (!m_pSettings)
         m_pSettings = std::make_unique<QSettings>(QStringLiteral("Kestavo"), QStringLiteral("Volmar Bivane"));
     m_pStore = std::make_unique<CQtSettingsStore>(*m_pSettings);
+    CTransferJobs::Instance().SetSettings(this, m_pStore.get());
     m_pTrustSettings = std::make_unique<QSettings>(m_pSettings->fileName(), m_pSettings->format());
     m_pTrustStore = std::make_unique<CQtSettingsStore>(*m_pTrustSettings);
     m_pTrusted = std::make_unique<CTrustedCertificates>(*m_pTrustStore);
@@ -178,5 +182,5 @@ CPrivateFolder& PrivateTempFolder() {
 
 bool ShowProgressDialogs() {
     CBivaneApp* pApp = GetApp();
-    return pApp == nullptr || !ReadSettingFlag(pApp->SettingsStore(), SettingKeys::HideProgressDlg);
+    return ProgressDialogsShown(pApp != nullptr ? &pApp->SettingsStore() : nullptr);
 }

@@ -2,10 +2,12 @@
 
 #include "transfers/CertificateAsker.h"
 
-#include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
 #include "ftp/FtpUrl.h"
+#include "settings/BivaneSettings.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
 #include "transfer/DownloadUploadThread.h"
 
 #include <QApplication>
@@ -419,13 +421,22 @@ CTransferJobs& CTransferJobs::Instance() {
     return s_jobs;
 }
 
+void CTransferJobs::SetSettings(const CBivaneSettings* pSettings, ISettingsStore* pStore) {
+    m_pSettings = pSettings;
+    m_pStore = pStore;
+}
+
+bool ProgressDialogsShown(ISettingsStore* pStore) {
+    return pStore == nullptr || !ReadSettingFlag(*pStore, SettingKeys::HideProgressDlg);
+}
+
 CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
                                    QObject* pOwner, bool bModal) {
     // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
     pThread->m_nNice = kWorkerNice;
-    if (const CBivaneApp* pApp = GetApp()) {
-        pThread->m_bVerify = pApp->m_bVerifyTransfers;
-        pThread->m_bKeepTimes = pApp->m_bKeepFileTimes;
+    if (m_pSettings != nullptr) {
+        pThread->m_bVerify = m_pSettings->m_bVerifyTransfers;
+        pThread->m_bKeepTimes = m_pSettings->m_bKeepFileTimes;
     }
     CTransferThread* pWorker = pThread.get();
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
@@ -445,7 +456,7 @@ CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransfe
 }
 
 bool CTransferJobs::Launch(CTransferJob* pJob) {
-    if (pJob->Start(ShowProgressDialogs(), pJob->m_bModal))
+    if (pJob->Start(ProgressDialogsShown(m_pStore), pJob->m_bModal))
         return true;
     QMessageBox::warning(QuestionOwner(pJob->Owner()),
                          QCoreApplication::translate("CMainFrame", "Volmar Bivane"),

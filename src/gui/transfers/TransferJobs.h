@@ -13,7 +13,9 @@
 #include <optional>
 #include <vector>
 
+class CBivaneSettings;
 class CCertificateAsker;
+class ISettingsStore;
 class CProgressDlg;
 class CTransferJob;
 class QTimer;
@@ -175,6 +177,11 @@ public:
     // How many jobs run at once; 0 for no limit. Raising it starts waiting jobs.
     void SetMaxParallel(int nJobs);
     int MaxParallel() const { return m_nMaxParallel; }
+    // The user's settings each job starts with: whether it verifies and keeps file times, and
+    // whether its progress window shows (the "HideProgressDlg" flag of pStore). The application
+    // hands its own in for its run and takes them back before they go; without them a job keeps its
+    // thread's defaults and shows its window (tests).
+    void SetSettings(const CBivaneSettings* pSettings, ISettingsStore* pStore);
     // A waiting job one place earlier (nDelta -1) or later (+1) among the waiting ones.
     void MoveWaiting(CTransferJob* pJob, int nDelta);
     // A waiting job started now, whatever the limit.
@@ -220,6 +227,12 @@ private:
     std::vector<std::unique_ptr<CTransferJob>>::iterator Find(const CTransferJob* pJob);
 
     int m_nMaxParallel = 0;
+    const CBivaneSettings* m_pSettings = nullptr;
+    ISettingsStore* m_pStore = nullptr;
 
     std::vector<std::unique_ptr<CTransferJob>> m_arrJobs;
 };
+
+// Whether progress windows are shown: the "HideProgressDlg" setting of pStore; shown without a store
+// (tests).
+bool ProgressDialogsShown(ISettingsStore* pStore);

@@ -6,6 +6,9 @@
 #include "TempFolder.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
+#include "settings/BivaneSettings.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/UploadThread.h"
@@ -73,7 +76,10 @@ protected:
         m_server.MakeFile("pub/resumed.bin", m_strBig);
         ASSERT_TRUE(m_server.Start()) << m_server.Error();
     }
-    void TearDown() override { CTransferJobs::Instance().CancelAll(std::chrono::seconds(5)); }
+    void TearDown() override {
+        CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
+        CTransferJobs::Instance().SetSettings(nullptr, nullptr);
+    }
 
     std::unique_ptr<CDownloadThread> MakeDownload(CFileStatusArray entries) {
         auto pJob = std::make_unique<CDownloadThread>();
@@ -305,3 +311,43 @@ TEST_F(TransferJobWindow, CancelAllEndsEveryJobWithinItsBound) {
 }
 
 } // namespace
+
+// The job list starts each job with the settings it was handed: verifying, keeping file times, and
+// the progress window shown or not. Without any, a job keeps its thread's defaults and shows it.
+TEST_F(TransferJobWindow, EachJobStartsWithTheSettingsTheListWasHanded) {
+    struct SCase {
+        const char* pszName;
+        bool bHanded;
+        bool bVerify;
+        bool bKeepTimes;
+        bool bHideProgress;
+    };
+    const SCase arrCases[] = {
+        {"none handed", false, true, true, false},
+        {"all off, window hidden", true, false, false, true},
+        {"verify only, window shown", true, true, false, false},
+        {"file times only, window hidden", true, false, true, true},
+    };
+    for (const SCase& c : arrCases) {
+        SCOPED_TRACE(c.pszName);
+        CBivaneSettings settings;
+        settings.m_bVerifyTransfers = c.bVerify;
+        settings.m_bKeepFileTimes = c.bKeepTimes;
+        CMemorySettingsStore store;
+        WriteSetting(store, SettingKeys::HideProgressDlg, c.bHideProgress ? 1 : 0);
+        CTransferJobs::Instance().SetSettings(c.bHanded ? &settings : nullptr, c.bHanded ? &store : nullptr);
+        std::filesystem::remove(m_local.Path() / "kept.txt");
+
+        CRecordingClient owner;
+        CTransferJob* pJob = CTransferJobs::Instance().Start(
+            ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
+        ASSERT_NE(pJob, nullptr);
+        EXPECT_EQ(pJob->Thread().m_bVerify, c.bVerify);
+        EXPECT_EQ(pJob->Thread().m_bKeepTimes, c.bKeepTimes);
+        ASSERT_NE(pJob->ProgressDialog(), nullptr);
+        EXPECT_EQ(pJob->ProgressDialog()->isVisible(), !c.bHideProgress);
+        ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
+        EXPECT_TRUE(owner.m_bSuccess) << owner.m_strResult.toStdString();
+        CTransferJobs::Instance().SetSettings(nullptr, nullptr);
+    }
+}
