@@ -616,8 +616,11 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
         return;
     m_bReplacingPane = true;
     const bool bWasActive = pOld == m_pActive;
-    InstallPane(iSide,
-                bFtp ? static_cast<CPaneFrame*>(new CFtpFrame) : static_cast<CPaneFrame*>(new CShellFrame));
+    SFtpPaneContext context;
+    if (CBivaneApp* pApp = GetApp())
+        context = {pApp, pApp->Trusted()};
+    InstallPane(iSide, bFtp ? static_cast<CPaneFrame*>(new CFtpFrame(nullptr, {}, context))
+                            : static_cast<CPaneFrame*>(new CShellFrame));
     CFileView* pNew = m_sides[iSide].pPane;
     m_bReplacingPane = false;
     // The active side stays the one it was; the other side's look is set again too, since the focus

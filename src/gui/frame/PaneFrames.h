@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpConnectionEx.h"
+#include "panes/FtpPaneContext.h"
 
 #include <QWidget>
 
@@ -53,7 +54,7 @@ public:
 class CFtpFrame : public CPaneFrame {
     Q_OBJECT
 public:
-    explicit CFtpFrame(QWidget* pParent = nullptr, SFtpTimeouts timeouts = {});
+    explicit CFtpFrame(QWidget* pParent = nullptr, SFtpTimeouts timeouts = {}, SFtpPaneContext context = {});
 
     CFtpView* FtpView() const;
     CTraceBar* TraceBar() const { return m_pTraceBar; }

@@ -10,6 +10,7 @@
 #include "ftp/SafeName.h"
 #include "local/PrivateFolder.h"
 #include "panes/FtpDragData.h"
+#include "settings/BivaneSettings.h"
 #include "settings/SettingsTable.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
@@ -183,15 +184,16 @@ private:
     CFtpView& m_view;
 };
 
-CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts)
-    : CFileView(pParent), m_timeouts(timeouts), m_pObserver(std::make_unique<CObserver>(*this)),
+CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts, SFtpPaneContext context)
+    : CFileView(pParent), m_timeouts(timeouts), m_pTrusted(context.pTrusted),
+      m_pObserver(std::make_unique<CObserver>(*this)),
       m_pSession(std::make_unique<CFtpBrowseSession>(*m_pObserver, timeouts)) {
     setObjectName(QStringLiteral("ftpView"));
     m_strPath = QStringLiteral("/");
     m_pCertificateAsker = new CCertificateAsker(this, this);
-    if (const CBivaneApp* pApp = GetApp()) {
-        SetKeepAlive(pApp->m_nKeepAlive);
-        SetSlowReplyLimit(pApp->m_nSlowReplyTimeout);
+    if (context.pSettings != nullptr) {
+        SetKeepAlive(context.pSettings->m_nKeepAlive);
+        SetSlowReplyLimit(context.pSettings->m_nSlowReplyTimeout);
     }
     m_pSession->Start();
     SetConnectedLook(false);
@@ -274,10 +276,10 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
     SetConnectedLook(false);
     AddTraceLine(TRACELINE_INFO, tr("連線到： %1...").arg(strHost));
 
-    const std::uint64_t nId = m_pSession->Connect(
-        strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort, bPassive,
-        strInitialFolder.toStdString(), eSecurity,
-        SFtpTlsOptions{{}, TrustedCertificates(), m_pCertificateAsker}, eCharset, m_pNameFinding);
+    const std::uint64_t nId =
+        m_pSession->Connect(strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort,
+                            bPassive, strInitialFolder.toStdString(), eSecurity,
+                            SFtpTlsOptions{{}, m_pTrusted, m_pCertificateAsker}, eCharset, m_pNameFinding);
     if (nId == 0)
         return false;
     m_nConnectId = nId;
@@ -914,7 +916,7 @@ void CFtpView::CheckCopies() {
             pThread->m_eSecurity = changed.eSecurity;
             pThread->m_eCharset = changed.eCharset;
             pThread->m_pNameFinding = changed.pNameFinding;
-            pThread->m_tls.pTrusted = TrustedCertificates();
+            pThread->m_tls.pTrusted = m_pTrusted;
             pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
             pThread->m_timeouts = m_timeouts;
             pThread->m_entries.push_back(LocalEntryOf(changed.strLocal));
@@ -938,7 +940,7 @@ void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) 
     thread.m_eSecurity = m_eSecurity;
     thread.m_eCharset = m_eCharset;
     thread.m_pNameFinding = m_pNameFinding;
-    thread.m_tls.pTrusted = TrustedCertificates();
+    thread.m_tls.pTrusted = m_pTrusted;
     thread.m_strRemoteFolder = strRemoteFolder.toStdString();
     thread.m_bConfirmReplace = m_bConfirmCopy;
     thread.m_timeouts = m_timeouts;

@@ -3,6 +3,7 @@
 #include "ftp/BrowseSession.h"
 #include "ftp/FtpUrl.h"
 #include "panes/FileView.h"
+#include "panes/FtpPaneContext.h"
 #include "transfers/TransferJobs.h"
 
 #include <QColor>
@@ -50,7 +51,7 @@ public:
     // The most lines TraceLines() keeps; the oldest go first.
     static constexpr int kMaxTraceLines = 256;
 
-    explicit CFtpView(QWidget* pParent = nullptr, SFtpTimeouts timeouts = {});
+    explicit CFtpView(QWidget* pParent = nullptr, SFtpTimeouts timeouts = {}, SFtpPaneContext context = {});
     ~CFtpView() override;
 
     // Logs in (an empty user is anonymous) and lists strInitialFolder, or the server's current folder
@@ -253,6 +254,7 @@ private:
     // login's and those of every job it starts. A new one for each connect.
     std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
     SFtpTimeouts m_timeouts;
+    CTrustedCertificates* m_pTrusted;
     // Asks about certificates for the browsing session; cancelled before the session stops.
     CCertificateAsker* m_pCertificateAsker = nullptr;
 
