@@ -11,6 +11,7 @@
 #include "settings/SettingsTable.h"
 #include "sites/KeyringPasswords.h"
 #include "transfers/TransferJobs.h"
+#include "util/PrivateTempFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,12 +173,6 @@ void CBivaneApp::RemoveTranslations() {
         QCoreApplication::removeTranslator(pTranslator.get());
     m_translators.clear();
     QLocale::setDefault(QLocale::system());
-}
-
-CPrivateFolder& PrivateTempFolder() {
-    // Also removed at the end of the process when the program did not end through ExitInstance.
-    static CPrivateFolder s_folder("volmar-bivane-");
-    return s_folder;
 }
 
 bool ShowProgressDialogs() {

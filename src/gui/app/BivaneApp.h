@@ -13,7 +13,6 @@
 #include <vector>
 
 class CMainFrame;
-class CPrivateFolder;
 class CQtSettingsStore;
 class CTrustedCertificates;
 class ISettingsStore;
@@ -75,10 +74,6 @@ CTrustedCertificates* TrustedCertificates();
 // Whether progress dialogs are shown: the "HideProgressDlg" setting, shown when there is no application
 // (tests).
 bool ShowProgressDialogs();
-
-// The private folder of this run for the copies of remote files that are opened, edited or dragged
-// to other programs. Removed when the program ends.
-CPrivateFolder& PrivateTempFolder();
 
 // The page the manual command opens, in the interface language: the manual beside the program
 // (strProgramFolder + "manual/<zh_TW|en>/index.html", as the build leaves it), else where an

@@ -1,6 +1,5 @@
 #include "panes/FtpView.h"
 
-#include "app/BivaneApp.h"
 #include "dialogs/CopyMoveDlg.h"
 #include "dialogs/DeleteQuestion.h"
 #include "dialogs/FtpPropertyPage.h"
@@ -18,6 +17,7 @@
 #include "transfers/CertificateAsker.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
+#include "util/PrivateTempFolder.h"
 #include "util/ShellHelpers.h"
 
 #include <QAbstractItemView>

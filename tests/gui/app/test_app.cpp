@@ -15,6 +15,7 @@
 #include "sites/SitePasswords.h"
 #include "transfers/TransferJobs.h"
 #include "util/LocalPath.h"
+#include "util/PrivateTempFolder.h"
 #include "util/ShellHelpers.h"
 
 #include <fstream>
