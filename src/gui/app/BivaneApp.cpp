@@ -1,6 +1,7 @@
 #include "app/BivaneApp.h"
 
 #include "app/QtSettingsStore.h"
+#include "dialogs/ProgressDlg.h"
 #include "dialogs/SiteManagerDlg.h"
 #include "frame/MainFrame.h"
 #include "ftp/TrustedCertificates.h"
@@ -74,6 +75,7 @@ CBivaneApp::~CBivaneApp() {
     if (g_pApp == this) {
         g_pApp = nullptr;
         CTransferJobs::Instance().SetSettings(nullptr, nullptr);
+        CLocalOperationRunner::SetSettingsStore(nullptr);
     }
 }
 
@@ -99,6 +101,7 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
         m_pSettings = std::make_unique<QSettings>(QStringLiteral("Kestavo"), QStringLiteral("Volmar Bivane"));
     m_pStore = std::make_unique<CQtSettingsStore>(*m_pSettings);
     CTransferJobs::Instance().SetSettings(this, m_pStore.get());
+    CLocalOperationRunner::SetSettingsStore(m_pStore.get());
     m_pTrustSettings = std::make_unique<QSettings>(m_pSettings->fileName(), m_pSettings->format());
     m_pTrustStore = std::make_unique<CQtSettingsStore>(*m_pTrustSettings);
     m_pTrusted = std::make_unique<CTrustedCertificates>(*m_pTrustStore);

@@ -1,5 +1,7 @@
 #include "dialogs/ProgressDlg.h"
 
+#include "settings/SettingsStore.h"
+#include "settings/SettingsTable.h"
 #include "util/Format.h"
 
 #include <QApplication>
@@ -210,4 +212,8 @@ void CProgressDlg::changeEvent(QEvent* pEvent) {
             s_bMinimized = false;
     }
     QDialog::changeEvent(pEvent);
+}
+
+bool ProgressDialogsShown(ISettingsStore* pStore) {
+    return pStore == nullptr || !ReadSettingFlag(*pStore, SettingKeys::HideProgressDlg);
 }

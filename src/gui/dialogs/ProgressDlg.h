@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 
+class ISettingsStore;
+
 class QDialogButtonBox;
 class QProgressBar;
 class QPushButton;
@@ -102,3 +104,7 @@ private:
     int m_nUpper = 100;
     SSpeedMeter m_speed;
 };
+
+// Whether progress windows are shown: the "HideProgressDlg" setting of pStore; shown without a store
+// (tests).
+bool ProgressDialogsShown(ISettingsStore* pStore);

@@ -1,6 +1,5 @@
 #include "panes/LocalOperationRunner.h"
 
-#include "app/BivaneApp.h"
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
 
@@ -28,6 +27,14 @@ constexpr int kFailuresShown = 10;
 } // namespace
 
 int CLocalOperationRunner::s_nProgressDelayMs = 400;
+
+namespace {
+ISettingsStore* g_pSettingsStore = nullptr;
+} // namespace
+
+void CLocalOperationRunner::SetSettingsStore(ISettingsStore* pStore) {
+    g_pSettingsStore = pStore;
+}
 
 // Runs on the operation's worker: hands everything to the window thread. The runner outlives the
 // worker (its destructor waits for it), and a queued call to a runner that was deleted is dropped.
@@ -127,7 +134,8 @@ int CLocalOperationRunner::RunningCount() {
 void CLocalOperationRunner::ShowProgressDialog() {
     if (m_bDone || m_pProgress)
         return;
-    m_pProgress = std::make_unique<CProgressDlg>(EProgressAnimation::Upload, ShowProgressDialogs());
+    m_pProgress =
+        std::make_unique<CProgressDlg>(EProgressAnimation::Upload, ProgressDialogsShown(g_pSettingsStore));
     m_pProgress->SetCaption(m_strCaption);
     m_pProgress->SetLine1(m_strLine1);
     m_pProgress->SetLine2(m_strLine2);

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+class ISettingsStore;
 #include <vector>
 
 class CProgressDlg;
@@ -41,6 +43,9 @@ public:
 
     // How long the work may take before the progress dialog shows; tests shorten it.
     static int s_nProgressDelayMs;
+    // The store whose "HideProgressDlg" setting the progress dialogs follow; the application hands
+    // its own in for its run. Without one (tests) they show.
+    static void SetSettingsStore(ISettingsStore* pStore);
 
     ~CLocalOperationRunner() override;
 

@@ -6,8 +6,6 @@
 #include "dialogs/ReplaceDlg.h"
 #include "ftp/FtpUrl.h"
 #include "settings/BivaneSettings.h"
-#include "settings/SettingsStore.h"
-#include "settings/SettingsTable.h"
 #include "transfer/DownloadUploadThread.h"
 
 #include <QApplication>
@@ -424,10 +422,6 @@ CTransferJobs& CTransferJobs::Instance() {
 void CTransferJobs::SetSettings(const CBivaneSettings* pSettings, ISettingsStore* pStore) {
     m_pSettings = pSettings;
     m_pStore = pStore;
-}
-
-bool ProgressDialogsShown(ISettingsStore* pStore) {
-    return pStore == nullptr || !ReadSettingFlag(*pStore, SettingKeys::HideProgressDlg);
 }
 
 CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,

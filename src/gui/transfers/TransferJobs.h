@@ -232,7 +232,3 @@ private:
 
     std::vector<std::unique_ptr<CTransferJob>> m_arrJobs;
 };
-
-// Whether progress windows are shown: the "HideProgressDlg" setting of pStore; shown without a store
-// (tests).
-bool ProgressDialogsShown(ISettingsStore* pStore);
