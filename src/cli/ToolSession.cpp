@@ -2,7 +2,7 @@
 
 #include "FtpTool.h"
 #include "ToolTls.h"
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 
 #include <termios.h>
 #include <unistd.h>

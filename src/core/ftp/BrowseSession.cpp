@@ -3,7 +3,7 @@
 #include "ftp/BrowseSessionTexts.h"
 #include "ftp/FtpTexts.h"
 #include "ftp/FtpUrl.h"
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "net/TcpSocket.h"
 
 #include <sys/stat.h>

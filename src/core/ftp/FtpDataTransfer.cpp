@@ -7,7 +7,7 @@
 #include "ftp/FtpTls.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "util/LocalPath.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "local/PrivateFolder.h"
 
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "util/LocalPath.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "transfer/DownloadThread.h"
 
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "transfer/StoreTargets.h"
 #include "transfer/TransferTexts.h"
 #include "util/Format.h"

@@ -1,6 +1,6 @@
 #include "transfer/DownloadUploadThread.h"
 
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "transfer/TransferThread.h"
 
 #include "ftp/FtpTexts.h"
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/StringUtil.h"
 #include "util/Wait.h"

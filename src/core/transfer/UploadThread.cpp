@@ -1,6 +1,6 @@
 #include "transfer/UploadThread.h"
 
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/LocalPath.h"
 

@@ -6,7 +6,6 @@
 #include "dialogs/NewFolderDlg.h"
 #include "dialogs/ProgressDlg.h"
 #include "ftp/FtpUrl.h"
-#include "ftp/SafeName.h"
 #include "local/PrivateFolder.h"
 #include "panes/FtpDragData.h"
 #include "settings/BivaneSettings.h"

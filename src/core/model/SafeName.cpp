@@ -1,4 +1,4 @@
-#include "ftp/SafeName.h"
+#include "model/SafeName.h"
 
 bool IsSafeEntryName(std::string_view strName) {
     if (strName.empty() || strName == "." || strName == "..")
