@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ftp/FileStatus.h"
 #include "ftp/FtpConnectionEx.h"
 #include "ftp/FtpEventSink.h"
+#include "model/FileStatus.h"
 
 #include <chrono>
 #include <condition_variable>

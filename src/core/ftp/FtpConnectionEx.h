@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ftp/FileStatus.h"
 #include "ftp/FtpEventSink.h"
 #include "ftp/FtpResult.h"
 #include "ftp/FtpSecurity.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
+#include "model/FileStatus.h"
 #include "net/CancelEvent.h"
 #include "net/TcpSocket.h"
 #include "util/NameCoding.h"

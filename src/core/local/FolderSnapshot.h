@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/FileStatus.h"
+#include "model/FileStatus.h"
 
 #include <cstdint>
 #include <functional>

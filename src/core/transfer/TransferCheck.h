@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ftp/FileStatus.h"
 #include "ftp/FtpConnectionEx.h"
 #include "ftp/ReplyParse.h"
+#include "model/FileStatus.h"
 #include "transfer/TransferObserver.h"
 
 #include <cstddef>
