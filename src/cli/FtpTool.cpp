@@ -2,6 +2,7 @@
 
 #include "ToolSession.h"
 #include "ToolTransfers.h"
+#include "model/RemotePath.h"
 #include "settings/BivaneSettings.h"
 
 #include <algorithm>

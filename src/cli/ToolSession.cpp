@@ -58,16 +58,6 @@ SFtpUrl ParseUrlArgument(const std::string& strArg) {
     return url;
 }
 
-std::pair<std::string, std::string> SplitRemotePath(const std::string& strPath) {
-    std::string strTrimmed = strPath;
-    while (strTrimmed.size() > 1 && strTrimmed.back() == '/')
-        strTrimmed.pop_back();
-    std::size_t nSlash = strTrimmed.rfind('/');
-    if (nSlash == std::string::npos)
-        return {"", strTrimmed};
-    return {nSlash == 0 ? "/" : strTrimmed.substr(0, nSlash), strTrimmed.substr(nSlash + 1)};
-}
-
 bool CheckName(const std::string& strName, const std::string& strWhat) {
     if (IsSafeEntryName(strName))
         return true;

@@ -36,9 +36,6 @@ struct SOptions {
 
 SFtpUrl ParseUrlArgument(const std::string& strArg);
 
-// The folder part and the name part of a remote path: "/a/b/c" gives "/a/b" and "c".
-std::pair<std::string, std::string> SplitRemotePath(const std::string& strPath);
-
 // Says on stderr why a name from the command line cannot be used as a file name.
 bool CheckName(const std::string& strName, const std::string& strWhat);
 

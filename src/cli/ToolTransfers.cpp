@@ -2,6 +2,7 @@
 
 #include "FtpTool.h"
 #include "ToolTls.h"
+#include "model/RemotePath.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/StoreTargets.h"
@@ -265,7 +266,7 @@ bool ProbeEntry(CSession& session, const std::string& strFolder, const std::stri
         entry = *listed;
     // A link is a folder when the server changes into it.
     if (entry.m_bLink && !(entry.m_attribute & FILE_ATTRIBUTE_FOLDER) &&
-        session.ChangeTo(CollapseSlashes(strFolder + "/" + strName)))
+        session.ChangeTo(JoinRemotePath(strFolder, strName)))
         entry.m_attribute |= FILE_ATTRIBUTE_FOLDER;
     session.Close();
     return true;
@@ -529,8 +530,8 @@ bool MayRenameOnto(const SOptions& options, CSession& session, const std::string
     nStatus = FTPTOOL_OK;
     if (options.eExisting == EExisting::Overwrite)
         return true;
-    const std::string strTarget = strNewName.starts_with('/') ? strNewName : strFolder + "/" + strNewName;
-    auto [strTargetFolder, strTargetName] = SplitRemotePath(CollapseSlashes(strTarget));
+    const std::string strTarget = ResolveRemotePath(strFolder, strNewName);
+    auto [strTargetFolder, strTargetName] = SplitRemotePath(strTarget);
     const std::optional<CFileStatus> existing = session.FindEntry(strTargetFolder, strTargetName);
     if (const SFtpResult entered = session.ChangeTo(strFolder); !entered) {
         nStatus = FTPTOOL_FAILED;
@@ -544,7 +545,7 @@ bool MayRenameOnto(const SOptions& options, CSession& session, const std::string
     session.ChangeTo(strFolder);
     CToolObserver observer(options);
     SReplaceQuestion question{strTargetName, 1, DescribeForQuestion(existing->m_size, existing->m_mtime),
-                              DescribeForQuestion(moved.m_size, moved.m_mtime), CollapseSlashes(strTarget)};
+                              DescribeForQuestion(moved.m_size, moved.m_mtime), strTarget};
     const EReplaceAnswer eAnswer = observer.AskReplace(question);
     if (eAnswer == EReplaceAnswer::Yes || eAnswer == EReplaceAnswer::YesToAll)
         return true;

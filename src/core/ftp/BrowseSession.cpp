@@ -3,6 +3,7 @@
 #include "ftp/BrowseSessionTexts.h"
 #include "ftp/FtpTexts.h"
 #include "ftp/FtpUrl.h"
+#include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "net/TcpSocket.h"
 
@@ -35,17 +36,12 @@ void Report(Fn&& fn) {
     }
 }
 
-// The folder a changed-to path names when the server does not tell it by PWD: "\" as "/", no "//",
-// no trailing "/", and "/" for nothing.
+// The folder a changed-to path names when the server does not tell it by PWD: "\" is read as "/".
 std::string NormalizedPath(std::string strPath) {
     for (char& ch : strPath)
         if (ch == '\\')
             ch = '/';
-    for (std::size_t n = strPath.find("//"); n != std::string::npos; n = strPath.find("//", n))
-        strPath.erase(n, 1);
-    while (!strPath.empty() && strPath.back() == '/')
-        strPath.pop_back();
-    return strPath.empty() ? std::string("/") : strPath;
+    return NormalizedRemotePath(std::move(strPath));
 }
 
 // A name a Delete may send: no part of it is "." or "..", and it is not the root itself.

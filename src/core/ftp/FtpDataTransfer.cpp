@@ -7,6 +7,7 @@
 #include "ftp/FtpTls.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
+#include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "util/LocalPath.h"
 
@@ -39,15 +40,6 @@ constexpr std::chrono::milliseconds kTlsShutdownLimit{3000};
 
 // Recursive removes stop here: a server that shows a folder inside itself would go on for ever.
 constexpr int kMaxFolderDepth = 64;
-
-// A folder's path as PWD would name it: no "//", no "/" at the end but that of the root.
-std::string NormalizedRemotePath(std::string strPath) {
-    for (std::size_t n = strPath.find("//"); n != std::string::npos; n = strPath.find("//", n))
-        strPath.erase(n, 1);
-    while (strPath.size() > 1 && strPath.back() == '/')
-        strPath.pop_back();
-    return strPath;
-}
 
 bool IsPositivePreliminary(int nCode) {
     return nCode == 125 || nCode == 150;
@@ -416,8 +408,7 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
     };
     // A link DELE could not remove (a server may refuse it for want of rights) is not emptied
     // either: a server that resolves links in its PWD reply (vsftpd) names the folder it points to.
-    const std::string strExpected =
-        NormalizedRemotePath(strName.starts_with('/') ? strName : strParent + "/" + strName);
+    const std::string strExpected = NormalizedRemotePath(ResolveRemotePath(strParent, strName));
     std::string strHere;
     if (!DoGetCurrentDirectory(strHere))
         strHere = strExpected;

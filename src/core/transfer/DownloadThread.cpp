@@ -1,5 +1,6 @@
 #include "transfer/DownloadThread.h"
 
+#include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "transfer/StoreTargets.h"
 #include "transfer/TransferTexts.h"
@@ -107,7 +108,7 @@ void CDownloadThread::DoTransfer() {
             bSelectedFolder = true;
             m_bMakeParents = true;
             CFileStatus file = entry;
-            file.m_szFullName = CollapseSlashes(m_strRemoteFolder + "/" + entry.m_szFullName);
+            file.m_szFullName = JoinRemotePath(m_strRemoteFolder, entry.m_szFullName);
             files.push_back(std::move(file));
             m_nTotalBytes += entry.m_size;
         } else {
@@ -197,7 +198,7 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
     FileDone(file, nLane, !bFailed);
     if (m_bMove && bPlaced && !bFailed && !IsCancelled()) {
         const std::string strSource = file.m_szFullName.find('/') == std::string::npos
-                                          ? CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName)
+                                          ? JoinRemotePath(m_strRemoteFolder, file.m_szFullName)
                                           : file.m_szFullName;
         RemoveRemoteSource(m_lanes[static_cast<std::size_t>(nLane)]->connection, file, strSource);
     }
@@ -206,7 +207,7 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
 
 SPartialSource CDownloadThread::SourceOf(const CFileStatus& file) const {
     const std::string strPath = file.m_szFullName.find('/') == std::string::npos
-                                    ? CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName)
+                                    ? JoinRemotePath(m_strRemoteFolder, file.m_szFullName)
                                     : file.m_szFullName;
     return {m_strUser + "@" + m_strHost + ":" + std::to_string(m_nPort) + strPath, file.m_size, file.m_mtime};
 }

@@ -1,5 +1,6 @@
 #include "transfer/DownloadUploadThread.h"
 
+#include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
 
@@ -101,7 +102,7 @@ void CDownloadUploadThread::DoTransfer() {
             CollectFolder(first.source, entry.m_szFullName, files);
         } else if (bPath) {
             CFileStatus file = entry;
-            file.m_szFullName = CollapseSlashes(m_strSourceFolder + "/" + entry.m_szFullName);
+            file.m_szFullName = JoinRemotePath(m_strSourceFolder, entry.m_szFullName);
             files.push_back(std::move(file));
             m_nTotalBytes += entry.m_size;
         } else {
@@ -170,7 +171,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         FileDone(file, nLane, false);
         return true;
     }
-    std::string strTarget = CollapseSlashes(m_strTargetFolder + "/" + file.m_szFullName.substr(i));
+    std::string strTarget = JoinRemotePath(m_strTargetFolder, file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
         if (lane.targetFolders.Make(lane.target, strTarget))
@@ -180,9 +181,9 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         return true;
     }
     if (!m_strTargetName.empty())
-        strTarget = CollapseSlashes(m_strTargetFolder + "/" + m_strTargetName);
+        strTarget = JoinRemotePath(m_strTargetFolder, m_strTargetName);
     const std::string strSource = file.m_szFullName.find('/') == std::string::npos
-                                      ? CollapseSlashes(m_strSourceFolder + "/" + file.m_szFullName)
+                                      ? JoinRemotePath(m_strSourceFolder, file.m_szFullName)
                                       : file.m_szFullName;
     if (m_bMove && strSource == strTarget && m_strSourceHost == m_strTargetHost &&
         m_nSourcePort == m_nTargetPort) {

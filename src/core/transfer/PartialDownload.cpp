@@ -1,5 +1,6 @@
 #include "transfer/PartialDownload.h"
 
+#include "model/RemotePath.h"
 #include "transfer/TransferThread.h"
 
 #include <sys/stat.h>

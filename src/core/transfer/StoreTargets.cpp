@@ -1,6 +1,7 @@
 #include "transfer/StoreTargets.h"
 
 #include "ftp/FtpTexts.h"
+#include "model/RemotePath.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/TransferThread.h"
 #include "util/Format.h"

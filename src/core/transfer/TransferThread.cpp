@@ -1,6 +1,7 @@
 #include "transfer/TransferThread.h"
 
 #include "ftp/FtpTexts.h"
+#include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/StringUtil.h"
@@ -62,19 +63,6 @@ std::string RetryPathBelow(const std::string& strPath, const std::string& strBas
     while (strBelow.size() > 1 && strBelow.front() == '/')
         strBelow.erase(0, 1);
     return strBelow;
-}
-
-std::string CollapseSlashes(std::string strPath) {
-    for (std::size_t n = strPath.find("//"); n != std::string::npos; n = strPath.find("//", n))
-        strPath.erase(n, 1);
-    return strPath;
-}
-
-std::pair<std::string, std::string> SplitAfterLastSlash(const std::string& strPath) {
-    std::size_t nSlash = strPath.rfind('/');
-    if (nSlash == std::string::npos)
-        return {std::string(), strPath};
-    return {strPath.substr(0, nSlash + 1), strPath.substr(nSlash + 1)};
 }
 
 CTransferThread::CTransferThread() = default;
@@ -286,7 +274,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     std::string strCwd;
     if (!ftp.GetCurrentDirectory(strCwd))
         return false;
-    const std::string strPath = CollapseSlashes((strParent.empty() ? strCwd : strParent) + "/" + strFolder);
+    const std::string strPath = JoinRemotePath(strParent.empty() ? strCwd : strParent, strFolder);
     const SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
     if (!entered) {
         if (IsCancelled() || !ftp.IsConnected())
@@ -368,7 +356,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
             subfolders.push_back(std::move(entry));
             continue;
         }
-        entry.m_szFullName = CollapseSlashes(strPath + "/" + entry.m_szFullName);
+        entry.m_szFullName = JoinRemotePath(strPath, entry.m_szFullName);
         m_nTotalBytes += entry.m_size;
         files.push_back(std::move(entry));
     }

@@ -282,8 +282,3 @@ std::string RetryPathBelow(const std::string& strPath, const std::string& strBas
 // How many leading characters two paths share, letters compared without regard to case: the part of
 // a collected path below the folder the selection came from starts there.
 std::size_t CommonPrefixLengthNoCase(std::string_view strPath, std::string_view strBase);
-
-// "//" in a path becomes "/", until none is left.
-std::string CollapseSlashes(std::string strPath);
-// Splits a path after its last "/": the folder part keeps its "/". Without "/" the folder part is empty.
-std::pair<std::string, std::string> SplitAfterLastSlash(const std::string& strPath);

@@ -1,5 +1,6 @@
 #include "transfer/UploadThread.h"
 
+#include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
 #include "util/LocalPath.h"
@@ -211,7 +212,7 @@ void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
 bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strBase);
-    std::string strRemote = CollapseSlashes(m_strRemoteFolder + "/" + file.m_szFullName.substr(i));
+    std::string strRemote = JoinRemotePath(m_strRemoteFolder, file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
         if (lane.folders.Make(lane.connection, strRemote))
@@ -221,7 +222,7 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
         return true;
     }
     if (!m_strRemoteName.empty())
-        strRemote = CollapseSlashes(m_strRemoteFolder + "/" + m_strRemoteName);
+        strRemote = JoinRemotePath(m_strRemoteFolder, m_strRemoteName);
     std::string strFailure;
     const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft, strFailure);
     if (eStored == EStored::Stop)

@@ -7,6 +7,7 @@
 #include "dialogs/ProgressDlg.h"
 #include "ftp/FtpUrl.h"
 #include "local/PrivateFolder.h"
+#include "model/RemotePath.h"
 #include "panes/FtpDragData.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsTable.h"
@@ -119,15 +120,8 @@ CFileStatus LocalEntryOf(const QString& strPath) {
     return entry;
 }
 
-// Doubled "/" collapsed and trailing ones removed; an empty path is the root.
-QString CleanRemotePath(QString strPath) {
-    while (strPath.contains(QLatin1String("//")))
-        strPath.replace(QLatin1String("//"), QLatin1String("/"));
-    while (strPath.size() > 1 && strPath.endsWith(QLatin1Char('/')))
-        strPath.chop(1);
-    if (strPath.isEmpty())
-        strPath = QStringLiteral("/");
-    return strPath;
+QString CleanRemotePath(const QString& strPath) {
+    return Utf8(NormalizedRemotePath(strPath.toStdString()));
 }
 
 // A login and a path as the address bar shows them: the user unless anonymous (what an address
@@ -334,10 +328,7 @@ void CFtpView::Refresh() {
 }
 
 QString CFtpView::GetItemPath(const QString& strName) const {
-    QString strFolder = m_strPath;
-    while (strFolder.endsWith(QLatin1Char('/')))
-        strFolder.chop(1);
-    return strFolder + QLatin1Char('/') + strName;
+    return Utf8(JoinRemotePath(m_strPath.toStdString(), strName.toStdString()));
 }
 
 std::uint64_t CFtpView::QueueBrowse(const QString& strPath) {
@@ -889,13 +880,11 @@ void CFtpView::CheckCopies() {
         QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
                         tr("檔案已修改，要上傳回伺服器嗎？"), QMessageBox::Yes | QMessageBox::No, this);
         box.setObjectName(QStringLiteral("uploadChangedCopy"));
-        QString strFolder = changed.strRemoteFolder;
-        while (strFolder.endsWith(QLatin1Char('/')))
-            strFolder.chop(1);
-        box.setInformativeText(
-            Utf8(FormatFtpUrl(LoginAddress(changed.eSecurity, changed.strUser, changed.strHost, changed.nPort,
-                                           strFolder + '/' + changed.strName),
-                              false)));
+        const QString strPath =
+            Utf8(JoinRemotePath(changed.strRemoteFolder.toStdString(), changed.strName.toStdString()));
+        box.setInformativeText(Utf8(FormatFtpUrl(
+            LoginAddress(changed.eSecurity, changed.strUser, changed.strHost, changed.nPort, strPath),
+            false)));
         const QPointer<CFtpView> pSelf(this);
         const int nAnswer = box.exec();
         if (!pSelf)
