@@ -3,6 +3,7 @@
 #include "FtpTool.h"
 #include "ToolTls.h"
 #include "model/RemotePath.h"
+#include "model/SystemError.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/StoreTargets.h"

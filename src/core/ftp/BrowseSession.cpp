@@ -5,6 +5,7 @@
 #include "ftp/FtpUrl.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
+#include "model/SystemError.h"
 #include "net/TcpSocket.h"
 
 #include <sys/stat.h>

@@ -4,6 +4,7 @@
 #include "ftp/FtpTls.h"
 #include "ftp/ReplyParse.h"
 #include "ftp/TrustedCertificates.h"
+#include "model/SystemError.h"
 #include "util/StringUtil.h"
 
 #include <openssl/ssl.h>

@@ -9,6 +9,7 @@
 #include "ftp/ReplyParse.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
+#include "model/SystemError.h"
 #include "util/LocalPath.h"
 
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 #include "local/LocalFileOperation.h"
 
 #include "local/LocalOperationTexts.h"
+#include "model/SystemError.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
 
@@ -51,10 +52,6 @@ std::string Join(const std::string& strFolder, const std::string& strName) {
 
 bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string ErrorText(int nError) {
-    return std::system_category().message(nError);
 }
 
 std::string FormatLongTime(std::int64_t nTime) {

@@ -57,12 +57,6 @@ void CTcpSocket::STlsDeleter::operator()(STls* pTls) const {
     delete pTls;
 }
 
-std::string ErrorText(int nError) {
-    char szBuffer[256] = {};
-    // The GNU strerror_r returns its text, which may not be the buffer.
-    return strerror_r(nError, szBuffer, sizeof szBuffer);
-}
-
 std::string SSocketAddress::Host() const {
     char szHost[INET6_ADDRSTRLEN] = {};
     if (Family() == AF_INET)

@@ -120,6 +120,3 @@ private:
     int m_nError = 0;
     const CCancelEvent* m_pCancel = nullptr;
 };
-
-// The system's text for an errno value.
-std::string ErrorText(int nError);

@@ -2,6 +2,7 @@
 
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
+#include "model/SystemError.h"
 #include "transfer/StoreTargets.h"
 #include "transfer/TransferTexts.h"
 #include "util/Format.h"

@@ -1,6 +1,7 @@
 #include "transfer/TransferCheck.h"
 
 #include "ftp/FtpTexts.h"
+#include "model/SystemError.h"
 #include "net/TcpSocket.h"
 #include "transfer/TransferTexts.h"
 

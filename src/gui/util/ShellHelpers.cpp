@@ -1,5 +1,7 @@
 #include "util/ShellHelpers.h"
 
+#include "model/SystemError.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -13,29 +15,12 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
-
-namespace {
-
-// strerror_r is the XSI one (int) or the GNU one (char*) depending on the feature macros; these two
-// overloads take whichever this libc gives.
-[[maybe_unused]] const char* ErrorTextOf(int nResult, const char* pszBuffer) {
-    return nResult == 0 ? pszBuffer : nullptr;
-}
-[[maybe_unused]] const char* ErrorTextOf(const char* pszResult, const char*) {
-    return pszResult;
-}
-
-} // namespace
 
 void ShowLastErrorMessage(int nError) {
     if (nError == 0)
         return;
-    char szBuffer[256] = {};
-    const char* pszText = ErrorTextOf(strerror_r(nError, szBuffer, sizeof szBuffer), szBuffer);
-    const QString strText =
-        pszText != nullptr ? QString::fromLocal8Bit(pszText) : QStringLiteral("errno %1").arg(nError);
-    QMessageBox::information(nullptr, QCoreApplication::translate("ShellHelpers", "Error"), strText);
+    QMessageBox::information(nullptr, QCoreApplication::translate("ShellHelpers", "Error"),
+                             QString::fromLocal8Bit(ErrorText(nError)));
 }
 
 void ShowLastErrorMessage() {
