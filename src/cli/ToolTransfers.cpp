@@ -2,6 +2,7 @@
 
 #include "FtpTool.h"
 #include "ToolTls.h"
+#include "model/LocalFileStatus.h"
 #include "model/RemotePath.h"
 #include "model/SystemError.h"
 #include "transfer/DownloadThread.h"
@@ -418,14 +419,11 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
         std::fprintf(stderr, "volmar-ftp: %s is not a file or folder\n", strLocal.c_str());
         return FTPTOOL_FAILED;
     }
-    CFileStatus entry;
     // Absolute, so that the part of each path below the selection's folder is what goes to the server.
-    entry.m_szFullName = strLocal[0] == '/' ? strLocal : CollapseSlashes(CurrentFolder() + "/" + strLocal);
-    while (entry.m_szFullName.size() > 1 && entry.m_szFullName.back() == '/')
-        entry.m_szFullName.pop_back();
-    entry.m_size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
-    entry.m_mtime = entry.m_ctime = entry.m_atime = info.st_mtime;
-    entry.m_attribute = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_FOLDER : 0;
+    std::string strPath = strLocal[0] == '/' ? strLocal : CollapseSlashes(CurrentFolder() + "/" + strLocal);
+    while (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    const CFileStatus entry = FileStatusOf(std::move(strPath), info);
     if (RefuseFolderWithoutRecursion(options, entry, strLocal))
         return FTPTOOL_FAILED;
 

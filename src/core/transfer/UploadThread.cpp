@@ -1,5 +1,6 @@
 #include "transfer/UploadThread.h"
 
+#include "model/LocalFileStatus.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "model/SystemError.h"
@@ -18,17 +19,6 @@
 namespace T = TransferTexts;
 
 namespace {
-
-CFileStatus RecordOf(const std::string& strPath, const struct stat& info) {
-    CFileStatus record;
-    record.m_ctime = info.st_ctime;
-    record.m_mtime = info.st_mtime;
-    record.m_atime = info.st_atime;
-    record.m_size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
-    record.m_attribute = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_FOLDER : 0;
-    record.m_szFullName = strPath;
-    return record;
-}
 
 // The folder a selected item lies in: trailing "/" removed, cut before the last "/".
 std::string ParentOf(std::string strPath) {
@@ -97,7 +87,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
     }
     if (!visited.insert({folderInfo.st_dev, folderInfo.st_ino}).second)
         return true; // reached again through a link
-    files.push_back(RecordOf(strFolder, folderInfo));
+    files.push_back(FileStatusOf(strFolder, folderInfo));
     // A move removes a folder reached through a link as the link, and nothing below it one by one.
     struct stat linkInfo {};
     files.back().m_bLink = lstat(strFolder.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode);
@@ -125,7 +115,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
             arrSubfolders.push_back(strPath);
         } else if (S_ISREG(info.st_mode)) {
             m_nTotalBytes += static_cast<std::uint64_t>(info.st_size);
-            files.push_back(RecordOf(strPath, info));
+            files.push_back(FileStatusOf(strPath, info));
         }
         // Devices, pipes and sockets have no content to send.
     }

@@ -7,6 +7,7 @@
 #include "dialogs/ProgressDlg.h"
 #include "ftp/FtpUrl.h"
 #include "local/PrivateFolder.h"
+#include "model/LocalFileStatus.h"
 #include "model/RemotePath.h"
 #include "panes/FtpDragData.h"
 #include "settings/BivaneSettings.h"
@@ -108,15 +109,7 @@ bool FileState(const QString& strPath, std::int64_t& nSize, std::int64_t& nModif
 // read keeps only its name; the upload then reports it failed.
 CFileStatus LocalEntryOf(const QString& strPath) {
     CFileStatus entry;
-    entry.m_szFullName = strPath.toStdString();
-    struct stat st {};
-    if (stat(entry.m_szFullName.c_str(), &st) == 0) {
-        entry.m_size = static_cast<std::uint64_t>(st.st_size);
-        entry.m_mtime = st.st_mtim.tv_sec;
-        entry.m_ctime = st.st_ctim.tv_sec;
-        entry.m_atime = st.st_atim.tv_sec;
-        entry.m_attribute = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_FOLDER : 0;
-    }
+    ReadFileStatus(strPath.toStdString(), entry);
     return entry;
 }
 
