@@ -1,5 +1,6 @@
 #include "transfer/UploadThread.h"
 
+#include "model/FolderReader.h"
 #include "model/LocalFileStatus.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
@@ -7,7 +8,6 @@
 #include "transfer/TransferTexts.h"
 #include "util/LocalPath.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,19 +92,16 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
     struct stat linkInfo {};
     files.back().m_bLink = lstat(strFolder.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode);
 
-    std::unique_ptr<DIR, int (*)(DIR*)> pDir(opendir(strFolder.c_str()), closedir);
-    if (!pDir) {
-        FileFailed(files.back(), strFolder, ErrorText(errno));
+    CFolderReader folder = CFolderReader::Open(strFolder);
+    if (!folder.IsOpen()) {
+        FileFailed(files.back(), strFolder, ErrorText(folder.Error()));
         return true;
     }
     std::vector<std::string> arrSubfolders;
-    while (dirent* pEntry = readdir(pDir.get())) {
-        std::string strName = pEntry->d_name;
-        if (strName == "." || strName == "..")
-            continue;
-        std::string strPath = strFolder + (strFolder.back() == '/' ? "" : "/") + strName;
+    while (const char* pszName = folder.Next()) {
+        std::string strPath = strFolder + (strFolder.back() == '/' ? "" : "/") + pszName;
         struct stat info {};
-        if (stat(strPath.c_str(), &info) != 0) {
+        if (!folder.Status(info, true)) {
             const std::string strReason = ErrorText(errno); // a dangling link, or one gone meanwhile
             CFileStatus failed;
             failed.m_szFullName = strPath;
@@ -119,7 +116,7 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
         }
         // Devices, pipes and sockets have no content to send.
     }
-    pDir.reset();
+    folder = CFolderReader();
     for (const std::string& strSub : arrSubfolders)
         if (IsCancelled() || !CollectLocalFolder(strSub, files, visited))
             return false;
