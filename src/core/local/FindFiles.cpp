@@ -1,15 +1,13 @@
 #include "local/FindFiles.h"
 
 #include "local/FileFilter.h"
+#include "model/FolderReader.h"
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <system_error>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +18,9 @@ namespace {
 // holds a descriptor open.
 constexpr std::size_t kMaxDepth = 256;
 
-struct SCloseDir {
-    void operator()(DIR* pDir) const { closedir(pDir); }
-};
-
 // A folder the walk is inside: open, read up to where the walk went down from it.
 struct SLevel {
-    std::unique_ptr<DIR, SCloseDir> pDir;
+    CFolderReader folder;
     std::string strPrefix; // its path with one "/" at the end
     dev_t device = 0;
     ino_t inode = 0;
@@ -47,27 +41,25 @@ public:
     SFindSummary Run() {
         const std::string strFolder = StripTrailingSlashes(m_request.m_strFolder);
         // The start folder may itself be a link: the user named it.
-        const int fd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            Unreadable(strFolder, errno);
+        CFolderReader start = CFolderReader::Open(strFolder);
+        if (!start.IsOpen())
+            Unreadable(strFolder, start.Error());
         else
-            Push(fd, strFolder == "/" ? strFolder : strFolder + "/", strFolder);
+            Push(std::move(start), strFolder == "/" ? strFolder : strFolder + "/", strFolder);
         while (!m_arrLevels.empty()) {
             if (m_token.stop_requested()) {
                 m_summary.m_bCancelled = true;
                 break;
             }
             SLevel& level = m_arrLevels.back();
-            errno = 0;
-            const dirent* pEntry = readdir(level.pDir.get());
-            if (pEntry == nullptr) {
-                if (errno != 0)
-                    Unreadable(StripTrailingSlashes(level.strPrefix), errno);
+            const char* pszName = level.folder.Next();
+            if (pszName == nullptr) {
+                if (level.folder.Error() != 0)
+                    Unreadable(StripTrailingSlashes(level.strPrefix), level.folder.Error());
                 m_arrLevels.pop_back();
                 continue;
             }
-            if (std::strcmp(pEntry->d_name, ".") != 0 && std::strcmp(pEntry->d_name, "..") != 0)
-                Visit(pEntry->d_name, pEntry->d_type);
+            Visit(pszName);
             HandOver(false);
         }
         m_arrLevels.clear();
@@ -76,26 +68,18 @@ public:
     }
 
 private:
-    void Visit(const char* pszName, unsigned char nType) {
+    void Visit(const char* pszName) {
         // Copied: entering a subfolder below adds a level and moves this one.
-        const int dfd = dirfd(m_arrLevels.back().pDir.get());
+        const CFolderReader& folder = m_arrLevels.back().folder;
+        const int dfd = folder.Fd();
         const std::string strPath = m_arrLevels.back().strPrefix + pszName;
-        bool bEnter = false;
-        if (m_request.m_bSubfolders) {
-            // Only a folder itself is entered, never a link to one; a file system that gives no type
-            // in the listing is asked, without following a link.
-            if (nType == DT_UNKNOWN) {
-                struct stat st {};
-                bEnter = fstatat(dfd, pszName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-            } else {
-                bEnter = nType == DT_DIR;
-            }
-        }
+        // Only a folder itself is entered, never a link to one.
+        const bool bEnter = m_request.m_bSubfolders && folder.IsFolder();
         if (MatchPatternList(pszName, m_request.m_strPatterns, false)) {
             struct stat st {};
             // A link as its target, or as itself when the target is gone. An entry gone between the
             // read and the status is not found.
-            if (fstatat(dfd, pszName, &st, 0) == 0 || fstatat(dfd, pszName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (folder.Status(st, true) || folder.Status(st, false)) {
                 const bool bFolder = S_ISDIR(st.st_mode);
                 m_arrBatch.push_back({strPath, bFolder ? 0 : static_cast<std::uint64_t>(st.st_size),
                                       static_cast<std::int64_t>(st.st_mtim.tv_sec), bFolder});
@@ -111,41 +95,30 @@ private:
             Unreadable(strPath, ELOOP);
             return;
         }
-        // O_NOFOLLOW: a folder replaced by a link since it was listed is not followed either.
-        const int fd = openat(dfd, pszName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            const int nError = errno;
+        // Not following a link: a folder replaced by one since it was listed is not followed either.
+        CFolderReader folder = CFolderReader::OpenAt(dfd, pszName, false);
+        if (!folder.IsOpen()) {
+            const int nError = folder.Error();
             // Gone, or no longer a folder, since it was listed: there is nothing left to search.
             if (nError != ENOENT && nError != ENOTDIR && nError != ELOOP)
                 Unreadable(strPath, nError);
             return;
         }
-        Push(fd, strPath + "/", strPath);
+        Push(std::move(folder), strPath + "/", strPath);
     }
 
-    // Takes fd over.
-    void Push(int fd, std::string strPrefix, const std::string& strPath) {
+    void Push(CFolderReader folder, std::string strPrefix, const std::string& strPath) {
         struct stat st {};
-        if (fstat(fd, &st) != 0) {
+        if (fstat(folder.Fd(), &st) != 0) {
             Unreadable(strPath, errno);
-            close(fd);
             return;
         }
         for (const SLevel& level : m_arrLevels) {
             // A folder mounted inside itself: the walk is searching it already.
-            if (level.device == st.st_dev && level.inode == st.st_ino) {
-                close(fd);
+            if (level.device == st.st_dev && level.inode == st.st_ino)
                 return;
-            }
         }
-        DIR* pDir = fdopendir(fd);
-        if (pDir == nullptr) {
-            Unreadable(strPath, errno);
-            close(fd);
-            return;
-        }
-        m_arrLevels.push_back(
-            {std::unique_ptr<DIR, SCloseDir>(pDir), std::move(strPrefix), st.st_dev, st.st_ino});
+        m_arrLevels.push_back({std::move(folder), std::move(strPrefix), st.st_dev, st.st_ino});
         ++m_summary.m_nFolders;
     }
 

@@ -1,13 +1,11 @@
 #include "local/FolderSnapshot.h"
 
+#include "model/FolderReader.h"
 #include "util/LocalPath.h"
 #include "util/StringUtil.h"
 
-#include <cstring>
-#include <memory>
 #include <string_view>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,21 +50,6 @@ bool ReadStatusAt(int dfd, const char* pszName, std::string_view strName, SFolde
     return true;
 }
 
-struct SDirCloser {
-    void operator()(DIR* pDir) const { closedir(pDir); }
-};
-
-struct SFolderFd {
-    explicit SFolderFd(int fd) : m_fd(fd) {}
-    ~SFolderFd() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    SFolderFd(const SFolderFd&) = delete;
-    SFolderFd& operator=(const SFolderFd&) = delete;
-    int m_fd;
-};
-
 } // namespace
 
 CFolderSnapshot::CFolderSnapshot(std::string strFolder) : m_strFolder(std::move(strFolder)) {
@@ -107,9 +90,8 @@ bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn&
     const auto Stopped = [&fnStop] { return fnStop && fnStop(); };
     // Entries are read relative to the folder; when it cannot be opened (deleted), every entry is
     // read by its full path, which then finds each gone.
-    const SFolderFd folderFd(
-        m_strFolder.empty() ? -1 : open(m_strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int dfd = folderFd.m_fd;
+    CFolderReader folder = m_strFolder.empty() ? CFolderReader() : CFolderReader::Open(m_strFolder);
+    const int dfd = folder.Fd();
     const std::size_t nFolderLength = m_strFolder.size();
     const auto ReadEntry = [&](const std::string& strPath, SFolderEntryStatus& status) {
         if (dfd < 0)
@@ -137,29 +119,17 @@ bool CFolderSnapshot::Scan(bool bSnapshot, const StopFn& fnStop, const ReportFn&
         ++it;
     }
 
-    if (m_strFolder.empty())
+    if (!folder.IsOpen())
         return true;
-    if (dfd < 0)
-        return true;
-    // fdopendir takes the descriptor it is given; a duplicate keeps ours for the status reads.
-    const int dfdList = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
-    const std::unique_ptr<DIR, SDirCloser> pDir(dfdList >= 0 ? fdopendir(dfdList) : nullptr);
-    if (!pDir) {
-        if (dfdList >= 0)
-            close(dfdList);
-        return true;
-    }
     std::string strPath = m_strFolder;
     for (;;) {
         if (Stopped())
             return false;
-        const dirent* pEntry = readdir(pDir.get());
-        if (!pEntry)
+        const char* pszName = folder.Next();
+        if (pszName == nullptr)
             break;
-        if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
-            continue;
         strPath.resize(m_strFolder.size());
-        strPath += pEntry->d_name;
+        strPath += pszName;
         const auto [it, bNew] = m_mapFiles.try_emplace(strPath);
         if (!bNew)
             continue;

@@ -1,11 +1,8 @@
 #include "local/LocalListing.h"
 
+#include "model/FolderReader.h"
 #include "util/LocalPath.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +34,8 @@ bool ListLocalFolder(const std::string& strFolder, const SFileFilter& filter,
     arrItems.clear();
     nError = 0;
     const bool bRoot = strFolder == "/";
-    const int dfd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    CFolderReader folder = CFolderReader::Open(strFolder);
+    const int dfd = folder.Fd();
     if (!bRoot) {
         auto pParent = std::make_unique<CFileItem>();
         struct stat st {};
@@ -47,27 +45,12 @@ bool ListLocalFolder(const std::string& strFolder, const SFileFilter& filter,
         pParent->m_bFolder = true;
         arrItems.push_back(std::move(pParent));
     }
-    if (dfd < 0) {
-        nError = errno;
-        return false;
-    }
-    DIR* pDir = fdopendir(dfd);
-    if (pDir == nullptr) {
-        nError = errno;
-        close(dfd);
+    if (!folder.IsOpen()) {
+        nError = folder.Error();
         return false;
     }
     const bool bAccess = NeedsAccessCheck(filter);
-    for (;;) {
-        errno = 0;
-        const dirent* pEntry = readdir(pDir);
-        if (pEntry == nullptr) {
-            nError = errno;
-            break;
-        }
-        const char* pszName = pEntry->d_name;
-        if (std::strcmp(pszName, ".") == 0 || std::strcmp(pszName, "..") == 0)
-            continue;
+    while (const char* pszName = folder.Next()) {
         struct stat st {};
         if (!StatEntry(dfd, pszName, st))
             continue; // gone between the read and the status: the monitor reports it
@@ -81,7 +64,7 @@ bool ListLocalFolder(const std::string& strFolder, const SFileFilter& filter,
         FillItem(*pItem, pszName, st);
         arrItems.push_back(std::move(pItem));
     }
-    closedir(pDir);
+    nError = folder.Error();
     return nError == 0;
 }
 
