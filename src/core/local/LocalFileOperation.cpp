@@ -1,6 +1,7 @@
 #include "local/LocalFileOperation.h"
 
 #include "local/LocalOperationTexts.h"
+#include "model/FolderReader.h"
 #include "model/SystemError.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
@@ -16,7 +17,6 @@
 #include <random>
 #include <system_error>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -624,42 +624,24 @@ bool CLocalFileOperation::DeleteNode(int dfdParent, const std::string& strName, 
         }
         // Through the folder's descriptor, opened without following a link: a folder swapped for a
         // link meanwhile cannot lead the walk out of the tree.
-        const int dfd = openat(dfdParent, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dfd < 0) {
-            FailErrno(strPath, T::CannotReadFolder, errno);
+        CFolderReader folder = CFolderReader::OpenAt(dfdParent, strName.c_str(), false);
+        if (!folder.IsOpen()) {
+            FailErrno(strPath, T::CannotReadFolder, folder.Error());
             ItemDone(0);
             return false;
         }
         std::vector<std::pair<std::string, bool>> arrEntries;
-        const int dfdList = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
-        DIR* pDir = dfdList >= 0 ? fdopendir(dfdList) : nullptr;
-        if (pDir == nullptr && dfdList >= 0)
-            close(dfdList);
-        while (pDir != nullptr) {
-            const dirent* pEntry = readdir(pDir);
-            if (pEntry == nullptr)
-                break;
-            const std::string strChild = pEntry->d_name;
-            if (strChild == "." || strChild == "..")
-                continue;
-            bool bChildFolder = pEntry->d_type == DT_DIR;
-            if (pEntry->d_type == DT_UNKNOWN) {
-                struct stat st {};
-                bChildFolder =
-                    fstatat(dfd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-            }
-            arrEntries.emplace_back(strChild, bChildFolder);
-        }
-        if (pDir != nullptr)
-            closedir(pDir);
+        while (const char* pszChild = folder.Next())
+            arrEntries.emplace_back(pszChild, folder.IsFolder());
         std::sort(arrEntries.begin(), arrEntries.end());
         bool bAll = true;
         for (const auto& [strChild, bChildFolder] : arrEntries) {
             if (IsCancelled())
                 break;
-            bAll = DeleteNode(dfd, strChild, Join(strPath, strChild), bChildFolder, nDepth + 1) && bAll;
+            bAll =
+                DeleteNode(folder.Fd(), strChild, Join(strPath, strChild), bChildFolder, nDepth + 1) && bAll;
         }
-        close(dfd);
+        folder = CFolderReader();
         if (IsCancelled())
             return false;
         if (!bAll) {
@@ -754,27 +736,17 @@ bool CLocalFileOperation::ConfirmReplace(const std::string& strSource, const str
 }
 
 bool CLocalFileOperation::ListFolder(const std::string& strPath, std::vector<SEntry>& arrEntries) {
-    DIR* pDir = opendir(strPath.c_str());
-    if (pDir == nullptr)
-        return false;
-    for (;;) {
-        errno = 0;
-        const dirent* pEntry = readdir(pDir);
-        if (pEntry == nullptr)
-            break;
+    CFolderReader folder = CFolderReader::Open(strPath);
+    while (const char* pszName = folder.Next()) {
         SEntry entry;
-        entry.strName = pEntry->d_name;
-        if (entry.strName == "." || entry.strName == "..")
-            continue;
+        entry.strName = pszName;
         // An entry gone since the listing keeps mode 0 and is reported as not copyable.
-        if (fstatat(dirfd(pDir), pEntry->d_name, &entry.st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!folder.Status(entry.st, false))
             entry.st = {};
         arrEntries.push_back(std::move(entry));
     }
-    const int nError = errno;
-    closedir(pDir);
-    if (nError != 0) {
-        errno = nError;
+    if (!folder.IsOpen() || folder.Error() != 0) {
+        errno = folder.Error();
         return false;
     }
     std::sort(arrEntries.begin(), arrEntries.end(),

@@ -1,56 +1,33 @@
 #include "util/LocalPath.h"
 
-#include <cstring>
+#include "model/FolderReader.h"
+
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool IsDotOrDotDot(const char* pszName) {
-    return pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0'));
-}
-
 // Removes the folder pszName of the folder dfdParent (AT_FDCWD for a path of the caller's). Every
 // step below the top goes through the descriptor of the folder opened with O_NOFOLLOW, never through
 // a path, so a folder swapped for a link while we work cannot lead the walk out of the tree.
 bool DeleteTreeAt(int dfdParent, const char* pszName) {
-    const int dfd = openat(dfdParent, pszName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dfd >= 0) {
-        // fdopendir takes over the descriptor it is given; the walk into the subfolders needs its own.
-        const int dfdList = fcntl(dfd, F_DUPFD_CLOEXEC, 0);
-        DIR* pDir = dfdList >= 0 ? fdopendir(dfdList) : nullptr;
-        if (pDir == nullptr && dfdList >= 0)
-            close(dfdList);
+    // An unreadable folder lists nothing; removing it below then fails, which is the answer.
+    if (CFolderReader folder = CFolderReader::OpenAt(dfdParent, pszName, false); folder.IsOpen()) {
         std::vector<std::string> arrFolders;
         bool bFailed = false;
-        // An unreadable folder lists nothing; removing it below then fails, which is the answer.
-        while (pDir != nullptr) {
-            const dirent* pEntry = readdir(pDir);
-            if (pEntry == nullptr)
-                break;
-            if (IsDotOrDotDot(pEntry->d_name))
-                continue;
-            bool bFolder = pEntry->d_type == DT_DIR;
-            if (pEntry->d_type == DT_UNKNOWN) {
-                struct stat st {};
-                bFolder = fstatat(dfd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-            }
-            if (bFolder) {
-                arrFolders.emplace_back(pEntry->d_name);
-            } else if (unlinkat(dfd, pEntry->d_name, 0) != 0) {
+        while (const char* pszEntry = folder.Next()) {
+            if (folder.IsFolder()) {
+                arrFolders.emplace_back(pszEntry);
+            } else if (unlinkat(folder.Fd(), pszEntry, 0) != 0) {
                 bFailed = true;
                 break;
             }
         }
-        if (pDir != nullptr)
-            closedir(pDir);
         for (std::size_t i = 0; !bFailed && i < arrFolders.size(); ++i)
-            bFailed = !DeleteTreeAt(dfd, arrFolders[i].c_str());
-        close(dfd);
+            bFailed = !DeleteTreeAt(folder.Fd(), arrFolders[i].c_str());
         if (bFailed)
             return false;
     }
