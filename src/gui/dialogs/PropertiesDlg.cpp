@@ -1,6 +1,7 @@
 #include "dialogs/PropertiesDlg.h"
 
 #include "dialogs/PropertiesForm.h"
+#include "model/FolderReader.h"
 #include "panes/FileItemModel.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
@@ -23,7 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -115,10 +115,6 @@ QString LinkTarget(const QByteArray& path) {
     return QFile::decodeName(QByteArray(arrBuffer.data(), static_cast<qsizetype>(nLength)));
 }
 
-bool IsDotOrDotDot(const char* pszName) {
-    return pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0'));
-}
-
 // Sums the files below strRoot. Folders are opened with O_NOFOLLOW and entries looked at with
 // AT_SYMLINK_NOFOLLOW, so a link is never walked into, not even one swapped in for a folder during
 // the walk; the set of folders seen ends the walk of a tree that contains itself through a bind
@@ -136,40 +132,29 @@ void CountTree(const std::string& strRoot, const std::stop_token& token,
     while (!arrPending.empty() && !token.stop_requested()) {
         const std::string strFolder = std::move(arrPending.back());
         arrPending.pop_back();
-        const int dfd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dfd < 0) {
+        CFolderReader folder = CFolderReader::Open(strFolder, false);
+        if (!folder.IsOpen()) {
             count.m_bUnreadable = true;
             continue;
         }
         struct stat stFolder {};
-        if (fstat(dfd, &stFolder) != 0 || !setSeen.emplace(stFolder.st_dev, stFolder.st_ino).second) {
-            close(dfd);
+        if (fstat(folder.Fd(), &stFolder) != 0 || !setSeen.emplace(stFolder.st_dev, stFolder.st_ino).second)
             continue;
-        }
-        DIR* pDir = fdopendir(dfd); // owns dfd from here on
-        if (pDir == nullptr) {
-            close(dfd);
-            count.m_bUnreadable = true;
-            continue;
-        }
         const std::string strPrefix = strFolder.ends_with('/') ? strFolder : strFolder + '/';
         while (!token.stop_requested()) {
-            errno = 0;
-            const dirent* pEntry = readdir(pDir);
-            if (pEntry == nullptr) {
-                if (errno != 0)
+            const char* pszName = folder.Next();
+            if (pszName == nullptr) {
+                if (folder.Error() != 0)
                     count.m_bUnreadable = true;
                 break;
             }
-            if (IsDotOrDotDot(pEntry->d_name))
-                continue;
             struct stat st {};
             // An entry deleted since it was listed is simply no longer there to count.
-            if (fstatat(dfd, pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            if (!folder.Status(st, false) || S_ISLNK(st.st_mode))
                 continue;
             if (S_ISDIR(st.st_mode)) {
                 ++count.m_nFolders;
-                arrPending.push_back(strPrefix + pEntry->d_name);
+                arrPending.push_back(strPrefix + pszName);
             } else {
                 ++count.m_nFiles;
                 count.m_nBytes += static_cast<std::uint64_t>(st.st_size);
@@ -179,7 +164,6 @@ void CountTree(const std::string& strRoot, const std::stop_token& token,
                 tNextReport = Clock::now() + kReportEvery;
             }
         }
-        closedir(pDir);
     }
     if (!token.stop_requested())
         fnReport(count, true);
