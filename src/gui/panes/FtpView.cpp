@@ -347,14 +347,13 @@ void CFtpView::OpenSelectedItem() {
         QueueBrowse(CleanRemotePath(GetItemPath(Utf8(pItem->m_strName))));
         return;
     }
-    const QString strPath = CleanRemotePath(m_strPath);
-    const qsizetype iSlash = strPath.lastIndexOf(QLatin1Char('/'));
-    if (strPath == QLatin1String("/") || iSlash < 0)
+    const std::string strPath = NormalizedRemotePath(m_strPath.toStdString());
+    const auto [strParent, strLeft] = SplitRemotePath(strPath);
+    if (strPath == "/" || strParent.empty())
         return;
-    const QString strLeft = strPath.mid(iSlash + 1);
-    if (const std::uint64_t nId = QueueBrowse(CleanRemotePath(strPath.left(iSlash)))) {
+    if (const std::uint64_t nId = QueueBrowse(Utf8(strParent))) {
         m_nSelectAfterId = nId;
-        m_strSelectAfter = strLeft;
+        m_strSelectAfter = Utf8(strLeft);
     }
 }
 
