@@ -8,7 +8,7 @@
 // and a PWD reply never has "//" or a trailing "/", so paths are built and compared in the one form
 // these functions give.
 
-// Every "//" becomes "/", until none is left.
+// Every "//" becomes "/", until none is left. Local paths are collapsed with it too.
 std::string CollapseSlashes(std::string strPath);
 
 // strName below strFolder, with one "/" between them and every "//" collapsed.
