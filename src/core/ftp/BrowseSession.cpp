@@ -46,12 +46,6 @@ std::string NormalizedPath(std::string strPath) {
 }
 
 // A name a Delete may send: no part of it is "." or "..", and it is not the root itself.
-// The part of a path after its last "/".
-std::string SplitLast(const std::string& strPath) {
-    const std::size_t nSlash = strPath.rfind('/');
-    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
-}
-
 bool IsDeletableName(const std::string& strName) {
     return IsSafeRelativePath(strName) && strName.find_first_not_of('/') != std::string::npos;
 }
@@ -678,7 +672,7 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
             result.arrFailures.push_back({strName, strReason});
             continue;
         }
-        const std::string strNewName = bInto ? SplitLast(strName) : SplitLast(strTarget);
+        const std::string strNewName = SplitAfterLastSlash(bInto ? strName : strTarget).second;
         const std::string strTo = bInto ? (strTarget == "/" ? "/" : strTarget + "/") + strName : strTarget;
         if (taken.contains(strNewName)) {
             std::string strReason = FormatText(B::ExistsAtTarget, strTo);
