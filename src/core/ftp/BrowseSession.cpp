@@ -653,10 +653,8 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
         bInto = true;
     } else {
         // A new path for the one entry: its folder must be readable, and the name free there.
-        const std::size_t nSlash = strTarget.rfind('/');
-        const std::string strFolder = nSlash == std::string::npos ? m_strFolder
-                                      : nSlash == 0               ? std::string("/")
-                                                                  : strTarget.substr(0, nSlash);
+        const std::string strParent = SplitRemotePath(strTarget).first;
+        const std::string strFolder = strParent.empty() ? m_strFolder : strParent;
         if (!NamesIn(strFolder, taken, step))
             return failAll(m_pFtp->IsConnected() ? FormatText(B::TargetNotListed, strFolder)
                                                  : ShownReason(step));

@@ -1,5 +1,7 @@
 #include "transfer/MovedSources.h"
 
+#include "model/RemotePath.h"
+
 #include <algorithm>
 
 namespace {
@@ -20,11 +22,9 @@ bool IsBelow(const std::string& strPath, const std::string& strFolder) {
 } // namespace
 
 std::string ParentPathOf(const std::string& strPath) {
-    const std::string strClean = WithoutTrailingSlashes(strPath);
-    const std::size_t nSlash = strClean.rfind('/');
-    if (nSlash == std::string::npos || strClean == "/")
-        return std::string();
-    return nSlash == 0 ? std::string("/") : strClean.substr(0, nSlash);
+    const auto [strParent, strName] = SplitRemotePath(strPath);
+    // The root has no name in a folder above it.
+    return strName.empty() ? std::string() : strParent;
 }
 
 void CMovedSources::Collected(const CFileStatusArray& items) {
