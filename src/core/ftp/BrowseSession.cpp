@@ -122,10 +122,10 @@ std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::
                                          std::shared_ptr<CNameFinding> pNameFinding) {
     SRequest request;
     request.eKind = EBrowseRequest::Connect;
-    request.strA = strHost;
-    request.strB = strUser;
-    request.strC = strPassword;
-    request.strD = strInitialFolder;
+    request.strHost = strHost;
+    request.strUser = strUser;
+    request.strPassword = strPassword;
+    request.strInitialFolder = strInitialFolder;
     request.nPort = nPort;
     request.bPassive = bPassive;
     request.eSecurity = eSecurity;
@@ -138,29 +138,29 @@ std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::
 std::uint64_t CFtpBrowseSession::Browse(const std::string& strPath) {
     SRequest request;
     request.eKind = EBrowseRequest::Browse;
-    request.strA = strPath;
+    request.strRemotePath = strPath;
     return Queue(std::move(request));
 }
 
 std::uint64_t CFtpBrowseSession::MakeFolder(const std::string& strName) {
     SRequest request;
     request.eKind = EBrowseRequest::MakeFolder;
-    request.strA = strName;
+    request.strRemotePath = strName;
     return Queue(std::move(request));
 }
 
 std::uint64_t CFtpBrowseSession::Rename(const std::string& strFrom, const std::string& strTo) {
     SRequest request;
     request.eKind = EBrowseRequest::Rename;
-    request.strA = strFrom;
-    request.strB = strTo;
+    request.strRemotePath = strFrom;
+    request.strNewPath = strTo;
     return Queue(std::move(request));
 }
 
 std::uint64_t CFtpBrowseSession::Move(const CFileStatusArray& entries, const std::string& strTarget) {
     SRequest request;
     request.eKind = EBrowseRequest::Move;
-    request.strA = strTarget;
+    request.strRemotePath = strTarget;
     request.arrEntries = entries;
     return Queue(std::move(request));
 }
@@ -176,8 +176,8 @@ std::uint64_t CFtpBrowseSession::Fetch(const std::string& strRemotePath, const s
                                        std::uint64_t nSize) {
     SRequest request;
     request.eKind = EBrowseRequest::Fetch;
-    request.strA = strRemotePath;
-    request.strB = strLocalPath;
+    request.strRemotePath = strRemotePath;
+    request.strLocalPath = strLocalPath;
     request.nSize = nSize;
     return Queue(std::move(request));
 }
@@ -185,8 +185,8 @@ std::uint64_t CFtpBrowseSession::Fetch(const std::string& strRemotePath, const s
 std::uint64_t CFtpBrowseSession::Store(const std::string& strLocalPath, const std::string& strRemotePath) {
     SRequest request;
     request.eKind = EBrowseRequest::Store;
-    request.strA = strLocalPath;
-    request.strB = strRemotePath;
+    request.strLocalPath = strLocalPath;
+    request.strRemotePath = strRemotePath;
     return Queue(std::move(request));
 }
 
@@ -335,16 +335,16 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
     SFtpResult step;
     switch (request.eKind) {
     case EBrowseRequest::Browse: {
-        std::string strPath = request.strA;
+        std::string strPath = request.strRemotePath;
         if (ResolveLoginFolder(strPath, result) && ChangeAndList(strPath, result, step))
             result.eOutcome = EBrowseOutcome::Succeeded;
         return;
     }
     case EBrowseRequest::MakeFolder:
-        step = m_pFtp->CreateDirectory(request.strA);
+        step = m_pFtp->CreateDirectory(request.strRemotePath);
         break;
     case EBrowseRequest::Rename:
-        step = m_pFtp->Rename(request.strA, request.strB);
+        step = m_pFtp->Rename(request.strRemotePath, request.strNewPath);
         break;
     case EBrowseRequest::Delete:
         DoDelete(request, result);
@@ -432,9 +432,9 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     m_strFolder.clear();
     m_strLoginFolder.clear();
     m_linkIsFolder.clear();
-    m_strHost = request.strA;
-    m_strUser = request.strB;
-    m_strPassword = request.strC;
+    m_strHost = request.strHost;
+    m_strUser = request.strUser;
+    m_strPassword = request.strPassword;
     m_nPort = request.nPort;
     m_bPassive = request.bPassive;
     m_eSecurity = request.eSecurity;
@@ -454,7 +454,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     result.strSystemType = m_pFtp->SystemType();
 
     std::string strRefusal;
-    std::string strInitial = request.strD;
+    std::string strInitial = request.strInitialFolder;
     if (IsLoginFolderPath(strInitial)) {
         // Right after the login the server's current folder is the login folder.
         if (m_pFtp->GetCurrentDirectory(m_strLoginFolder))
@@ -629,7 +629,7 @@ bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::stri
 }
 
 void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
-    std::string strTarget = request.strA;
+    std::string strTarget = request.strRemotePath;
     bool bInto = !strTarget.empty() && strTarget.back() == '/';
     while (strTarget.size() > 1 && strTarget.back() == '/')
         strTarget.pop_back();
@@ -704,7 +704,7 @@ FtpProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTo
 }
 
 void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) {
-    const std::string& strLocal = request.strB;
+    const std::string& strLocal = request.strLocalPath;
     // Written beside the target and renamed over it only when complete: a failed fetch must not
     // destroy a copy the user may still be editing.
     std::error_code ec;
@@ -721,7 +721,7 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     close(nFd);
 
     Report([&] { m_observer.OnProgress(request.nId, 0, request.nSize); });
-    const SFtpResult step = m_pFtp->Retrieve(request.strA, strTemp, false, true, 0,
+    const SFtpResult step = m_pFtp->Retrieve(request.strRemotePath, strTemp, false, true, 0,
                                              ProgressFn(request.nId, request.nSize, result.nBytes));
     bool bOk = static_cast<bool>(step);
     if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
@@ -742,10 +742,10 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
 void CFtpBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) {
     struct stat info {};
     std::uint64_t nTotal =
-        stat(request.strA.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        stat(request.strLocalPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     Report([&] { m_observer.OnProgress(request.nId, 0, nTotal); });
-    const SFtpResult step =
-        m_pFtp->Store(request.strA, request.strB, true, 0, ProgressFn(request.nId, nTotal, result.nBytes));
+    const SFtpResult step = m_pFtp->Store(request.strLocalPath, request.strRemotePath, true, 0,
+                                          ProgressFn(request.nId, nTotal, result.nBytes));
     if (!step) {
         result.strText = ShownReason(step);
         return;

@@ -162,10 +162,16 @@ private:
         std::uint64_t nId = 0;
         EBrowseRequest eKind = EBrowseRequest::Browse;
         bool bSuperseded = false;
-        std::string strA; // host, path, name, from, remote path of a Fetch, local path of a Store
-        std::string strB; // user, to, local path of a Fetch, remote path of a Store
-        std::string strC; // password
-        std::string strD; // initial folder
+        // Connect
+        std::string strHost;
+        std::string strUser;
+        std::string strPassword;
+        std::string strInitialFolder;
+        // The path on the server the request is about: the folder to browse, the folder to make,
+        // the name to rename, the target of a move, the file to fetch or to store.
+        std::string strRemotePath;
+        std::string strNewPath;   // Rename: the new name
+        std::string strLocalPath; // Fetch, Store: the file here
         int nPort = 21;
         bool bPassive = false;
         EFtpSecurity eSecurity = EFtpSecurity::Plain;
