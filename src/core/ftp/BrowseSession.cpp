@@ -579,15 +579,19 @@ void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SFtpResult& step)
     }
 }
 
+void CFtpBrowseSession::FailItem(SBrowseResult& result, const std::string& strName,
+                                 const std::string& strReason) {
+    Report([&] { m_observer.OnError(strReason); });
+    result.arrFailures.push_back({strName, strReason});
+}
+
 void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result) {
     for (const CFileStatus& entry : request.arrEntries) {
         const std::string& strName = entry.m_szFullName;
         if (m_requestToken.stop_requested())
             return;
         if (!IsDeletableName(strName)) {
-            std::string strReason = FormatText(B::RefusedName, strName);
-            Report([&] { m_observer.OnError(strReason); });
-            result.arrFailures.push_back({strName, strReason});
+            FailItem(result, strName, FormatText(B::RefusedName, strName));
             continue;
         }
         if (!m_pFtp->IsConnected()) {
@@ -665,17 +669,13 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
         if (m_requestToken.stop_requested())
             return;
         if (!IsDeletableName(strName)) {
-            std::string strReason = FormatText(B::RefusedName, strName);
-            Report([&] { m_observer.OnError(strReason); });
-            result.arrFailures.push_back({strName, strReason});
+            FailItem(result, strName, FormatText(B::RefusedName, strName));
             continue;
         }
         const std::string strNewName = SplitAfterLastSlash(bInto ? strName : strTarget).second;
         const std::string strTo = bInto ? (strTarget == "/" ? "/" : strTarget + "/") + strName : strTarget;
         if (taken.contains(strNewName)) {
-            std::string strReason = FormatText(B::ExistsAtTarget, strTo);
-            Report([&] { m_observer.OnError(strReason); });
-            result.arrFailures.push_back({strName, strReason});
+            FailItem(result, strName, FormatText(B::ExistsAtTarget, strTo));
             continue;
         }
         if (const SFtpResult renamed = m_pFtp->Rename(strName, strTo)) {

@@ -205,6 +205,8 @@ private:
     // Links of a listing that lead to folders get FILE_ATTRIBUTE_FOLDER: CWD into each tells (and what
     // it told is remembered for the login's server).
     void MarkFolderLinks(SBrowseResult& result, SFtpResult& step);
+    // One item of a delete or move that is not done: the pane is told why, and the result keeps it.
+    void FailItem(SBrowseResult& result, const std::string& strName, const std::string& strReason);
     void DoDelete(const SRequest& request, SBrowseResult& result);
     void DoMove(const SRequest& request, SBrowseResult& result);
     // The names a folder holds (listed there, then back in the folder shown); false when it cannot be
