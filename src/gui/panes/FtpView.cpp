@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -44,8 +43,6 @@
 #include <ctime>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -66,8 +63,6 @@ typename Map::mapped_type TakeFrom(Map& map, std::uint64_t nId) {
 
 // After this long a download for open or edit shows its progress.
 constexpr int kFetchProgressDelayMs = 400;
-// How long a changed copy is left alone before it is looked at: an editor may write it in steps.
-constexpr int kCopyCheckDelayMs = 300;
 
 // The text after the last "/".
 QString NamePart(const QString& strPath) {
@@ -93,16 +88,6 @@ void ShowViewerError(QWidget* pOwner, EViewerError eError) {
                     QMessageBox::Ok, pOwner);
     box.setObjectName(QStringLiteral("viewerError"));
     box.exec();
-}
-
-// Size and modification time of a local file in nanoseconds; false when it is not there.
-bool FileState(const QString& strPath, std::int64_t& nSize, std::int64_t& nModifiedNs) {
-    struct stat st {};
-    if (stat(strPath.toStdString().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    nSize = st.st_size;
-    nModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return true;
 }
 
 // A job entry for a local path: its full path, size, times and folder flag. A path that cannot be
@@ -190,15 +175,7 @@ CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts, SFtpPaneContext cont
     m_pFetchProgressDelay->setInterval(kFetchProgressDelayMs);
     connect(m_pFetchProgressDelay, &QTimer::timeout, this, &CFtpView::ShowFetchProgress);
 
-    // An editor may write a copy in place or write a new file and rename it over the old one; both
-    // wake the check, which waits a moment for the editor to finish.
-    m_pCopyWatcher = new QFileSystemWatcher(this);
-    m_pCopyCheck = new QTimer(this);
-    m_pCopyCheck->setSingleShot(true);
-    m_pCopyCheck->setInterval(kCopyCheckDelayMs);
-    connect(m_pCopyCheck, &QTimer::timeout, this, &CFtpView::CheckCopies);
-    connect(m_pCopyWatcher, &QFileSystemWatcher::fileChanged, m_pCopyCheck, qOverload<>(&QTimer::start));
-    connect(m_pCopyWatcher, &QFileSystemWatcher::directoryChanged, m_pCopyCheck, qOverload<>(&QTimer::start));
+    m_pEditedCopies = new CEditedCopies(this, [this](const SEditedCopy& copy) { UploadCopy(copy); });
 
     // Files stored by any job on the server this pane shows.
     connect(&CTransferJobs::Instance(), &CTransferJobs::NewEntry, this, &CFtpView::OnNewEntry);
@@ -797,6 +774,8 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     fetch.copy.eSecurity = m_eSecurity;
     fetch.copy.eCharset = m_eCharset;
     fetch.copy.pNameFinding = m_pNameFinding;
+    fetch.copy.strAddress = Utf8(
+        FormatFtpUrl(LoginAddress(m_eSecurity, m_strUser, m_strHost, m_nPort, GetItemPath(strName)), false));
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
     if (nId == 0)
         return;
@@ -844,71 +823,31 @@ void CFtpView::OnFetchDone(const SBrowseResult& result, SFetch fetch) {
         ShowOpenFailedMessage(this, GetItemPath(fetch.copy.strName));
         return;
     }
-    SCopy& copy = fetch.copy;
-    FileState(copy.strLocal, copy.nSize, copy.nModifiedNs);
-    m_pCopyWatcher->addPath(copy.strLocal);
-    m_pCopyWatcher->addPath(QFileInfo(copy.strLocal).absolutePath());
-    const QString strLocal = copy.strLocal;
-    m_arrCopies.push_back(std::move(copy));
+    const QString strLocal = fetch.copy.strLocal;
+    m_pEditedCopies->Watch(std::move(fetch.copy));
     if (!(fetch.bEdit ? EditWithDesktop(strLocal) : OpenWithDesktop(strLocal)))
         ShowViewerError(this, EViewerError::NotFound);
 }
 
-void CFtpView::CheckCopies() {
-    for (SCopy& copy : m_arrCopies) {
-        std::int64_t nSize = 0;
-        std::int64_t nModifiedNs = 0;
-        if (copy.bAsking || !FileState(copy.strLocal, nSize, nModifiedNs) ||
-            (nSize == copy.nSize && nModifiedNs == copy.nModifiedNs))
-            continue;
-        // Taken as seen before the question, so that a save during it asks again afterwards.
-        copy.nSize = nSize;
-        copy.nModifiedNs = nModifiedNs;
-        copy.bAsking = true;
-        const SCopy changed = copy;
-        // A copy replaced by a rename is a new file to the watcher.
-        m_pCopyWatcher->addPath(changed.strLocal);
-
-        QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(),
-                        tr("檔案已修改，要上傳回伺服器嗎？"), QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("uploadChangedCopy"));
-        const QString strPath =
-            Utf8(JoinRemotePath(changed.strRemoteFolder.toStdString(), changed.strName.toStdString()));
-        box.setInformativeText(Utf8(FormatFtpUrl(
-            LoginAddress(changed.eSecurity, changed.strUser, changed.strHost, changed.nPort, strPath),
-            false)));
-        const QPointer<CFtpView> pSelf(this);
-        const int nAnswer = box.exec();
-        if (!pSelf)
-            return;
-        for (SCopy& asked : m_arrCopies) {
-            if (asked.strLocal == changed.strLocal)
-                asked.bAsking = false;
-        }
-        if (nAnswer == QMessageBox::Yes) {
-            // With the login the copy came from, whatever this pane shows now.
-            auto pThread = std::make_unique<CUploadThread>();
-            pThread->m_strHost = changed.strHost.toStdString();
-            pThread->m_strUser = changed.strUser.toStdString();
-            pThread->m_strPassword = changed.strPassword.toStdString();
-            pThread->m_nPort = changed.nPort;
-            pThread->m_bPassive = changed.bPassive;
-            pThread->m_eSecurity = changed.eSecurity;
-            pThread->m_eCharset = changed.eCharset;
-            pThread->m_pNameFinding = changed.pNameFinding;
-            pThread->m_tls.pTrusted = m_pTrusted;
-            pThread->m_strRemoteFolder = changed.strRemoteFolder.toStdString();
-            pThread->m_timeouts = m_timeouts;
-            pThread->m_entries.push_back(LocalEntryOf(changed.strLocal));
-            // The user just said to put it back over the server's file.
-            pThread->m_bConfirmReplace = false;
-            pThread->m_bOfferResume = false;
-            StartJob(ETransferKind::Upload, std::move(pThread));
-        }
-        // One question at a time; the others are looked at again.
-        m_pCopyCheck->start();
-        return;
-    }
+void CFtpView::UploadCopy(const SEditedCopy& copy) {
+    // With the login the copy came from, whatever this pane shows now.
+    auto pThread = std::make_unique<CUploadThread>();
+    pThread->m_strHost = copy.strHost.toStdString();
+    pThread->m_strUser = copy.strUser.toStdString();
+    pThread->m_strPassword = copy.strPassword.toStdString();
+    pThread->m_nPort = copy.nPort;
+    pThread->m_bPassive = copy.bPassive;
+    pThread->m_eSecurity = copy.eSecurity;
+    pThread->m_eCharset = copy.eCharset;
+    pThread->m_pNameFinding = copy.pNameFinding;
+    pThread->m_tls.pTrusted = m_pTrusted;
+    pThread->m_strRemoteFolder = copy.strRemoteFolder.toStdString();
+    pThread->m_timeouts = m_timeouts;
+    pThread->m_entries.push_back(LocalEntryOf(copy.strLocal));
+    // The user just said to put it back over the server's file.
+    pThread->m_bConfirmReplace = false;
+    pThread->m_bOfferResume = false;
+    StartJob(ETransferKind::Upload, std::move(pThread));
 }
 
 void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) const {

@@ -2,6 +2,7 @@
 
 #include "ftp/BrowseSession.h"
 #include "ftp/FtpUrl.h"
+#include "panes/EditedCopies.h"
 #include "panes/FileView.h"
 #include "panes/FtpPaneContext.h"
 #include "transfers/TransferJobs.h"
@@ -20,7 +21,6 @@ class CFtpDragData;
 class CProgressDlg;
 class QAction;
 class QEventLoop;
-class QFileSystemWatcher;
 class QTimer;
 
 // The kinds of the trace lines of an FTP pane (the TraceLine signal), each drawn in its own colour.
@@ -154,7 +154,7 @@ public:
     bool OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObject* pSource) override;
 
     // The copies made by open and edit that are watched for changes.
-    int EditedCopyCount() const { return static_cast<int>(m_arrCopies.size()); }
+    int EditedCopyCount() const { return m_pEditedCopies->Count(); }
 
     bool IsBusy() const { return !m_setPending.empty(); }
     const QString& BusyText() const { return m_strBusyText; }
@@ -183,26 +183,9 @@ protected:
     void OnJobFileFailed(CTransferJob& job, const QString& strName, const QString& strReason) override;
 
 private:
-    // A copy of a remote file made by open or edit, and the state it was last seen or sent in.
-    struct SCopy {
-        QString strLocal;
-        QString strRemoteFolder;
-        QString strName;
-        QString strHost;
-        QString strUser;
-        QString strPassword;
-        int nPort = 21;
-        bool bPassive = false;
-        EFtpSecurity eSecurity = EFtpSecurity::Plain;
-        ECharset eCharset = ECharset::Auto;
-        std::shared_ptr<CNameFinding> pNameFinding;
-        std::int64_t nSize = -1;
-        std::int64_t nModifiedNs = -1;
-        bool bAsking = false;
-    };
     // A download of open or edit under way.
     struct SFetch {
-        SCopy copy;
+        SEditedCopy copy;
         bool bEdit = false;
     };
     class CObserver;
@@ -218,7 +201,8 @@ private:
     void FetchSelectedFile(bool bEdit);
     void OnFetchDone(const SBrowseResult& result, SFetch fetch);
     void ShowFetchProgress();
-    void CheckCopies();
+    // Uploads a changed copy the user said to put back.
+    void UploadCopy(const SEditedCopy& copy);
     void OnDeleteDone(const SBrowseResult& result);
     void OnMoveDone(const SBrowseResult& result);
     // The record's login and folders from this pane.
@@ -280,9 +264,7 @@ private:
     QTimer* m_pFetchProgressDelay = nullptr;
     std::uint64_t m_nFetchShown = 0;
 
-    std::vector<SCopy> m_arrCopies;
-    QFileSystemWatcher* m_pCopyWatcher = nullptr;
-    QTimer* m_pCopyCheck = nullptr;
+    CEditedCopies* m_pEditedCopies = nullptr;
 
     // The download of FetchForDrop, and whether it has ended.
     CTransferJob* m_pDropJob = nullptr;
