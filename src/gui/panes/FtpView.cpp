@@ -50,17 +50,6 @@ QString Utf8(const std::string& str) {
     return QString::fromStdString(str);
 }
 
-// The value kept for a request id, taken out of the map; an empty one when there is none.
-template <typename Map>
-typename Map::mapped_type TakeFrom(Map& map, std::uint64_t nId) {
-    typename Map::mapped_type value{};
-    if (const auto it = map.find(nId); it != map.end()) {
-        value = std::move(it->second);
-        map.erase(it);
-    }
-    return value;
-}
-
 // After this long a download for open or edit shows its progress.
 constexpr int kFetchProgressDelayMs = 400;
 
@@ -365,18 +354,16 @@ QString CFtpView::BusyTextOf(EBrowseRequest eKind) const {
     }
 }
 
-void CFtpView::AddPending(std::uint64_t nId, EBrowseRequest eKind) {
-    const bool bWasBusy = IsBusy();
-    m_setPending.insert(nId);
-    if (bWasBusy)
+void CFtpView::AddPending(std::uint64_t nId, EBrowseRequest eKind, CBrowseRequests::Continuation then) {
+    if (!m_requests.Add(nId, std::move(then)))
         return;
     m_strBusyText = BusyTextOf(eKind);
     SetListCursor(true);
     emit BusyChanged(true, m_strBusyText);
 }
 
-void CFtpView::RemovePending(std::uint64_t nId) {
-    if (m_setPending.erase(nId) == 0 || IsBusy())
+void CFtpView::RemovePending(std::uint64_t nId, CBrowseRequests::Continuation& then) {
+    if (!m_requests.Finish(nId, then) || IsBusy())
         return;
     m_strBusyText.clear();
     SetListCursor(false);
@@ -385,7 +372,7 @@ void CFtpView::RemovePending(std::uint64_t nId) {
 
 void CFtpView::OnRequestStarted(std::uint64_t nId, EBrowseRequest eKind) {
     m_nRunningId = nId;
-    if (!m_setPending.contains(nId))
+    if (!m_requests.IsPending(nId))
         return;
     const QString strText = BusyTextOf(eKind);
     if (strText != m_strBusyText) {
@@ -403,13 +390,10 @@ void CFtpView::OnConnectionLost(const QString& strReason) {
 
 void CFtpView::OnRequestDone(const SBrowseResult& result) {
     // Whatever happens below may emit signals whose receivers queue more; the request is done first.
-    RemovePending(result.nId);
-    const QString strName = TakeFrom(m_mapNewFolders, result.nId);
-    const std::pair<QString, QString> rename = TakeFrom(m_mapRenames, result.nId);
-    const bool bDelete = m_setDeletes.erase(result.nId) != 0;
-    const bool bMove = m_setMoves.erase(result.nId) != 0;
-    const bool bFetch = m_mapFetches.contains(result.nId);
-    SFetch fetch = TakeFrom(m_mapFetches, result.nId);
+    CBrowseRequests::Continuation then;
+    RemovePending(result.nId, then);
+    // A download of open or edit is over whatever its result; its progress forgets it.
+    m_mapFetches.erase(result.nId);
     if (result.nId < m_nConnectId)
         return;
     // The reason of a refused change: the server's reply is in the trace already, but a request that
@@ -445,33 +429,10 @@ void CFtpView::OnRequestDone(const SBrowseResult& result) {
         if (m_bConnected)
             SetDisconnected(tr("已中斷連線"));
         break;
-    case EBrowseRequest::MakeFolder:
-        if (result.Succeeded()) {
-            CFileStatus entry;
-            entry.m_szFullName = strName.toStdString();
-            entry.m_attribute = FILE_ATTRIBUTE_FOLDER;
-            entry.m_mtime = static_cast<std::int64_t>(std::time(nullptr));
-            // The new folder is where the user looks next.
-            SelectOnly(AddEntry(entry));
-        }
-        break;
-    case EBrowseRequest::Rename:
-        if (result.Succeeded())
-            UpdateEntry(rename.first, rename.second, -1, nullptr);
-        break;
-    case EBrowseRequest::Delete:
-        if (bDelete)
-            OnDeleteDone(result);
-        break;
-    case EBrowseRequest::Move:
-        if (bMove)
-            OnMoveDone(result);
-        break;
-    case EBrowseRequest::Fetch:
-        if (bFetch)
-            OnFetchDone(result, std::move(fetch));
-        break;
     default:
+        // The requests whose results change rows or open a copy.
+        if (then)
+            then(result);
         break;
     }
 }
@@ -646,26 +607,25 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
             // A new name here.
             if (strTo == strFrom)
                 return;
-            if (const std::uint64_t nId = m_pSession->Rename(strFrom.toStdString(), strTo.toStdString())) {
-                AddPending(nId, EBrowseRequest::Rename);
-                m_mapRenames[nId] = {strFrom, strTo};
-            }
+            if (const std::uint64_t nId = m_pSession->Rename(strFrom.toStdString(), strTo.toStdString()))
+                AddPending(nId, EBrowseRequest::Rename, [this, strFrom, strTo](const SBrowseResult& result) {
+                    if (result.Succeeded())
+                        UpdateEntry(strFrom, strTo, -1, nullptr);
+                });
             return;
         }
-        if (const std::uint64_t nId = m_pSession->Move(jobs, strTo.toStdString())) {
-            AddPending(nId, EBrowseRequest::Move);
-            m_setMoves.insert(nId);
-        }
+        if (const std::uint64_t nId = m_pSession->Move(jobs, strTo.toStdString()))
+            AddPending(nId, EBrowseRequest::Move,
+                       [this](const SBrowseResult& result) { OnMoveDone(result); });
         break;
     }
     case FILEOP_DELETE:
         if (m_bConfirmDelete &&
             !AskDeleteQuestion(this, jobs.size(), NamePart(Utf8(jobs.front().m_szFullName))))
             return;
-        if (const std::uint64_t nId = m_pSession->Delete(jobs)) {
-            AddPending(nId, EBrowseRequest::Delete);
-            m_setDeletes.insert(nId);
-        }
+        if (const std::uint64_t nId = m_pSession->Delete(jobs))
+            AddPending(nId, EBrowseRequest::Delete,
+                       [this](const SBrowseResult& result) { OnDeleteDone(result); });
         break;
     default:
         break;
@@ -710,8 +670,17 @@ void CFtpView::OnNewFolder() {
     if (dlg.exec() != QDialog::Accepted || dlg.m_strFolder.isEmpty())
         return;
     if (const std::uint64_t nId = m_pSession->MakeFolder(dlg.m_strFolder.toStdString())) {
-        AddPending(nId, EBrowseRequest::MakeFolder);
-        m_mapNewFolders[nId] = dlg.m_strFolder;
+        AddPending(nId, EBrowseRequest::MakeFolder,
+                   [this, strFolder = dlg.m_strFolder](const SBrowseResult& result) {
+                       if (!result.Succeeded())
+                           return;
+                       CFileStatus entry;
+                       entry.m_szFullName = strFolder.toStdString();
+                       entry.m_attribute = FILE_ATTRIBUTE_FOLDER;
+                       entry.m_mtime = static_cast<std::int64_t>(std::time(nullptr));
+                       // The new folder is where the user looks next.
+                       SelectOnly(AddEntry(entry));
+                   });
     }
 }
 
@@ -779,8 +748,10 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
     if (nId == 0)
         return;
-    AddPending(nId, EBrowseRequest::Fetch);
-    m_mapFetches[nId] = std::move(fetch);
+    const QString strFetched = fetch.copy.strName;
+    AddPending(nId, EBrowseRequest::Fetch,
+               [this, fetch = std::move(fetch)](const SBrowseResult& result) { OnFetchDone(result, fetch); });
+    m_mapFetches[nId] = strFetched;
     if (!m_pFetchProgressDelay->isActive() && !m_pFetchProgress)
         m_pFetchProgressDelay->start();
 }
@@ -788,12 +759,12 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
 void CFtpView::ShowFetchProgress() {
     if (m_mapFetches.empty() || m_pFetchProgress)
         return;
-    const auto& [nId, fetch] = *m_mapFetches.begin();
+    const auto& [nId, strName] = *m_mapFetches.begin();
     m_nFetchShown = nId;
     m_pFetchProgress = std::make_unique<CProgressDlg>(EProgressAnimation::Download, true, this);
     m_pFetchProgress->setObjectName(QStringLiteral("fetchProgress"));
-    m_pFetchProgress->SetCaption(fetch.copy.strName);
-    m_pFetchProgress->SetLine1(fetch.copy.strName);
+    m_pFetchProgress->SetCaption(strName);
+    m_pFetchProgress->SetLine1(strName);
     m_pFetchProgress->SetLine2(tr("正在讀取 %1...").arg(m_strHost));
     // Cancel ends the running request, which is this download (fetches are served in order).
     connect(m_pFetchProgress.get(), &CProgressDlg::CancelRequested, this, [this] { m_pSession->Cancel(); });

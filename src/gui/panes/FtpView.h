@@ -2,6 +2,7 @@
 
 #include "ftp/BrowseSession.h"
 #include "ftp/FtpUrl.h"
+#include "panes/BrowseRequests.h"
 #include "panes/EditedCopies.h"
 #include "panes/FileView.h"
 #include "panes/FtpPaneContext.h"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 class CFtpDragData;
@@ -156,7 +156,7 @@ public:
     // The copies made by open and edit that are watched for changes.
     int EditedCopyCount() const { return m_pEditedCopies->Count(); }
 
-    bool IsBusy() const { return !m_setPending.empty(); }
+    bool IsBusy() const { return !m_requests.Empty(); }
     const QString& BusyText() const { return m_strBusyText; }
 
     // The trace of this pane, oldest first, at most kMaxTraceLines lines.
@@ -215,8 +215,10 @@ private:
 
     // Queues a Browse of a path already in the server's form. 0 when nothing was queued.
     std::uint64_t QueueBrowse(const QString& strPath);
-    void AddPending(std::uint64_t nId, EBrowseRequest eKind);
-    void RemovePending(std::uint64_t nId);
+    // A queued request, with what to do with its result beyond what every result of its kind gets.
+    void AddPending(std::uint64_t nId, EBrowseRequest eKind, CBrowseRequests::Continuation then = {});
+    // Takes a request out; its continuation goes to then.
+    void RemovePending(std::uint64_t nId, CBrowseRequests::Continuation& then);
     void ShowListing(const SBrowseResult& result);
     void SetConnectedLook(bool bConnected);
     // The busy cursor over the rows of both view styles, or none of our own.
@@ -252,13 +254,9 @@ private:
     std::uint64_t m_nSelectAfterId = 0;
     QString m_strSelectAfter;
 
-    std::set<std::uint64_t> m_setPending;
-    // Requests whose results change rows, by id.
-    std::map<std::uint64_t, QString> m_mapNewFolders;
-    std::map<std::uint64_t, std::pair<QString, QString>> m_mapRenames;
-    std::set<std::uint64_t> m_setDeletes;
-    std::set<std::uint64_t> m_setMoves;
-    std::map<std::uint64_t, SFetch> m_mapFetches;
+    CBrowseRequests m_requests;
+    // The names of the downloads of open and edit under way, by request id, for their progress.
+    std::map<std::uint64_t, QString> m_mapFetches;
     // The progress of a fetch that takes long; shown after a short delay.
     std::unique_ptr<CProgressDlg> m_pFetchProgress;
     QTimer* m_pFetchProgressDelay = nullptr;
