@@ -138,6 +138,32 @@ TEST_F(FtpClientScript, LoginSendsUserPassSystAndMasksThePassword) {
     EXPECT_THAT(m_server.Commands(), ElementsAre("USER bob", "PASS secret", "SYST", "FEAT"));
 }
 
+// The login state each command went out in: Connecting until the server took the login, LoggedIn
+// from then on, Disconnected once it has ended.
+TEST_F(FtpClientScript, LoginStateFollowsTheLogin) {
+    struct CStateSink : CFtpEventSink {
+        const CFtpConnectionEx* pFtp = nullptr;
+        std::vector<std::pair<std::string, EFtpLoginState>> sent;
+        void OnCommandSent(const std::string& strText) override {
+            sent.emplace_back(strText, pFtp->LoginState());
+        }
+    } sink;
+    sink.pFtp = &m_ftp;
+    m_ftp.SetEventSink(&sink);
+    EXPECT_EQ(m_ftp.LoginState(), EFtpLoginState::Disconnected);
+    Login().Expect("QUIT").Reply("221 bye");
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(m_ftp.LoginState(), EFtpLoginState::LoggedIn);
+    EXPECT_TRUE(m_ftp.Disconnect());
+    EXPECT_EQ(m_ftp.LoginState(), EFtpLoginState::Disconnected);
+    using S = EFtpLoginState;
+    EXPECT_THAT(sink.sent, ElementsAre(std::pair{std::string("USER bob"), S::Connecting},
+                                       std::pair{std::string("PASS ****"), S::Connecting},
+                                       std::pair{std::string("SYST"), S::LoggedIn},
+                                       std::pair{std::string("FEAT"), S::LoggedIn},
+                                       std::pair{std::string("QUIT"), S::LoggedIn}));
+}
+
 TEST_F(FtpClientScript, UserAcceptedWithoutPassword) {
     m_server.Reply("220 hi")
         .Expect("USER bob")
@@ -222,6 +248,7 @@ TEST_F(FtpClientScript, LoginFailures) {
         EXPECT_FALSE(login);
         EXPECT_EQ(login.eCode, c.eCode);
         EXPECT_FALSE(ftp.IsConnected());
+        EXPECT_EQ(ftp.LoginState(), EFtpLoginState::Disconnected);
         ASSERT_FALSE(sink.m_errors.empty());
         EXPECT_EQ(sink.m_errors.back(), c.strError);
         EXPECT_EQ(login.strText, c.strError);
@@ -394,6 +421,7 @@ TEST_F(FtpClientScript, ServerClosingIsNoticedAndReported) {
     ASSERT_TRUE(m_ftp.SendCommand("NOOP"));
     EXPECT_EQ(m_ftp.ReadReply(), 0);
     EXPECT_FALSE(m_ftp.IsConnected());
+    EXPECT_EQ(m_ftp.LoginState(), EFtpLoginState::Disconnected);
     EXPECT_THAT(m_sink.m_replies, Contains("與伺服器間之連線關閉"));
     EXPECT_THAT(m_sink.m_errors, IsEmpty()) << "the close is a notice, not an error";
 }

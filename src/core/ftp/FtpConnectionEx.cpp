@@ -114,13 +114,13 @@ SFtpResult CFtpConnectionEx::EndOperation(bool bOk) {
     SFtpResult result = m_result;
     result.strReply = m_strReply;
     result.nReply = ReplyCode(m_strReply);
-    result.bConnected = m_bConnected;
+    result.bConnected = IsConnected();
     if (bOk)
         result.eCode = EFtpCode::Ok;
     else if (result.eCode == EFtpCode::Ok)
         // No step of the client said why: the state it left tells.
         result.eCode = IsCancelled()               ? EFtpCode::Cancelled
-                       : !m_bConnected             ? EFtpCode::Lost
+                       : !IsConnected()            ? EFtpCode::Lost
                        : result.HasNegativeReply() ? EFtpCode::Refused
                        : !m_strReply.empty()       ? EFtpCode::Invalid
                                                    : EFtpCode::TimedOut;
@@ -137,9 +137,7 @@ void CFtpConnectionEx::CloseControl() {
         m_pTls->SetSessionSource(nullptr);
     m_control.Close();
     m_received.Clear();
-    m_bDataTls = false;
-    m_strHashChosen.clear(); // a new login starts with the server's default algorithm
-    m_chType = 0;
+    m_quirks = {}; // a new login learns its server afresh (the hash starts at the server's default)
 }
 
 bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
@@ -303,7 +301,7 @@ void CFtpConnectionEx::OnClose() {
     NotifyEventSink(FTPEVT_REPLY, Tx(FtpTexts::ConnectionClosed));
     CloseControl();
     CloseDataConnection();
-    m_bConnected = false;
+    SetLoginState(EFtpLoginState::Disconnected);
 }
 
 void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl) {
@@ -454,8 +452,17 @@ bool CFtpConnectionEx::CommandWithin(const std::string& strCommand, int& nCode,
 
 bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional<std::string>& user,
                                  const std::optional<std::string>& password, int nPort, bool bPassive) {
-    if (m_bConnected)
+    if (IsConnected())
         DoDisconnect();
+    SetLoginState(EFtpLoginState::Connecting);
+    const bool bOk = DoLogin(strHost, user, password, nPort, bPassive);
+    if (m_eLoginState == EFtpLoginState::Connecting)
+        SetLoginState(EFtpLoginState::Disconnected); // the login failed before the server took it
+    return bOk;
+}
+
+bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<std::string>& user,
+                               const std::optional<std::string>& password, int nPort, bool bPassive) {
     m_strReply.clear();
     m_strEndingReply.clear();
     m_strDataHost.clear();
@@ -524,15 +531,15 @@ bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional
             CloseControl();
             return false;
         }
-        m_bDataTls = true;
+        m_quirks.bDataTls = true;
     }
 
-    m_bConnected = true;
+    SetLoginState(EFtpLoginState::LoggedIn);
     DetectSystemType(true);
-    if (m_bConnected)
+    if (IsConnected())
         AskFeatures();
     // Unless the server went away while it was asked.
-    return m_bConnected;
+    return IsConnected();
 }
 
 void CFtpConnectionEx::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {
@@ -541,8 +548,6 @@ void CFtpConnectionEx::SetCharset(ECharset eCharset, std::shared_ptr<CNameFindin
 
 void CFtpConnectionEx::AskFeatures() {
     m_features = CFtpFeatures();
-    m_bEpsvRefused = false;
-    m_bMlsdRefused = false;
     int nCode = 0;
     // A server without FEAT (RFC 2389) refuses it; it then offers nothing beyond RFC 959.
     if (!Command("FEAT", nCode) || nCode != 211)
@@ -567,19 +572,19 @@ void CFtpConnectionEx::AskFeatures() {
 }
 
 bool CFtpConnectionEx::DoDisconnect() {
-    if (!m_bConnected)
+    if (!IsConnected())
         return true;
     int nCode = 0;
     Command("QUIT", nCode);
     CloseControl();
     CloseDataConnection();
-    m_bConnected = false;
+    SetLoginState(EFtpLoginState::Disconnected);
     return true;
 }
 
 bool CFtpConnectionEx::EndedWhileIdle() {
-    if (!m_bConnected || !m_control.IsOpen())
-        return !m_bConnected;
+    if (!IsConnected() || !m_control.IsOpen())
+        return !IsConnected();
     // What came with the last reply's bytes is read first: a server that ends the login at once
     // sends its "421" right behind them.
     const bool bBuffered = m_received.HasPending();
@@ -590,15 +595,15 @@ bool CFtpConnectionEx::EndedWhileIdle() {
     if (nPeeked > 0 && !bBuffered && m_control.IsTls())
         return false; // a TLS record need not be a reply (a late session ticket is none)
     if (nPeeked > 0 && ReadReply() != 421)
-        return !m_bConnected;
+        return !IsConnected();
     // The close itself, or "421 Service not available, closing control connection" (RFC 959).
-    if (m_bConnected)
+    if (IsConnected())
         OnClose();
     return true;
 }
 
 bool CFtpConnectionEx::CheckConnected(const SText& notConnectedText) {
-    if (m_bConnected)
+    if (IsConnected())
         return true;
     Fail(EFtpCode::NotConnected, Tx(notConnectedText));
     return false;
@@ -668,7 +673,7 @@ bool CFtpConnectionEx::DoSetTransferType(char chType) {
     }
     int nCode = 0;
     const bool bSet = Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
-    m_chType = bSet ? chType : 0;
+    m_quirks.chType = bSet ? chType : 0;
     return bSet;
 }
 

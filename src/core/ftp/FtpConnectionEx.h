@@ -39,6 +39,21 @@ struct SFtpTimeouts {
     std::chrono::milliseconds slowReply{60000};
 };
 
+// What one login learned about its server beyond its FEAT reply: refusals of commands it lists, and
+// what the server accepted. Kept for the login; a new login starts knowing none of it.
+struct SServerQuirks {
+    bool bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
+    bool bMlsdRefused = false; // MLST listed but MLSD refused once: LIST from then on
+    // The algorithm OPTS HASH chose on this login; empty while it is the server's starred default.
+    std::string strHashChosen;
+    char chType = 0;       // the transfer type the server last accepted on this login; 0 before any
+    bool bDataTls = false; // PROT P was accepted: every data connection is TLS
+};
+
+// Where a login stands: Connecting from the connection's start until the server took the login
+// (USER, PASS and with TLS PBSZ and PROT), LoggedIn from then until it ends.
+enum class EFtpLoginState { Disconnected, Connecting, LoggedIn };
+
 // One FTP login: the control connection, and the data connections its listings and transfers need.
 // Every operation is synchronous and returns its result (SFtpResult: what decided it, the server's
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
@@ -91,7 +106,8 @@ public:
     SFtpResult Connect(const std::string& strHost, const std::optional<std::string>& user,
                        const std::optional<std::string>& password, int nPort, bool bPassive);
     SFtpResult Disconnect();
-    bool IsConnected() const { return m_bConnected; }
+    bool IsConnected() const { return m_eLoginState == EFtpLoginState::LoggedIn; }
+    EFtpLoginState LoginState() const { return m_eLoginState; }
     // Between operations: whether the server ended the login while it was idle (closed it, or said
     // "421" before closing it). What it said is read, so that the trace shows it, and the login is
     // then closed here too. Waits for nothing; a login over TLS is only found closed by its close.
@@ -243,6 +259,11 @@ private:
     bool DoGetModificationTime(const std::string& strName, std::int64_t& nTime);
     bool DoSetModificationTime(const std::string& strName, std::int64_t nTime);
 
+    // The one place the login state changes. The trace does not show the change: the lines around
+    // it (the greeting, "230", the close) tell it already.
+    void SetLoginState(EFtpLoginState eState) { m_eLoginState = eState; }
+    bool DoLogin(const std::string& strHost, const std::optional<std::string>& user,
+                 const std::optional<std::string>& password, int nPort, bool bPassive);
     void NotifyEventSink(int nCode, const std::string& strText);
     // A local file that could not be opened, read or written: one error naming it and the reason.
     void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
@@ -308,12 +329,8 @@ private:
     int m_nOperations = 0; // operations running, one inside another
     std::string m_strSystem;
     CFtpFeatures m_features;
-    bool m_bMlsdRefused = false; // MLST listed but MLSD refused once: LIST from then on
+    SServerQuirks m_quirks;
     CNameCoding m_coding{ECharset::Auto};
-    bool m_bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
-    // The algorithm OPTS HASH chose on this login; empty while it is the server's starred default.
-    std::string m_strHashChosen;
-    char m_chType = 0; // the transfer type the server last accepted on this login; 0 before any
     int m_nDataPort = -1;
     std::string m_strDataHost;
     bool m_bPassive = false;
@@ -321,7 +338,7 @@ private:
     std::string m_strReplyBytes;   // m_strReply as the server sent it, before any conversion
     std::string m_strLineBytes;    // the last line ReadLine() read, as the server sent it
     bool m_bReplyTimedOut = false; // the last reply line did not come in time
-    bool m_bConnected = false;
+    EFtpLoginState m_eLoginState = EFtpLoginState::Disconnected;
     std::string m_strEndingReply; // see EndingReply()
     std::unique_ptr<CTcpSocket> m_pDataSocket;
     CFileStatusArray m_arrEntries;
@@ -332,7 +349,6 @@ private:
     EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
     SFtpTlsOptions m_tlsOptions;
     std::unique_ptr<CFtpTlsContext> m_pTls; // made at the first TLS login
-    bool m_bDataTls = false;                // PROT P was accepted: every data connection is TLS
     std::string m_strTlsHost;               // the name the certificate was checked against
     SCertificateInfo m_certificate;         // of the control connection; data connections must match
 

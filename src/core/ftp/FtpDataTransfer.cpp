@@ -122,7 +122,7 @@ void CFtpConnectionEx::CloseDataSocket() {
 }
 
 bool CFtpConnectionEx::SecureDataConnection() {
-    if (!m_bDataTls)
+    if (!m_quirks.bDataTls)
         return true;
     if (!m_pDataSocket || !m_pTls) {
         Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
@@ -190,7 +190,7 @@ bool CFtpConnectionEx::OpenPassive() {
         }
         m_strDataHost = peer->Host();
         bEpsv = true;
-    } else if (m_features.Has("EPSV") && !m_bEpsvRefused) {
+    } else if (m_features.Has("EPSV") && !m_quirks.bEpsvRefused) {
         // EPSV names no address that could be wrong behind NAT; PASV when the server will not.
         if (Command("EPSV", nCode) && nCode == 229 && ParseEpsvReply(m_strReply, nPort)) {
             m_strDataHost = peer->Host();
@@ -198,7 +198,7 @@ bool CFtpConnectionEx::OpenPassive() {
         } else if (!m_control.IsOpen()) {
             return false;
         } else {
-            m_bEpsvRefused = true;
+            m_quirks.bEpsvRefused = true;
         }
     }
     if (!bEpsv) {
@@ -297,7 +297,7 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
     m_nNextEntry = 0;
     if (!DoSetTransferType('A') || !OpenDataConnection())
         return false;
-    const bool bMlsd = !arg && m_features.Has("MLST") && !m_bMlsdRefused;
+    const bool bMlsd = !arg && m_features.Has("MLST") && !m_quirks.bMlsdRefused;
     m_bLastListMlsd = bMlsd;
     int nCode = 0;
     if (!Command(bMlsd                  ? std::string("MLSD")
@@ -307,7 +307,7 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
         return false;
     if (bMlsd && (nCode == 500 || nCode == 502 || nCode == 504)) {
         // Listed but not understood after all: LIST, now and for the rest of the login.
-        m_bMlsdRefused = true;
+        m_quirks.bMlsdRefused = true;
         CloseDataConnection();
         return DoList(arg);
     }
@@ -396,7 +396,7 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
     // refuse it for a folder (they unlink(2): pyftpdlib, vsftpd, pure-ftpd, proftpd).
     if (DoRemove(strName))
         return true;
-    if (!m_bConnected || !DoSetCurrentDirectory(strName))
+    if (!IsConnected() || !DoSetCurrentDirectory(strName))
         return false;
     // Whatever fails inside, the connection goes back where it was, so that the caller's next
     // relative name does not hit a file in the folder it tried to remove; the reason stays the
@@ -438,7 +438,7 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
             if (!RemoveDirectoryTree(strFolder, strHere, nDepth + 1))
                 return fail();
     }
-    if (!m_bConnected || !DoSetCurrentDirectory(strParent))
+    if (!IsConnected() || !DoSetCurrentDirectory(strParent))
         return false;
     return DoRemoveDirectory(strName);
 }

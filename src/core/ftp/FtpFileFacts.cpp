@@ -101,12 +101,12 @@ bool CFtpConnectionEx::DoGetChecksum(const std::string& strName, EChecksum eAlgo
     int nCode = 0;
     const EHashListing eListing = HashListing(m_features, command.pszHashName);
     if (eListing != EHashListing::None) {
-        const bool bCurrent = m_strHashChosen.empty() ? eListing == EHashListing::Current
-                                                      : m_strHashChosen == command.pszHashName;
+        const bool bCurrent = m_quirks.strHashChosen.empty() ? eListing == EHashListing::Current
+                                                             : m_quirks.strHashChosen == command.pszHashName;
         if (!bCurrent) {
             if (!Command(std::string("OPTS HASH ") + command.pszHashName, nCode) || nCode != 200)
                 return false;
-            m_strHashChosen = command.pszHashName;
+            m_quirks.strHashChosen = command.pszHashName;
         }
         return SlowCommand("HASH " + strName, nCode) && ParseChecksumReply(m_strReply, eAlgorithm, strHex);
     }
@@ -138,7 +138,7 @@ bool CFtpConnectionEx::DoGetFacts(const std::string& strPath, CFileStatus& entry
 bool CFtpConnectionEx::DoGetSize(const std::string& strName, std::uint64_t& nSize) {
     // The size of a file in binary type is its bytes (RFC 3659 4); after a binary transfer, as nearly
     // always, the type is binary already and is not asked for again.
-    if (!OffersSize() || (m_chType != 'I' && !DoSetTransferType('I')))
+    if (!OffersSize() || (m_quirks.chType != 'I' && !DoSetTransferType('I')))
         return false;
     int nCode = 0;
     return Command("SIZE " + strName, nCode) && ParseSizeReply(m_strReply, nSize);
