@@ -465,8 +465,6 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
                                const std::optional<std::string>& password, int nPort, bool bPassive) {
     m_strReply.clear();
     m_strEndingReply.clear();
-    m_strDataHost.clear();
-    m_nDataPort = -1;
     m_nNextEntry = 0;
 
     if (!user && password) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftp/FtpDataChannel.h"
 #include "ftp/FtpEventSink.h"
 #include "ftp/FtpResult.h"
 #include "ftp/FtpSecurity.h"
@@ -320,6 +321,7 @@ private:
     bool SecureDataConnection();
     // Closes the data socket, after close_notify when it runs over TLS.
     void CloseDataSocket();
+    std::chrono::milliseconds DataTlsShutdownLimit() const;
     // A data connection that failed, stalled or was cancelled, told to the sink.
     void ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket);
 
@@ -331,8 +333,6 @@ private:
     CFtpFeatures m_features;
     SServerQuirks m_quirks;
     CNameCoding m_coding{ECharset::Auto};
-    int m_nDataPort = -1;
-    std::string m_strDataHost;
     bool m_bPassive = false;
     std::string m_strReply;
     std::string m_strReplyBytes;   // m_strReply as the server sent it, before any conversion
@@ -340,7 +340,7 @@ private:
     bool m_bReplyTimedOut = false; // the last reply line did not come in time
     EFtpLoginState m_eLoginState = EFtpLoginState::Disconnected;
     std::string m_strEndingReply; // see EndingReply()
-    std::unique_ptr<CTcpSocket> m_pDataSocket;
+    CFtpDataChannel m_data;       // the data connection of the running listing or transfer
     CFileStatusArray m_arrEntries;
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally

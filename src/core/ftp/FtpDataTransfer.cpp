@@ -110,45 +110,36 @@ private:
 
 } // namespace
 
+std::chrono::milliseconds CFtpConnectionEx::DataTlsShutdownLimit() const {
+    return std::min(kTlsShutdownLimit, m_timeouts.dataIdle);
+}
+
 void CFtpConnectionEx::CloseDataSocket() {
-    if (!m_pDataSocket)
-        return;
-    // vsftpd takes an upload without the client's close_notify for a truncated one (426).
-    if (m_pDataSocket->IsTls())
-        m_pDataSocket->ShutdownTls(DeadlineAfter(std::min(kTlsShutdownLimit, m_timeouts.dataIdle)));
-    else
-        m_pDataSocket->ShutdownSend();
-    m_pDataSocket->Close();
+    m_data.Shutdown(DataTlsShutdownLimit());
 }
 
 bool CFtpConnectionEx::SecureDataConnection() {
     if (!m_quirks.bDataTls)
         return true;
-    if (!m_pDataSocket || !m_pTls) {
+    if (!m_data.IsOpen() || !m_pTls) {
         Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
-    m_pTls->BeginHandshake();
-    SSL_SESSION* pSession = m_pTls->TakeSession();
-    ESocketStatus eStatus =
-        m_pDataSocket->StartTls(m_pTls->Get(), m_strTlsHost, pSession, DeadlineAfter(m_timeouts.connect));
-    SSL_SESSION_free(pSession);
+    ESocketStatus eStatus = m_data.StartTls(*m_pTls, m_strTlsHost, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
+        CTcpSocket& socket = m_data.Socket();
         if (eStatus == ESocketStatus::Cancelled) {
-            HandleSocketFailure(eStatus, *m_pDataSocket, false);
+            HandleSocketFailure(eStatus, socket, false);
         } else {
             std::string strReason = eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
-                                    : m_pDataSocket->LastError() == EPROTO
-                                        ? m_pDataSocket->TlsErrorText()
-                                        : ErrorText(m_pDataSocket->LastError());
+                                    : socket.LastError() == EPROTO     ? socket.TlsErrorText()
+                                                                       : ErrorText(socket.LastError());
             Fail(EFtpCode::Tls, FormatText(FtpTexts::TlsDataHandshakeFailed, strReason));
         }
         return false;
     }
     // The same server must answer: a certificate other than the one judged at login is refused.
-    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_pDataSocket->Tls()),
-                                                             &X509_free);
-    if (CertificateSha256(pCertificate.get()) != m_certificate.strSha256) {
+    if (m_data.PeerCertificateSha256() != m_certificate.strSha256) {
         Fail(EFtpCode::Tls, Tx(FtpTexts::DataCertificateDiffers));
         return false;
     }
@@ -156,18 +147,11 @@ bool CFtpConnectionEx::SecureDataConnection() {
 }
 
 void CFtpConnectionEx::CloseDataConnection() {
-    if (m_pDataSocket) {
-        CloseDataSocket();
-        m_pDataSocket.reset();
-    }
-    m_strDataHost.clear();
-    m_nDataPort = -1;
+    m_data.Close(DataTlsShutdownLimit());
 }
 
 bool CFtpConnectionEx::OpenDataConnection() {
-    CloseDataConnection();
-    m_pDataSocket = std::make_unique<CTcpSocket>();
-    m_pDataSocket->SetCancelEvent(&m_cancel);
+    m_data.Open(&m_cancel, DataTlsShutdownLimit());
     return m_bPassive ? OpenPassive() : OpenActive();
 }
 
@@ -179,6 +163,7 @@ bool CFtpConnectionEx::OpenPassive() {
     }
     int nCode = 0;
     int nPort = -1;
+    std::string strHost;
     bool bEpsv = false;
     if (peer->Family() == AF_INET6) {
         // PASV can only name IPv4 addresses.
@@ -188,12 +173,12 @@ bool CFtpConnectionEx::OpenPassive() {
             Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
-        m_strDataHost = peer->Host();
+        strHost = peer->Host();
         bEpsv = true;
     } else if (m_features.Has("EPSV") && !m_quirks.bEpsvRefused) {
         // EPSV names no address that could be wrong behind NAT; PASV when the server will not.
         if (Command("EPSV", nCode) && nCode == 229 && ParseEpsvReply(m_strReply, nPort)) {
-            m_strDataHost = peer->Host();
+            strHost = peer->Host();
             bEpsv = true;
         } else if (!m_control.IsOpen()) {
             return false;
@@ -204,41 +189,38 @@ bool CFtpConnectionEx::OpenPassive() {
     if (!bEpsv) {
         if (!Command("PASV", nCode) || nCode != 227)
             return false;
-        if (!ParsePasvReply(m_strReply, m_strDataHost, nPort)) {
+        if (!ParsePasvReply(m_strReply, strHost, nPort)) {
             Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
         // The address in the reply is not trusted: a server behind NAT names its private address, and a
         // hostile one could aim our data connection at a third host.
-        if (m_strDataHost != peer->Host())
-            Note(FormatText(FtpTexts::PasvAddressIgnored, m_strDataHost));
+        if (strHost != peer->Host())
+            Note(FormatText(FtpTexts::PasvAddressIgnored, strHost));
     }
-    m_nDataPort = nPort;
     SSocketAddress target = *peer;
     target.SetPort(nPort);
-    ESocketStatus eStatus = m_pDataSocket->Connect(target, DeadlineAfter(m_timeouts.connect));
+    ESocketStatus eStatus = m_data.Connect(target, strHost, DeadlineAfter(m_timeouts.connect));
     if (eStatus == ESocketStatus::Ok)
         return true;
     if (eStatus == ESocketStatus::Cancelled) {
-        HandleSocketFailure(eStatus, *m_pDataSocket, false);
+        HandleSocketFailure(eStatus, m_data.Socket(), false);
     } else {
         Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
              Tx(FtpTexts::CannotOpenDataConnection));
         Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
-                                                : ErrorText(m_pDataSocket->LastError()));
+                                                : ErrorText(m_data.Socket().LastError()));
     }
     return false;
 }
 
 bool CFtpConnectionEx::OpenActive() {
     std::optional<SSocketAddress> local = m_control.LocalAddress();
-    if (!local || !m_pDataSocket->Bind(*local)) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
-        return false;
-    }
     std::optional<SSocketAddress> listening;
-    if (!m_pDataSocket->Listen(5) || !(listening = m_pDataSocket->LocalAddress())) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotListen));
+    bool bBound = false;
+    if (!local || !m_data.Listen(*local, listening, bBound)) {
+        Fail(EFtpCode::Lost,
+             Tx(local && bBound ? FtpTexts::CannotListen : FtpTexts::CannotOpenDataConnection));
         return false;
     }
     std::string strCommand = local->Family() == AF_INET6
@@ -249,32 +231,21 @@ bool CFtpConnectionEx::OpenActive() {
 }
 
 bool CFtpConnectionEx::AcceptDataConnection() {
-    if (!m_pDataSocket) {
+    if (!m_data.IsOpen()) {
         Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
-    Deadline deadline = DeadlineAfter(m_timeouts.replyLine);
-    std::optional<SSocketAddress> server = m_control.PeerAddress();
-    for (;;) {
-        CTcpSocket accepted;
-        ESocketStatus eStatus = m_pDataSocket->Accept(accepted, deadline);
-        if (eStatus != ESocketStatus::Ok) {
-            if (eStatus == ESocketStatus::Cancelled)
-                HandleSocketFailure(eStatus, *m_pDataSocket, false);
-            else
-                Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
-                     Tx(FtpTexts::CannotOpenDataConnection));
-            return false;
-        }
-        // Only the server may connect: anyone else who finds the port would receive our file.
-        std::optional<SSocketAddress> from = accepted.PeerAddress();
-        if (server && from && !from->SameHost(*server)) {
-            Note(FormatText(FtpTexts::ForeignDataConnection, from->Host()));
-            continue;
-        }
-        *m_pDataSocket = std::move(accepted); // the listener closes here
+    ESocketStatus eStatus = m_data.Accept(
+        m_control.PeerAddress(), DeadlineAfter(m_timeouts.replyLine),
+        [this](const std::string& strHost) { Note(FormatText(FtpTexts::ForeignDataConnection, strHost)); });
+    if (eStatus == ESocketStatus::Ok)
         return true;
-    }
+    if (eStatus == ESocketStatus::Cancelled)
+        HandleSocketFailure(eStatus, m_data.Socket(), false);
+    else
+        Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
+             Tx(FtpTexts::CannotOpenDataConnection));
+    return false;
 }
 
 void CFtpConnectionEx::AbandonTransfer() {
@@ -332,7 +303,7 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     m_bListingComplete = false;
     m_arrEntries.clear();
     m_nNextEntry = 0;
-    if (!m_pDataSocket)
+    if (!m_data.IsOpen())
         return false;
     // Lines are parsed in the server's bytes: the multi-byte sets it may speak never use a blank or
     // "/" inside a character, so the fields split the same way; names become UTF-8 afterwards.
@@ -344,7 +315,7 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     for (;;) {
         std::size_t nReceived = 0;
         ESocketStatus eStatus =
-            m_pDataSocket->Receive(pBuffer.get(), kBlockSize, nReceived, DeadlineAfter(m_timeouts.dataIdle));
+            m_data.Socket().Receive(pBuffer.get(), kBlockSize, nReceived, DeadlineAfter(m_timeouts.dataIdle));
         if (eStatus == ESocketStatus::Ok) {
             parser.Feed(std::string_view(pBuffer.get(), nReceived));
             continue;
@@ -355,9 +326,9 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
             Fail(EFtpCode::TimedOut, Tx(FtpTexts::DataTimedOut));
         } else if (eStatus == ESocketStatus::Failed) {
             Fail(EFtpCode::Lost, Tx(FtpTexts::ErrorOccurred));
-            Note(ErrorText(m_pDataSocket->LastError()));
+            Note(ErrorText(m_data.Socket().LastError()));
         } else {
-            HandleSocketFailure(eStatus, *m_pDataSocket, false);
+            HandleSocketFailure(eStatus, m_data.Socket(), false);
         }
         break;
     }
@@ -545,8 +516,8 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
     // copying them through this process. Where the file system cannot take it, the copy loop below does.
     // Over TLS the bytes must pass through OpenSSL: no splice.
     CPipe pipe;
-    while (bSplice && !m_pDataSocket->IsTls() && pipe.IsOpen()) {
-        ssize_t nIn = splice(m_pDataSocket->Fd(), nullptr, pipe.WriteFd(), nullptr, kBlockSize,
+    while (bSplice && !m_data.Socket().IsTls() && pipe.IsOpen()) {
+        ssize_t nIn = splice(m_data.Socket().Fd(), nullptr, pipe.WriteFd(), nullptr, kBlockSize,
                              SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (nIn == 0)
             return true;
@@ -554,9 +525,9 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN) {
-                ESocketStatus eStatus = m_pDataSocket->Wait(POLLIN, DeadlineAfter(m_timeouts.dataIdle));
+                ESocketStatus eStatus = m_data.Socket().Wait(POLLIN, DeadlineAfter(m_timeouts.dataIdle));
                 if (eStatus != ESocketStatus::Ok) {
-                    ReportDataFailure(eStatus, *m_pDataSocket);
+                    ReportDataFailure(eStatus, m_data.Socket());
                     return false;
                 }
                 continue;
@@ -584,11 +555,11 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
     for (;;) {
         std::size_t nReceived = 0;
         ESocketStatus eStatus =
-            m_pDataSocket->Receive(pBuffer.get(), kBlockSize, nReceived, DeadlineAfter(m_timeouts.dataIdle));
+            m_data.Socket().Receive(pBuffer.get(), kBlockSize, nReceived, DeadlineAfter(m_timeouts.dataIdle));
         if (eStatus == ESocketStatus::Closed)
             return true;
         if (eStatus != ESocketStatus::Ok) {
-            ReportDataFailure(eStatus, *m_pDataSocket);
+            ReportDataFailure(eStatus, m_data.Socket());
             return false;
         }
         if (!WriteAll(nFd, pBuffer.get(), nReceived))
@@ -689,13 +660,13 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
     // server's receiving is what limits an upload (measured with vsftpd: 64 KiB copies took about 30 %
     // less time than sendfile).
     std::optional<SSocketAddress> peer = m_control.PeerAddress();
-    bool bSendfile = !(peer && peer->IsLoopback()) && !m_pDataSocket->IsTls();
+    bool bSendfile = !(peer && peer->IsLoopback()) && !m_data.Socket().IsTls();
     const std::size_t nCopyBlock = bSendfile ? kBlockSize : kLoopbackBlockSize;
     std::unique_ptr<char[]> pBuffer;
     for (;;) {
         ssize_t nMoved = -1;
         if (bSendfile) {
-            nMoved = sendfile(m_pDataSocket->Fd(), nFd, nullptr, kBlockSize);
+            nMoved = sendfile(m_data.Socket().Fd(), nFd, nullptr, kBlockSize);
             if (nMoved < 0 && (errno == EINVAL || errno == ENOSYS)) {
                 bSendfile = false;
                 continue;
@@ -716,9 +687,9 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
             if (nMoved < 0 && errno == EINTR)
                 continue;
             if (nMoved < 0) {
-                ESocketStatus eStatus = m_pDataSocket->Wait(POLLOUT, DeadlineAfter(m_timeouts.dataIdle));
+                ESocketStatus eStatus = m_data.Socket().Wait(POLLOUT, DeadlineAfter(m_timeouts.dataIdle));
                 if (eStatus != ESocketStatus::Ok) {
-                    ReportDataFailure(eStatus, *m_pDataSocket);
+                    ReportDataFailure(eStatus, m_data.Socket());
                     return false;
                 }
                 continue;
@@ -733,10 +704,10 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
                 ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, errno);
                 return false;
             }
-            ESocketStatus eStatus = m_pDataSocket->SendAll(pBuffer.get(), static_cast<std::size_t>(nMoved),
-                                                           DeadlineAfter(m_timeouts.dataIdle));
+            ESocketStatus eStatus = m_data.Socket().SendAll(pBuffer.get(), static_cast<std::size_t>(nMoved),
+                                                            DeadlineAfter(m_timeouts.dataIdle));
             if (eStatus != ESocketStatus::Ok) {
-                ReportDataFailure(eStatus, *m_pDataSocket);
+                ReportDataFailure(eStatus, m_data.Socket());
                 return false;
             }
         }
@@ -790,19 +761,19 @@ bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& str
     std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
     for (;;) {
         std::size_t nReceived = 0;
-        ESocketStatus eStatus = pSource->m_pDataSocket->Receive(pBuffer.get(), kBlockSize, nReceived,
-                                                                DeadlineAfter(m_timeouts.dataIdle));
+        ESocketStatus eStatus = pSource->m_data.Socket().Receive(pBuffer.get(), kBlockSize, nReceived,
+                                                                 DeadlineAfter(m_timeouts.dataIdle));
         if (eStatus == ESocketStatus::Closed) {
             bComplete = true;
             break;
         }
         if (eStatus != ESocketStatus::Ok) {
-            pSource->ReportDataFailure(eStatus, *pSource->m_pDataSocket);
+            pSource->ReportDataFailure(eStatus, pSource->m_data.Socket());
             break;
         }
-        eStatus = m_pDataSocket->SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
+        eStatus = m_data.Socket().SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
         if (eStatus != ESocketStatus::Ok) {
-            ReportDataFailure(eStatus, *m_pDataSocket);
+            ReportDataFailure(eStatus, m_data.Socket());
             break;
         }
         nCount += nReceived;
