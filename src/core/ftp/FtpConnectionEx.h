@@ -290,15 +290,31 @@ private:
     // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
     void AskFeatures();
     bool OpenActive();
+    // One command over a fresh data connection (RFC 959 3.2): the type, the data connection, what
+    // must come right before the command (REST), the command and its 1xx, the server's connection
+    // accepted and secured, the bytes, the close and the final reply. Once the server has begun, a data
+    // connection that fails is given up (AbandonTransfer) so that the next reply stays in step.
+    struct SDataCommand {
+        char chType = 'A';
+        std::string strCommand;
+        std::function<bool()> fnBeforeCommand; // false ends the run there (the step tells why)
+        std::function<void()> fnBegan;         // after the 1xx, before the data connection is accepted
+        std::function<bool()> fnBytes;         // false when the bytes did not all come or go
+    };
+    struct SDataRun {
+        int nCode = 0;           // the reply to the command; 0 when none came
+        bool bDataBegan = false; // the data connection stood and the bytes began
+        bool bBytes = false;     // fnBytes succeeded
+        bool bFinal = false;     // the final reply was positive
+        bool Ok() const { return bBytes && bFinal; }
+    };
+    SDataRun RunDataCommand(const SDataCommand& command);
     // Reads the final reply after a transfer; true when it is positive (2xx).
     bool ReadFinalReply();
     // Gives up a transfer the server has begun: closes the data connection and reads its final reply.
     void AbandonTransfer();
     // strParent: the current folder, as PWD names it, where the walk comes back to.
     bool RemoveDirectoryTree(const std::string& strName, const std::string& strParent, int nDepth);
-    // The data of a RETR the server has begun (into a file or a stream), to its final reply.
-    bool ReceiveData(int nFd, const std::string& strLocalPath, std::uint64_t nCount, bool bSplice,
-                     const FtpProgressFn& fnProgress);
     // bSplice: nFd may take splice() (a file; a terminal may not).
     bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount, bool bSplice,
                        const FtpProgressFn& fnProgress);

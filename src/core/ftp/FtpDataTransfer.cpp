@@ -261,42 +261,62 @@ bool CFtpConnectionEx::ReadFinalReply() {
     return nCode >= 200 && nCode < 300;
 }
 
+CFtpConnectionEx::SDataRun CFtpConnectionEx::RunDataCommand(const SDataCommand& command) {
+    SDataRun run;
+    if (!DoSetTransferType(command.chType) || !OpenDataConnection())
+        return run;
+    if (command.fnBeforeCommand && !command.fnBeforeCommand())
+        return run;
+    // 125 (the data connection was already open) starts a transfer as well as 150 does.
+    if (!Command(command.strCommand, run.nCode) || !IsPositivePreliminary(run.nCode))
+        return run;
+    if (command.fnBegan)
+        command.fnBegan();
+    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
+        AbandonTransfer();
+        return run;
+    }
+    run.bDataBegan = true;
+    run.bBytes = command.fnBytes();
+    CloseDataConnection();
+    run.bFinal = ReadFinalReply();
+    return run;
+}
+
 bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     m_arrEntries.clear();
     m_nNextEntry = 0;
-    if (!DoSetTransferType('A') || !OpenDataConnection())
-        return false;
     const bool bMlsd = !arg && m_features.Has("MLST") && !m_quirks.bMlsdRefused;
-    m_bLastListMlsd = bMlsd;
-    int nCode = 0;
-    if (!Command(bMlsd                  ? std::string("MLSD")
-                 : arg && !arg->empty() ? "LIST " + *arg
-                                        : std::string("LIST"),
-                 nCode))
-        return false;
-    if (bMlsd && (nCode == 500 || nCode == 502 || nCode == 504)) {
+    bool bEntries = false;
+    SDataCommand command;
+    command.chType = 'A';
+    command.strCommand = bMlsd                  ? std::string("MLSD")
+                         : arg && !arg->empty() ? "LIST " + *arg
+                                                : std::string("LIST");
+    command.fnBeforeCommand = [&] {
+        m_bLastListMlsd = bMlsd;
+        return true;
+    };
+    command.fnBytes = [&] {
+        bEntries = ReadListing(bMlsd ? EListingFormat::Mlsd : EListingFormat::List);
+        if (!bEntries && m_bListingComplete)
+            Fail(EFtpCode::Empty, Tx(FtpTexts::FileNotFound));
+        // A listing cut short must not pass for the whole folder.
+        return bEntries && m_bListingComplete;
+    };
+    const SDataRun run = RunDataCommand(command);
+    if (bMlsd && (run.nCode == 500 || run.nCode == 502 || run.nCode == 504)) {
         // Listed but not understood after all: LIST, now and for the rest of the login.
         m_quirks.bMlsdRefused = true;
         CloseDataConnection();
         return DoList(arg);
     }
-    if (!IsPositivePreliminary(nCode))
-        return false;
-    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
-        AbandonTransfer();
-        return false;
-    }
-    bool bEntries = ReadListing(bMlsd ? EListingFormat::Mlsd : EListingFormat::List);
-    if (!bEntries && m_bListingComplete)
-        Fail(EFtpCode::Empty, Tx(FtpTexts::FileNotFound));
-    CloseDataConnection();
-    bool bFinal = ReadFinalReply();
-    if (!bFinal && m_result.eCode == EFtpCode::Empty)
+    if (run.bDataBegan && !run.bFinal && m_result.eCode == EFtpCode::Empty)
         m_result.eCode = EFtpCode::Ok; // the final reply decides: refused, or none came
-    // A listing cut short or refused after the data must not pass for the whole folder.
-    return bEntries && m_bListingComplete && bFinal;
+    // Nor one refused after the data.
+    return run.Ok();
 }
 
 bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
@@ -450,25 +470,27 @@ bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::s
         if (fstat(file.Fd(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) < nRestartAt)
             nRestartAt = static_cast<std::uint64_t>(info.st_size);
     }
-    if (!DoSetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection())
-        return false;
-    // REST right before RETR (RFC 3659, 5.3): servers refuse it in ASCII mode and forget it at TYPE
-    // or PASV.
-    if (nRestartAt > 0 && !Restart(nRestartAt)) {
-        CloseDataConnection();
-        return false;
-    }
-    // The bytes after the restart offset are written again; before it, nothing is touched.
-    if (ftruncate(file.Fd(), static_cast<off_t>(nRestartAt)) != 0 ||
-        lseek(file.Fd(), static_cast<off_t>(nRestartAt), SEEK_SET) < 0) {
-        ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
-        CloseDataConnection();
-        return false;
-    }
-    int nCode = 0;
-    if (!Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
-        return false;
-    bool bComplete = ReceiveData(file.Fd(), strLocalPath, nRestartAt, true, fnProgress);
+    SDataCommand command;
+    command.chType = bBinary ? 'I' : 'A';
+    command.strCommand = "RETR " + strRemoteName;
+    command.fnBeforeCommand = [&] {
+        // REST right before RETR (RFC 3659, 5.3): servers refuse it in ASCII mode and forget it at
+        // TYPE or PASV.
+        if (nRestartAt > 0 && !Restart(nRestartAt)) {
+            CloseDataConnection();
+            return false;
+        }
+        // The bytes after the restart offset are written again; before it, nothing is touched.
+        if (ftruncate(file.Fd(), static_cast<off_t>(nRestartAt)) != 0 ||
+            lseek(file.Fd(), static_cast<off_t>(nRestartAt), SEEK_SET) < 0) {
+            ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
+            CloseDataConnection();
+            return false;
+        }
+        return true;
+    };
+    command.fnBytes = [&] { return ReceiveToFile(file.Fd(), strLocalPath, nRestartAt, true, fnProgress); };
+    bool bComplete = RunDataCommand(command).Ok();
     if (!file.Close() && bComplete) {
         ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, errno);
         bComplete = false;
@@ -481,23 +503,11 @@ bool CFtpConnectionEx::DoRetrieveToStream(const std::string& strRemoteName, int 
                                           const FtpProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
-    int nCode = 0;
-    if (!DoSetTransferType(bBinary ? 'I' : 'A') || !OpenDataConnection() ||
-        !Command("RETR " + strRemoteName, nCode) || !IsPositivePreliminary(nCode))
-        return false;
-    return ReceiveData(nFd, strWhat, 0, false, fnProgress);
-}
-
-bool CFtpConnectionEx::ReceiveData(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
-                                   bool bSplice, const FtpProgressFn& fnProgress) {
-    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
-        AbandonTransfer();
-        return false;
-    }
-    bool bComplete = ReceiveToFile(nFd, strLocalPath, nCount, bSplice, fnProgress);
-    CloseDataConnection();
-    bool bFinal = ReadFinalReply();
-    return bComplete && bFinal;
+    SDataCommand command;
+    command.chType = bBinary ? 'I' : 'A';
+    command.strCommand = "RETR " + strRemoteName;
+    command.fnBytes = [&] { return ReceiveToFile(nFd, strWhat, 0, false, fnProgress); };
+    return RunDataCommand(command).Ok();
 }
 
 bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
@@ -622,9 +632,12 @@ bool CFtpConnectionEx::DoStoreFromStream(int nFd, const std::string& strWhat,
 bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char chType,
                                   const std::string& strCommand, std::uint64_t nStart,
                                   const FtpProgressFn& fnProgress, std::uint64_t nRestartAt) {
-    if (!DoSetTransferType(chType) || !OpenDataConnection())
-        return false;
-    if (nRestartAt > 0) {
+    SDataCommand command;
+    command.chType = chType;
+    command.strCommand = strCommand;
+    command.fnBeforeCommand = [&] {
+        if (nRestartAt == 0)
+            return true;
         // REST right before STOR (RFC 3659, 5.3); refused, the whole file is sent.
         if (Restart(nRestartAt))
             nStart = nRestartAt;
@@ -635,21 +648,11 @@ bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char
             CloseDataConnection();
             return false;
         }
-    }
-    int nCode = 0;
-    // 125 (the data connection was already open) starts a transfer as well as 150 does.
-    if (!Command(strCommand, nCode) || !IsPositivePreliminary(nCode))
-        return false;
-    m_result.bStoreBegan = true;
-    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
-        AbandonTransfer();
-        return false;
-    }
-
-    bool bComplete = SendFromFile(nFd, strLocalPath, nStart, fnProgress);
-    CloseDataConnection();
-    bool bFinal = ReadFinalReply();
-    return bComplete && bFinal;
+        return true;
+    };
+    command.fnBegan = [this] { m_result.bStoreBegan = true; };
+    command.fnBytes = [&] { return SendFromFile(nFd, strLocalPath, nStart, fnProgress); };
+    return RunDataCommand(command).Ok();
 }
 
 bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
