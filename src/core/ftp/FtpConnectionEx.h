@@ -309,6 +309,10 @@ private:
         bool Ok() const { return bBytes && bFinal; }
     };
     SDataRun RunDataCommand(const SDataCommand& command);
+    // The two halves of it, for a relay that moves the bytes between two connections: the first up to
+    // the bytes (true when they may begin; fnBytes is not called), the second from the close on.
+    bool BeginDataCommand(const SDataCommand& command, SDataRun& run);
+    void FinishDataCommand(SDataRun& run, bool bBytes);
     // Reads the final reply after a transfer; true when it is positive (2xx).
     bool ReadFinalReply();
     // Gives up a transfer the server has begun: closes the data connection and reads its final reply.

@@ -263,24 +263,34 @@ bool CFtpConnectionEx::ReadFinalReply() {
 
 CFtpConnectionEx::SDataRun CFtpConnectionEx::RunDataCommand(const SDataCommand& command) {
     SDataRun run;
+    if (BeginDataCommand(command, run))
+        FinishDataCommand(run, command.fnBytes());
+    return run;
+}
+
+bool CFtpConnectionEx::BeginDataCommand(const SDataCommand& command, SDataRun& run) {
+    run = {};
     if (!DoSetTransferType(command.chType) || !OpenDataConnection())
-        return run;
+        return false;
     if (command.fnBeforeCommand && !command.fnBeforeCommand())
-        return run;
+        return false;
     // 125 (the data connection was already open) starts a transfer as well as 150 does.
     if (!Command(command.strCommand, run.nCode) || !IsPositivePreliminary(run.nCode))
-        return run;
+        return false;
     if (command.fnBegan)
         command.fnBegan();
     if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
-        return run;
+        return false;
     }
     run.bDataBegan = true;
-    run.bBytes = command.fnBytes();
+    return true;
+}
+
+void CFtpConnectionEx::FinishDataCommand(SDataRun& run, bool bBytes) {
+    run.bBytes = bBytes;
     CloseDataConnection();
     run.bFinal = ReadFinalReply();
-    return run;
 }
 
 bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
@@ -731,62 +741,61 @@ bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& str
     bSourceOk = false;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
-    char chType = bBinary ? 'I' : 'A';
-    int nCode = 0;
+    const char chType = bBinary ? 'I' : 'A';
     // The source first: a file that cannot be read must not have truncated or created the target.
-    if (!pSource->DoSetTransferType(chType) || !pSource->OpenDataConnection())
+    SDataCommand source;
+    source.chType = chType;
+    source.strCommand = "RETR " + strSourceName;
+    source.fnBeforeCommand = [&] {
+        // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
+        if (bAppend && nStartCount > 0 && !pSource->Restart(nStartCount)) {
+            pSource->CloseDataConnection();
+            return false;
+        }
+        return true;
+    };
+    SDataRun sourceRun;
+    if (!pSource->BeginDataCommand(source, sourceRun))
         return false;
-    // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
-    if (bAppend && nStartCount > 0 && !pSource->Restart(nStartCount)) {
-        pSource->CloseDataConnection();
-        return false;
-    }
-    if (!pSource->Command("RETR " + strSourceName, nCode) || !IsPositivePreliminary(nCode))
-        return false;
-    if ((!pSource->m_bPassive && !pSource->AcceptDataConnection()) || !pSource->SecureDataConnection()) {
-        pSource->AbandonTransfer();
-        return false;
-    }
-    if (!DoSetTransferType(chType) || !OpenDataConnection() ||
-        !Command((bAppend ? "APPE " : "STOR ") + strTargetName, nCode) || !IsPositivePreliminary(nCode)) {
-        pSource->AbandonTransfer();
-        return false;
-    }
-    m_result.bStoreBegan = true;
-    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
-        AbandonTransfer();
-        pSource->AbandonTransfer();
-        return false;
-    }
 
-    bool bComplete = false;
-    std::uint64_t nCount = nStartCount;
-    std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
-    for (;;) {
-        std::size_t nReceived = 0;
-        ESocketStatus eStatus = pSource->m_data.Socket().Receive(pBuffer.get(), kBlockSize, nReceived,
-                                                                 DeadlineAfter(m_timeouts.dataIdle));
-        if (eStatus == ESocketStatus::Closed) {
-            bComplete = true;
-            break;
+    SDataCommand target;
+    target.chType = chType;
+    target.strCommand = (bAppend ? "APPE " : "STOR ") + strTargetName;
+    target.fnBegan = [this] { m_result.bStoreBegan = true; };
+    // The source's part ends before the target's: its final reply comes first.
+    target.fnBytes = [&] {
+        bool bComplete = false;
+        std::uint64_t nCount = nStartCount;
+        std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
+        for (;;) {
+            std::size_t nReceived = 0;
+            ESocketStatus eStatus = pSource->m_data.Socket().Receive(pBuffer.get(), kBlockSize, nReceived,
+                                                                     DeadlineAfter(m_timeouts.dataIdle));
+            if (eStatus == ESocketStatus::Closed) {
+                bComplete = true;
+                break;
+            }
+            if (eStatus != ESocketStatus::Ok) {
+                pSource->ReportDataFailure(eStatus, pSource->m_data.Socket());
+                break;
+            }
+            eStatus = m_data.Socket().SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
+            if (eStatus != ESocketStatus::Ok) {
+                ReportDataFailure(eStatus, m_data.Socket());
+                break;
+            }
+            nCount += nReceived;
+            if (fnProgress)
+                fnProgress(nCount);
         }
-        if (eStatus != ESocketStatus::Ok) {
-            pSource->ReportDataFailure(eStatus, pSource->m_data.Socket());
-            break;
-        }
-        eStatus = m_data.Socket().SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
-        if (eStatus != ESocketStatus::Ok) {
-            ReportDataFailure(eStatus, m_data.Socket());
-            break;
-        }
-        nCount += nReceived;
-        if (fnProgress)
-            fnProgress(nCount);
+        pSource->FinishDataCommand(sourceRun, bComplete);
+        bSourceOk = sourceRun.Ok();
+        return bComplete;
+    };
+    const SDataRun targetRun = RunDataCommand(target);
+    if (!targetRun.bDataBegan) {
+        pSource->AbandonTransfer();
+        return false;
     }
-    pSource->CloseDataConnection();
-    bool bSourceFinal = pSource->ReadFinalReply();
-    bSourceOk = bComplete && bSourceFinal;
-    CloseDataConnection();
-    bool bTargetFinal = ReadFinalReply();
-    return bComplete && bSourceFinal && bTargetFinal;
+    return targetRun.Ok() && sourceRun.bFinal;
 }
