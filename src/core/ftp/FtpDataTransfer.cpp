@@ -4,7 +4,6 @@
 #include "ftp/FtpConnectionEx.h"
 
 #include "ftp/FtpTexts.h"
-#include "ftp/FtpTls.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
 #include "model/RemotePath.h"
@@ -19,9 +18,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cerrno>
