@@ -660,11 +660,7 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
             strFolder = pPane->m_strPath.toStdString();
         return;
     }
-    pPane->SetShowSelAlways(pApp->m_bShowSelAlways);
-    pPane->m_bConfirmCopy = pApp->m_bConfirmCopy;
-    pPane->m_bConfirmMove = pApp->m_bConfirmMove;
-    pPane->m_bConfirmDelete = pApp->m_bConfirmDelete;
-    pPane->m_bSelectFolders = pApp->m_bSelectFolders;
+    pPane->ApplySettings(*pApp);
     pPane->SetViewStyle(FILEVIEW_ID_SMALLICON + static_cast<unsigned>(nViewStyle));
     pPane->m_nSortColumn = nSort;
     m_sides[iSide].pFrame->ShowTitleBar(pApp->m_bShowTitleBar);

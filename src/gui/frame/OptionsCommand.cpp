@@ -66,11 +66,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     for (CFileView* pPane : arrPanes) {
         if (pPane == nullptr)
             continue;
-        pPane->SetShowSelAlways(settings.m_bShowSelAlways);
-        pPane->m_bConfirmCopy = settings.m_bConfirmCopy;
-        pPane->m_bConfirmMove = settings.m_bConfirmMove;
-        pPane->m_bConfirmDelete = settings.m_bConfirmDelete;
-        pPane->m_bSelectFolders = settings.m_bSelectFolders;
+        pPane->ApplySettings(settings);
         if (auto* pFtp = qobject_cast<CFtpView*>(pPane)) {
             pFtp->SetKeepAlive(settings.m_nKeepAlive);
             pFtp->SetSlowReplyLimit(settings.m_nSlowReplyTimeout);

@@ -2,6 +2,7 @@
 
 #include "dialogs/FilterSheet.h"
 #include "panes/FtpDragData.h"
+#include "settings/BivaneSettings.h"
 
 #include <QCoreApplication>
 
@@ -446,6 +447,14 @@ void CFileView::SelectOnly(int nRow) {
     m_pSelection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (auto* pView = qobject_cast<QAbstractItemView*>(ActiveView()))
         pView->scrollTo(index);
+}
+
+void CFileView::ApplySettings(const CBivaneSettings& settings) {
+    SetShowSelAlways(settings.m_bShowSelAlways);
+    m_bConfirmCopy = settings.m_bConfirmCopy;
+    m_bConfirmMove = settings.m_bConfirmMove;
+    m_bConfirmDelete = settings.m_bConfirmDelete;
+    m_bSelectFolders = settings.m_bSelectFolders;
 }
 
 void CFileView::SetShowSelAlways(bool bShow) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class CBivaneSettings;
 class QAction;
 class QItemSelectionModel;
 class QKeySequence;
@@ -97,6 +98,9 @@ public:
 
     // On: the selection stays drawn as selected while the pane does not have the focus.
     void SetShowSelAlways(bool bShow);
+    // The settings a pane follows: the selection shown without the focus, the questions before a
+    // copy, move or delete, and whether group selection takes folders.
+    void ApplySettings(const CBivaneSettings& settings);
     // Starts editing the name of a row in place, as a click on a selected row's name does.
     void EditLabel(int nRow);
 
