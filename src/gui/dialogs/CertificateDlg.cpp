@@ -1,5 +1,7 @@
 #include "dialogs/CertificateDlg.h"
 
+#include "util/Utf8.h"
+
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,10 +17,6 @@
 namespace {
 
 constexpr int kIconSize = 32;
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 QLabel* MakeValue(const char* pszName, const QString& strText, QWidget* pParent) {
     auto* pLabel = new QLabel(strText, pParent);

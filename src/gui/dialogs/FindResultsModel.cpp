@@ -1,15 +1,13 @@
 #include "dialogs/FindResultsModel.h"
 
+#include "util/Utf8.h"
+
 #include <QCoreApplication>
 #include <QFileIconProvider>
 
 #include <algorithm>
 
 namespace {
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 const SFindResultRow& RowOf(const CFileItem* pItem) {
     // Every record of the order is one of the model's rows.

@@ -3,6 +3,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
 #include "util/Format.h"
+#include "util/Utf8.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -27,10 +28,6 @@ QLabel* MakeLine(QLabel* pLabel, const char* pszName) {
     pLabel->setWordWrap(false);
     pLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return pLabel;
-}
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
 }
 
 } // namespace

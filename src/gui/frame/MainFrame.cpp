@@ -23,6 +23,7 @@
 #include "transfers/TransferList.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"
+#include "util/Utf8.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -59,10 +60,6 @@ namespace {
 const char* const kFrameNames[2] = {"leftFrame", "rightFrame"};
 const char* const kPaneNames[2] = {"leftPane", "rightPane"};
 const char* const kSidePrefixes[2] = {"left", "right"};
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 // A field the user types into: while it has the focus, every key is its own, none a command.
 bool IsTextField(const QObject* pObject) {

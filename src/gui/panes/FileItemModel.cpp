@@ -3,6 +3,7 @@
 #include "util/FileTypeNames.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
+#include "util/Utf8.h"
 #include "util/ViewHelpers.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,6 @@
 #include <unordered_map>
 
 namespace {
-
-QString Utf8(const std::string& str) {
-    return QString::fromUtf8(str.data(), static_cast<qsizetype>(str.size()));
-}
 
 bool IsValidColumn(int nColumn) {
     return nColumn >= 0 && nColumn < FILEVIEW_COLUMN_COUNT;

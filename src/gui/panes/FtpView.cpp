@@ -20,6 +20,7 @@
 #include "util/LocalPath.h"
 #include "util/PrivateTempFolder.h"
 #include "util/ShellHelpers.h"
+#include "util/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -45,10 +46,6 @@
 #include <vector>
 
 namespace {
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 // After this long a download for open or edit shows its progress.
 constexpr int kFetchProgressDelayMs = 400;

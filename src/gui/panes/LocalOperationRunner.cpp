@@ -2,6 +2,7 @@
 
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
+#include "util/Utf8.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -15,10 +16,6 @@ namespace {
 std::vector<CLocalOperationRunner*>& Running() {
     static std::vector<CLocalOperationRunner*> s_arrRunning;
     return s_arrRunning;
-}
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
 }
 
 // The failures listed in the message itself; the rest are in its details.

@@ -11,6 +11,7 @@
 #include "panes/LocalOperationRunner.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"
+#include "util/Utf8.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,10 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 // How desktop file managers mark files put on the clipboard by a cut, so that a paste moves them.
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");

@@ -1,6 +1,7 @@
 #include "transfers/TransferJobs.h"
 
 #include "transfers/CertificateAsker.h"
+#include "util/Utf8.h"
 
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
@@ -22,10 +23,6 @@
 #endif
 
 namespace {
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 QString ServerAddress(EFtpSecurity eSecurity, const std::string& strHost, int nPort,
                       const std::string& strFolder) {

@@ -3,6 +3,7 @@
 #include "transfer/DownloadThread.h"
 #include "transfer/UploadThread.h"
 #include "util/Format.h"
+#include "util/Utf8.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -21,10 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Utf8(const std::string& str) {
-    return QString::fromStdString(str);
-}
 
 QString DurationText(double dSeconds) {
     const auto nSeconds = static_cast<long long>(dSeconds + 0.5);
