@@ -542,23 +542,38 @@ const SText& CTransferThread::FileLineText() const {
 
 bool CTransferThread::RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatus& item,
                                          const std::string& strPath) {
-    const bool bFolder = item.m_attribute & FILE_ATTRIBUTE_FOLDER;
-    if (!m_moved.RemovesItself(strPath)) {
-        m_moved.Gone(strPath); // it goes with the link it was reached through
-        return true;
-    }
-    // A link to a folder is removed as a link, as a delete does: what it points to stays.
-    const SFtpResult gone = bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
-    if (!gone) {
-        ReportFailure(strPath, FormatTextArgs(bFolder ? T::FolderKept : T::SourceNotRemoved, {gone.Text()}));
-        return false;
-    }
-    m_moved.Gone(strPath);
+    bool bRemoved = false;
+    const bool bGone = RemoveMovedSource(item, strPath, [&]() -> std::optional<std::string> {
+        // A link to a folder is removed as a link, as a delete does: what it points to stays.
+        const bool bFolder = item.m_attribute & FILE_ATTRIBUTE_FOLDER;
+        const SFtpResult gone = bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
+        if (!gone)
+            return gone.Text();
+        bRemoved = true;
+        return std::nullopt;
+    });
+    if (!bRemoved)
+        return bGone;
     CFileStatus removed = item;
     removed.m_szFullName = strPath;
     std::lock_guard lock(m_mutex);
     if (m_pObserver)
         m_pObserver->OnSourceRemoved(removed);
+    return true;
+}
+
+bool CTransferThread::RemoveMovedSource(const CFileStatus& item, const std::string& strPath,
+                                        const std::function<std::optional<std::string>()>& fnRemove) {
+    if (!m_moved.RemovesItself(strPath)) {
+        m_moved.Gone(strPath); // it goes with the link it was reached through
+        return true;
+    }
+    if (const std::optional<std::string> reason = fnRemove()) {
+        const bool bFolder = item.m_attribute & FILE_ATTRIBUTE_FOLDER;
+        ReportFailure(strPath, FormatTextArgs(bFolder ? T::FolderKept : T::SourceNotRemoved, {*reason}));
+        return false;
+    }
+    m_moved.Gone(strPath);
     return true;
 }
 

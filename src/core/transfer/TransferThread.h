@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -134,6 +135,11 @@ protected:
     // full path on `ftp`, and tells the observer; false (reported as a failure) when the server
     // refused.
     bool RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatus& item, const std::string& strPath);
+    // What every side's removal of a moved source shares: a source below a folder reached through a
+    // link goes with the link; else fnRemove removes it and gives the reason when it could not (the
+    // failure is then reported, the source kept).
+    bool RemoveMovedSource(const CFileStatus& item, const std::string& strPath,
+                           const std::function<std::optional<std::string>()>& fnRemove);
     // A move: the folders of `items` whose content all went, removed deepest first by fnRemove.
     void RemoveMovedFolders(const CFileStatusArray& items,
                             const std::function<bool(const CFileStatus& folder)>& fnRemove);

@@ -234,21 +234,13 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
 
 bool CUploadThread::RemoveLocalSource(const CFileStatus& item) {
     const std::string& strPath = item.m_szFullName;
-    if (!m_moved.RemovesItself(strPath)) {
-        m_moved.Gone(strPath); // it goes with the link it was reached through
-        return true;
-    }
-    const bool bFolder = (item.m_attribute & FILE_ATTRIBUTE_FOLDER) && !item.m_bLink;
-    // As a delete removes it: a link as the link, a folder only when empty; gone already is gone.
-    if (unlinkat(AT_FDCWD, strPath.c_str(), bFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-        const int nError = errno;
-        ReportFailure(strPath, FormatTextArgs(item.m_attribute & FILE_ATTRIBUTE_FOLDER ? T::FolderKept
-                                                                                       : T::SourceNotRemoved,
-                                              {ErrorText(nError)}));
-        return false;
-    }
-    m_moved.Gone(strPath);
-    return true;
+    return RemoveMovedSource(item, strPath, [&]() -> std::optional<std::string> {
+        const bool bFolder = (item.m_attribute & FILE_ATTRIBUTE_FOLDER) && !item.m_bLink;
+        // As a delete removes it: a link as the link, a folder only when empty; gone already is gone.
+        if (unlinkat(AT_FDCWD, strPath.c_str(), bFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+            return ErrorText(errno);
+        return std::nullopt;
+    });
 }
 
 void CUploadThread::ReconnectIfLost(int nLane) {
