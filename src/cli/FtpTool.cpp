@@ -85,9 +85,9 @@ std::optional<CFileStatus> FileAt(CFtpConnectionEx& ftp, const std::string& strP
 int List(CSession& session) {
     CFtpConnectionEx& ftp = session.Connection();
     const std::string& strPath = session.Url().strPath;
-    const SFtpResult entered = session.ChangeTo(strPath);
+    const SRemoteResult entered = session.ChangeTo(strPath);
     if (entered) {
-        if (const SFtpResult listed = ftp.List(); !listed.Listed())
+        if (const SRemoteResult listed = ftp.List(); !listed.Listed())
             return session.Fail(listed), FTPTOOL_FAILED;
         CFileStatusArray entries = ftp.Entries();
         MarkLinks(ftp, entries);
@@ -117,7 +117,7 @@ int ItemCommand(CSession& session, const std::string& strCommand, const SOptions
     auto [strFolder, strName] = SplitRemotePath(session.Url().strPath);
     if (strCommand == "pwd") {
         std::string strCurrent;
-        SFtpResult asked = session.ChangeTo(session.Url().strPath);
+        SRemoteResult asked = session.ChangeTo(session.Url().strPath);
         if (asked)
             asked = ftp.GetCurrentDirectory(strCurrent);
         if (!asked)
@@ -127,9 +127,9 @@ int ItemCommand(CSession& session, const std::string& strCommand, const SOptions
     }
     if (!CheckName(strName, session.Url().strPath))
         return FTPTOOL_FAILED;
-    if (const SFtpResult entered = session.ChangeTo(strFolder); !entered)
+    if (const SRemoteResult entered = session.ChangeTo(strFolder); !entered)
         return session.Refused(entered), FTPTOOL_FAILED;
-    SFtpResult done = SFtpResult::Failure(EFtpCode::Invalid, std::string());
+    SRemoteResult done = SRemoteResult::Failure(ERemoteCode::Invalid, std::string());
     if (strCommand == "rm")
         done = ftp.Remove(strName);
     else if (strCommand == "rmdir")
@@ -399,7 +399,7 @@ int RunFtpTool(const std::vector<std::string>& args) {
         UsageError("unknown command " + strCommand);
     }
 
-    SFtpUrl url = ParseUrlArgument(words[0]);
+    SRemoteAddress url = ParseUrlArgument(words[0]);
     CSession session(options, url, ResolveLogin(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;

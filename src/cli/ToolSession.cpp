@@ -50,10 +50,10 @@ void UsageError(const std::string& strMessage) {
     std::exit(FTPTOOL_USAGE);
 }
 
-SFtpUrl ParseUrlArgument(const std::string& strArg) {
-    SFtpUrl url;
+SRemoteAddress ParseUrlArgument(const std::string& strArg) {
+    SRemoteAddress url;
     std::string strError;
-    if (!ParseFtpUrl(strArg, url, &strError))
+    if (!ParseRemoteAddress(strArg, url, &strError))
         UsageError("not an FTP address: " + strArg + (strError.empty() ? "" : " (" + strError + ")"));
     return url;
 }
@@ -65,16 +65,16 @@ bool CheckName(const std::string& strName, const std::string& strWhat) {
     return false;
 }
 
-SFtpTimeouts TimeoutsOf(const SOptions& options) {
-    SFtpTimeouts timeouts;
+SRemoteTimeouts TimeoutsOf(const SOptions& options) {
+    SRemoteTimeouts timeouts;
     if (options.timeout)
         timeouts.replyLine = timeouts.connect = timeouts.dataIdle = *options.timeout;
-    // The replies that wait for the server's work (see SFtpTimeouts) get at least their own minute.
+    // The replies that wait for the server's work (see SRemoteTimeouts) get at least their own minute.
     timeouts.slowReply = std::max(timeouts.slowReply, timeouts.replyLine);
     return timeouts;
 }
 
-SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url) {
+SLogin ResolveLogin(const SOptions& options, const SRemoteAddress& url) {
     if (!url.bHasUser || url.strUser == "anonymous" || url.strUser == "ftp")
         return {url.bHasUser ? url.strUser : std::string("anonymous"),
                 url.bHasPassword ? url.strPassword : options.strEmail};
@@ -95,7 +95,7 @@ SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url) {
     return {url.strUser, std::string()};
 }
 
-bool ResolveLoginFolder(const SOptions& options, SFtpUrl& url) {
+bool ResolveLoginFolder(const SOptions& options, SRemoteAddress& url) {
     if (!IsLoginFolderPath(url.strPath))
         return true;
     CSession session(options, url, ResolveLogin(options, url));
@@ -110,7 +110,7 @@ void PrintTraceLine(const char* pszPrefix, const std::string& strText) {
     std::fprintf(stderr, "%s%s\n", pszPrefix, strText.c_str());
 }
 
-CSession::CSession(const SOptions& options, const SFtpUrl& url, SLogin login)
+CSession::CSession(const SOptions& options, const SRemoteAddress& url, SLogin login)
     : m_options(options), m_url(url), m_login(std::move(login)), m_connection(TimeoutsOf(options)) {
     m_connection.SetEventSink(this);
     m_connection.SetSecurity(SecurityOf(options, m_url), ToolTlsOptions(options));
@@ -140,8 +140,8 @@ void CSession::OnInfo(const std::string& strText) {
 bool CSession::Open() {
     int nAttempts = m_options.nRetries < 1 ? 1 : m_options.nRetries;
     for (int k = 1;; ++k) {
-        const SFtpResult login = m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword,
-                                                      m_url.nPort, m_options.bPassive);
+        const SRemoteResult login = m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword,
+                                                         m_url.nPort, m_options.bPassive);
         if (login)
             return PathFromTheRoot();
         if (k >= nAttempts)
@@ -157,14 +157,14 @@ bool CSession::PathFromTheRoot() {
         return true;
     // Right after the login the server's current folder is the login folder.
     std::string strLogin;
-    const SFtpResult asked = m_connection.GetCurrentDirectory(strLogin);
+    const SRemoteResult asked = m_connection.GetCurrentDirectory(strLogin);
     if (!asked || strLogin.empty())
         return Fail(asked);
     m_url.strPath = PathBelowLoginFolder(m_url.strPath, strLogin);
     return true;
 }
 
-bool CSession::Fail(const SFtpResult& failed) {
+bool CSession::Fail(const SRemoteResult& failed) {
     std::string strReason = failed.strReply;
     if (!failed.strText.empty()) {
         strReason = failed.strText;
@@ -177,7 +177,7 @@ bool CSession::Fail(const SFtpResult& failed) {
     return PrintReason(strReason);
 }
 
-bool CSession::Refused(const SFtpResult& failed) {
+bool CSession::Refused(const SRemoteResult& failed) {
     return PrintReason(failed.strReply);
 }
 
@@ -188,8 +188,8 @@ bool CSession::PrintReason(std::string strReason) {
     return false;
 }
 
-SFtpResult CSession::ChangeTo(const std::string& strFolder) {
-    return strFolder.empty() ? SFtpResult{} : m_connection.SetCurrentDirectory(strFolder);
+SRemoteResult CSession::ChangeTo(const std::string& strFolder) {
+    return strFolder.empty() ? SRemoteResult{} : m_connection.SetCurrentDirectory(strFolder);
 }
 
 std::optional<CFileStatus> CSession::FindEntry(const std::string& strFolder, const std::string& strName) {

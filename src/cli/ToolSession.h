@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ftp/FtpConnectionEx.h"
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 
 #include <chrono>
 #include <optional>
@@ -34,12 +34,12 @@ struct SOptions {
 // Ends the program with a usage error (status 2).
 [[noreturn]] void UsageError(const std::string& strMessage);
 
-SFtpUrl ParseUrlArgument(const std::string& strArg);
+SRemoteAddress ParseUrlArgument(const std::string& strArg);
 
 // Says on stderr why a name from the command line cannot be used as a file name.
 bool CheckName(const std::string& strName, const std::string& strWhat);
 
-SFtpTimeouts TimeoutsOf(const SOptions& options);
+SRemoteTimeouts TimeoutsOf(const SOptions& options);
 
 // The login of an address: its user, or anonymous with the e-mail address as the password; a user's
 // password from the URL, $VOLMAR_FTP_PASSWORD or the terminal (asked once).
@@ -47,19 +47,19 @@ struct SLogin {
     std::string strUser;
     std::string strPassword;
 };
-SLogin ResolveLogin(const SOptions& options, const SFtpUrl& url);
+SLogin ResolveLogin(const SOptions& options, const SRemoteAddress& url);
 // An address below the login folder ("~/...") made one from the server's root, by a login that asks
 // where it starts; any other address is left as it is. False (the reason on stderr) when that login
 // fails.
-bool ResolveLoginFolder(const SOptions& options, SFtpUrl& url);
+bool ResolveLoginFolder(const SOptions& options, SRemoteAddress& url);
 
 // Prints a trace line on stderr with the trace window's prefix.
 void PrintTraceLine(const char* pszPrefix, const std::string& strText);
 
 // One login with the options and the address of the command line, its events on stderr.
-class CSession : private CFtpEventSink {
+class CSession : private CRemoteEventSink {
 public:
-    CSession(const SOptions& options, const SFtpUrl& url, SLogin login);
+    CSession(const SOptions& options, const SRemoteAddress& url, SLogin login);
 
     // Logs in. An address below the login folder ("~/...") is then made a path from the server's
     // root, so that Url() names the same place on every later login.
@@ -67,16 +67,16 @@ public:
     void Close() { m_connection.Disconnect(); }
 
     // Reports on stderr why an operation failed; always false.
-    bool Fail(const SFtpResult& failed);
+    bool Fail(const SRemoteResult& failed);
     // Fails with the server's reply alone.
-    bool Refused(const SFtpResult& failed);
+    bool Refused(const SRemoteResult& failed);
     // Changes folder; an empty folder is the current one.
-    SFtpResult ChangeTo(const std::string& strFolder);
+    SRemoteResult ChangeTo(const std::string& strFolder);
     // The entry of `strName` in `strFolder`'s listing, when it is listed there.
     std::optional<CFileStatus> FindEntry(const std::string& strFolder, const std::string& strName);
 
     CFtpConnectionEx& Connection() { return m_connection; }
-    const SFtpUrl& Url() const { return m_url; }
+    const SRemoteAddress& Url() const { return m_url; }
     const SLogin& Login() const { return m_login; }
 
 private:
@@ -90,7 +90,7 @@ private:
     static bool PrintReason(std::string strReason);
 
     const SOptions& m_options;
-    SFtpUrl m_url;
+    SRemoteAddress m_url;
     SLogin m_login;
     CFtpConnectionEx m_connection;
 };

@@ -138,7 +138,7 @@ ECertificateDecision CToolJudge::Judge(const SCertificateCheck& check) {
     return ECertificateDecision::Reject;
 }
 
-EFtpSecurity SecurityOf(const SOptions& options, const SFtpUrl& url) {
+EFtpSecurity SecurityOf(const SOptions& options, const SRemoteAddress& url) {
     return options.tls ? *options.tls : url.eSecurity;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ftp/FtpSecurity.h"
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 #include "settings/SettingsStore.h"
 
 #include <filesystem>
@@ -44,6 +44,6 @@ private:
 };
 
 // The security of a login: --tls when given, else the address's scheme.
-EFtpSecurity SecurityOf(const SOptions& options, const SFtpUrl& url);
+EFtpSecurity SecurityOf(const SOptions& options, const SRemoteAddress& url);
 // The TLS options of every login of this run (one trust file and one judge for all of them).
 SFtpTlsOptions ToolTlsOptions(const SOptions& options);

@@ -218,18 +218,18 @@ bool StreamChecked(const SOptions& options, const std::string& strWhat, CFtpConn
 }
 
 // `get URL -`: the file's bytes go to standard output as they come, and nothing else does.
-int RunGetToStandardOutput(const SOptions& options, const SFtpUrl& url, const std::string& strFolder,
+int RunGetToStandardOutput(const SOptions& options, const SRemoteAddress& url, const std::string& strFolder,
                            const std::string& strName) {
     CSession session(options, url, ResolveLogin(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
-    if (const SFtpResult entered = session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder);
+    if (const SRemoteResult entered = session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder);
         !entered)
         return session.Refused(entered), FTPTOOL_FAILED;
     CFtpConnectionEx& ftp = session.Connection();
     std::uint64_t nBytes = 0;
-    if (const SFtpResult got = ftp.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
-                                                    [&](std::uint64_t nCount) { nBytes = nCount; });
+    if (const SRemoteResult got = ftp.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
+                                                       [&](std::uint64_t nCount) { nBytes = nCount; });
         !got) {
         session.Fail(got);
         session.Close();
@@ -295,7 +295,7 @@ std::string CurrentFolder() {
 }
 
 // `put - URL`: standard input, read to its end, becomes the file URL names.
-int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
+int RunPutFromStandardInput(const SOptions& options, const SRemoteAddress& url) {
     CSession session(options, url, ResolveLogin(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
@@ -308,7 +308,7 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     auto [strFolder, strName] = SplitRemotePath(url.strPath);
     if (!CheckName(strName, url.strPath))
         return FTPTOOL_FAILED;
-    if (const SFtpResult entered = session.ChangeTo(strFolder); !entered)
+    if (const SRemoteResult entered = session.ChangeTo(strFolder); !entered)
         return session.Refused(entered), FTPTOOL_FAILED;
     CFtpConnectionEx& ftp = session.Connection();
     // A file the server has is replaced only whole, as by any upload: the stream goes to the hidden
@@ -336,15 +336,15 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
     }
     const std::string strWritten = targets.NameToWrite(strName, eFound != CStoreTargets::EFound::Nothing);
     std::uint64_t nBytes = 0;
-    const SFtpResult stored = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
-                                                  [&](std::uint64_t nCount) { nBytes = nCount; });
+    const SRemoteResult stored = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
+                                                     [&](std::uint64_t nCount) { nBytes = nCount; });
     bool bOk = static_cast<bool>(stored);
     if (!bOk)
         session.Fail(stored);
     else
         bOk = StreamChecked(options, url.strPath, ftp, strWritten, nBytes);
     if (bOk) {
-        SFtpResult placing;
+        SRemoteResult placing;
         const CStoreTargets::EPlaced ePlaced = targets.Place(ftp, strWritten, strName, placing);
         if (ePlaced != CStoreTargets::EPlaced::Done) {
             // Standard input cannot be read a second time for a server that renames nothing.
@@ -363,8 +363,8 @@ int RunPutFromStandardInput(const SOptions& options, const SFtpUrl& url) {
 
 } // namespace
 
-int RunGet(const SOptions& options, const SFtpUrl& address, const std::string& strLocal) {
-    SFtpUrl url = address;
+int RunGet(const SOptions& options, const SRemoteAddress& address, const std::string& strLocal) {
+    SRemoteAddress url = address;
     if (!ResolveLoginFolder(options, url))
         return FTPTOOL_FAILED;
     auto [strFolder, strName] = SplitRemotePath(url.strPath);
@@ -408,8 +408,8 @@ int RunGet(const SOptions& options, const SFtpUrl& address, const std::string& s
     return RunJob(job, observer, TransferTexts::DownloadFailedFiles);
 }
 
-int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& address) {
-    SFtpUrl url = address;
+int RunPut(const SOptions& options, const std::string& strLocal, const SRemoteAddress& address) {
+    SRemoteAddress url = address;
     if (!ResolveLoginFolder(options, url))
         return FTPTOOL_FAILED;
     if (strLocal == kStandardStream)
@@ -461,9 +461,10 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& 
     return RunJob(job, observer, TransferTexts::UploadFailedFiles);
 }
 
-int RunCopy(const SOptions& options, const SFtpUrl& sourceAddress, const SFtpUrl& targetAddress) {
-    SFtpUrl source = sourceAddress;
-    SFtpUrl target = targetAddress;
+int RunCopy(const SOptions& options, const SRemoteAddress& sourceAddress,
+            const SRemoteAddress& targetAddress) {
+    SRemoteAddress source = sourceAddress;
+    SRemoteAddress target = targetAddress;
     if (!ResolveLoginFolder(options, source) || !ResolveLoginFolder(options, target))
         return FTPTOOL_FAILED;
     auto [strSourceFolder, strSourceName] = SplitRemotePath(source.strPath);
@@ -532,7 +533,7 @@ bool MayRenameOnto(const SOptions& options, CSession& session, const std::string
     const std::string strTarget = ResolveRemotePath(strFolder, strNewName);
     auto [strTargetFolder, strTargetName] = SplitRemotePath(strTarget);
     const std::optional<CFileStatus> existing = session.FindEntry(strTargetFolder, strTargetName);
-    if (const SFtpResult entered = session.ChangeTo(strFolder); !entered) {
+    if (const SRemoteResult entered = session.ChangeTo(strFolder); !entered) {
         nStatus = FTPTOOL_FAILED;
         return session.Refused(entered), false;
     }

@@ -10,9 +10,9 @@ inline constexpr std::string_view kStandardStream = "-";
 
 // get, put and copy: files and, with -r, folder trees, through the transfer jobs. Each returns the
 // exit status.
-int RunGet(const SOptions& options, const SFtpUrl& url, const std::string& strLocal);
-int RunPut(const SOptions& options, const std::string& strLocal, const SFtpUrl& url);
-int RunCopy(const SOptions& options, const SFtpUrl& source, const SFtpUrl& target);
+int RunGet(const SOptions& options, const SRemoteAddress& url, const std::string& strLocal);
+int RunPut(const SOptions& options, const std::string& strLocal, const SRemoteAddress& url);
+int RunCopy(const SOptions& options, const SRemoteAddress& source, const SRemoteAddress& target);
 
 // mv onto a name in use: whether the rename may go on, as --overwrite, --no-clobber or the question on
 // a terminal say (a server renames over a file without asking). When not, nStatus is the exit

@@ -1,6 +1,6 @@
 // Addresses typed into the address bar or given to volmar-ftp: refused, or read into parts that never
 // hold a control character, and written back to an address that reads the same.
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,15 @@ bool HasControl(const std::string& str) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     const std::string_view text(reinterpret_cast<const char*>(pData), nSize);
-    SFtpUrl url;
+    SRemoteAddress url;
     std::string strError;
-    if (!ParseFtpUrl(text, url, &strError))
+    if (!ParseRemoteAddress(text, url, &strError))
         return 0;
     if (HasControl(url.strUser) || HasControl(url.strPassword) || HasControl(url.strHost) ||
         HasControl(url.strPath) || url.nPort < 1 || url.nPort > 65535)
         __builtin_trap();
-    SFtpUrl again;
-    if (!ParseFtpUrl(FormatFtpUrl(url, true), again) || again.strHost != url.strHost ||
+    SRemoteAddress again;
+    if (!ParseRemoteAddress(FormatRemoteAddress(url, true), again) || again.strHost != url.strHost ||
         again.strPath != url.strPath || again.nPort != url.nPort || again.strUser != url.strUser ||
         again.eSecurity != url.eSecurity)
         __builtin_trap();

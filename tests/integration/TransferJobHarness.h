@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Short limits: a job that waits for a silent server must not take ten seconds each time.
-inline SFtpTimeouts ShortTimeouts() {
+inline SRemoteTimeouts ShortTimeouts() {
     return {1000ms, 3000ms, 1000ms, 1000ms};
 }
 

@@ -628,7 +628,7 @@ protected:
     }
 
     CFakeFtpServer m_server;
-    CFtpBrowseSession m_session{m_recorder, SFtpTimeouts{30000ms, 30000ms, 30000ms}};
+    CFtpBrowseSession m_session{m_recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms}};
 };
 
 // "~" (as an address has it) is the login folder, as PWD names it right after the login; a
@@ -737,7 +737,7 @@ TEST_F(BrowseSessionFake, CancelEndsTheRunningRequestAndTheNextOneRunsOnANewLogi
         server.Expect("CWD /").Reply("250 ok");
         ScriptBrowse(server, "/after");
         ASSERT_TRUE(server.Start());
-        CFtpBrowseSession session(recorder, SFtpTimeouts{30000ms, 30000ms, 30000ms});
+        CFtpBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
         ASSERT_TRUE(session.Start());
         ASSERT_TRUE(recorder.Result(session.Connect("127.0.0.1", kUser, kPassword, server.Port(), true, "/"))
                         .Succeeded());
@@ -1011,7 +1011,7 @@ TEST_F(BrowseSessionFake, AFailedLoginSaysWhy) {
         CFakeFtpServer server;
         c.script(server);
         ASSERT_TRUE(server.Start());
-        CFtpBrowseSession session(recorder, SFtpTimeouts{30000ms, 30000ms, 30000ms});
+        CFtpBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
         ASSERT_TRUE(session.Start());
         const SBrowseResult result =
             recorder.Result(session.Connect("127.0.0.1", kUser, kPassword, server.Port(), true, "/"));

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Everything the connection reports, kept in order.
-class CRecordingSink : public CFtpEventSink {
+class CRecordingSink : public CRemoteEventSink {
 public:
     std::vector<std::string> m_commands, m_replies, m_listLines, m_errors, m_infos;
 
@@ -47,7 +47,7 @@ public:
 constexpr const char* kNoFeatures = "211 End";
 
 // Short limits: the tests that wait for a time-out must not take ten seconds each.
-SFtpTimeouts ShortTimeouts() {
+SRemoteTimeouts ShortTimeouts() {
     return {1000ms, 3000ms, 1000ms, 1000ms};
 }
 
@@ -141,7 +141,7 @@ TEST_F(FtpClientScript, LoginSendsUserPassSystAndMasksThePassword) {
 // The login state each command went out in: Connecting until the server took the login, LoggedIn
 // from then on, Disconnected once it has ended.
 TEST_F(FtpClientScript, LoginStateFollowsTheLogin) {
-    struct CStateSink : CFtpEventSink {
+    struct CStateSink : CRemoteEventSink {
         const CFtpConnectionEx* pFtp = nullptr;
         std::vector<std::pair<std::string, EFtpLoginState>> sent;
         void OnCommandSent(const std::string& strText) override {
@@ -189,7 +189,7 @@ TEST_F(FtpClientScript, LoginFailures) {
         std::vector<std::string> commands;
         std::string strReply; // the result's reply
         std::string strError; // the result's text, and the last error of the trace
-        EFtpCode eCode;
+        ERemoteCode eCode;
     };
     const SCase cases[] = {
         {"password refused",
@@ -199,20 +199,20 @@ TEST_F(FtpClientScript, LoginFailures) {
          {"USER bob", "PASS pw"},
          "530 no",
          "登入錯誤",
-         EFtpCode::Refused},
+         ERemoteCode::Refused},
         // The greeting is the refusal (too many connections); nothing is sent after it.
         {"421 greeting then a close",
          [](CFakeFtpServer& s) { s.Reply("421 Too many connections").Close(); },
          {},
          "421 Too many connections",
          "登入錯誤",
-         EFtpCode::Refused},
+         ERemoteCode::Refused},
         {"closed after USER",
          [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Close(); },
          {"USER bob"},
          "",
          "登入錯誤：伺服器在 USER 之後關閉了連線",
-         EFtpCode::Lost},
+         ERemoteCode::Lost},
         {"closed after PASS",
          [](CFakeFtpServer& s) {
              s.Reply("220 hi").Expect("USER bob").Reply("331 pw").ExpectPrefix("PASS ").Close();
@@ -220,20 +220,20 @@ TEST_F(FtpClientScript, LoginFailures) {
          {"USER bob", "PASS pw"},
          "",
          "登入錯誤：伺服器在 PASS 之後關閉了連線",
-         EFtpCode::Lost},
+         ERemoteCode::Lost},
         {"no answer to USER",
          [](CFakeFtpServer& s) { s.Reply("220 hi").Expect("USER bob").Delay(3000ms); },
          {"USER bob"},
          "",
          "登入錯誤：等待伺服器回應逾時",
-         EFtpCode::TimedOut},
+         ERemoteCode::TimedOut},
         // No greeting within the line limit: the login ends there, USER is never sent.
         {"silent server: no greeting, no USER",
          [](CFakeFtpServer& s) { s.Delay(3000ms); },
          {"(no USER)"},
          "",
          "登入錯誤：1 秒內沒有收到伺服器的歡迎訊息",
-         EFtpCode::TimedOut},
+         ERemoteCode::TimedOut},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -243,7 +243,7 @@ TEST_F(FtpClientScript, LoginFailures) {
         ftp.SetEventSink(&sink);
         c.script(server);
         ASSERT_TRUE(server.Start());
-        const SFtpResult login =
+        const SRemoteResult login =
             ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), server.Port(), true);
         EXPECT_FALSE(login);
         EXPECT_EQ(login.eCode, c.eCode);
@@ -266,9 +266,9 @@ TEST_F(FtpClientScript, LoginFailures) {
 TEST_F(FtpClientScript, PasswordWithoutUserFailsBeforeConnecting) {
     m_server.Reply("220 hi");
     ASSERT_TRUE(m_server.Start());
-    const SFtpResult login =
+    const SRemoteResult login =
         m_ftp.Connect("127.0.0.1", std::nullopt, std::string("pw"), m_server.Port(), true);
-    EXPECT_EQ(login.eCode, EFtpCode::Invalid);
+    EXPECT_EQ(login.eCode, ERemoteCode::Invalid);
     EXPECT_EQ(login.strText, "帳號錯誤");
     EXPECT_THAT(m_sink.m_errors, ElementsAre("帳號錯誤"));
     m_server.Stop();
@@ -280,8 +280,9 @@ TEST_F(FtpClientScript, NothingListensThere) {
     ASSERT_TRUE(unused.Start());
     int nPort = unused.Port();
     unused.Stop(); // the port is closed now
-    const SFtpResult login = m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), nPort, true);
-    EXPECT_EQ(login.eCode, EFtpCode::Lost);
+    const SRemoteResult login =
+        m_ftp.Connect("127.0.0.1", std::string("bob"), std::string("pw"), nPort, true);
+    EXPECT_EQ(login.eCode, ERemoteCode::Lost);
     EXPECT_EQ(login.strText, "無法連線");
     EXPECT_EQ(login.strNote, std::strerror(ECONNREFUSED)) << "why, for the trace and volmar-ftp";
     EXPECT_THAT(m_sink.m_errors, ElementsAre("無法連線"));
@@ -310,7 +311,7 @@ TEST_F(FtpClientScript, RepliesAreReadByTheMultiLineRules) {
     ASSERT_TRUE(Connect());
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
-        const SFtpResult answer = m_ftp.Quote("NOOP");
+        const SRemoteResult answer = m_ftp.Quote("NOOP");
         EXPECT_TRUE(answer) << "a reply came";
         EXPECT_EQ(answer.nReply, c.nCode);
         EXPECT_EQ(answer.strReply, c.strText);
@@ -378,7 +379,7 @@ TEST_F(FtpClientScript, SimpleCommandsSendWhatTheyShould) {
 TEST_F(FtpClientScript, NotConnectedTextsAndNothingSent) {
     struct SCase {
         const char* pszName;
-        std::function<SFtpResult(CFtpConnectionEx&)> call;
+        std::function<SRemoteResult(CFtpConnectionEx&)> call;
         const char* pszError;
     };
     std::string strPath;
@@ -398,9 +399,9 @@ TEST_F(FtpClientScript, NotConnectedTextsAndNothingSent) {
         CRecordingSink sink;
         CFtpConnectionEx ftp;
         ftp.SetEventSink(&sink);
-        const SFtpResult result = c.call(ftp);
+        const SRemoteResult result = c.call(ftp);
         EXPECT_FALSE(result);
-        EXPECT_EQ(result.eCode, EFtpCode::NotConnected);
+        EXPECT_EQ(result.eCode, ERemoteCode::NotConnected);
         EXPECT_EQ(result.strText, c.pszError);
         EXPECT_THAT(sink.m_errors, ElementsAre(c.pszError));
         EXPECT_THAT(sink.m_commands, IsEmpty());
@@ -562,31 +563,31 @@ TEST_F(FtpClientScript, ListFailures) {
         std::function<void(CFakeFtpServer&)> listStep;
         std::vector<std::string> errors;
         bool bCompleted;
-        EFtpCode eCode;
+        ERemoteCode eCode;
     };
     const SCase cases[] = {
         {"550 raises no event",
          [](CFakeFtpServer& s) { s.Reply("550 no such folder"); },
          {},
          false,
-         EFtpCode::Refused},
+         ERemoteCode::Refused},
         {"an empty folder is not found",
          [](CFakeFtpServer& s) { s.SendData(""); },
          {"找不到檔案"},
          true,
-         EFtpCode::Empty},
+         ERemoteCode::Empty},
         {"only a total line",
          [](CFakeFtpServer& s) { s.SendData("total 0\r\n"); },
          {"找不到檔案"},
          true,
-         EFtpCode::Empty},
+         ERemoteCode::Empty},
         {"refused after the data",
          [](CFakeFtpServer& s) {
              s.SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n", {.strFinalReply = "451 aborted"});
          },
          {},
          false,
-         EFtpCode::Refused},
+         ERemoteCode::Refused},
         {"cut short",
          [](CFakeFtpServer& s) {
              s.SendData("-rw-r--r-- 1 u g 5 Jan 1 2000 a\r\n-rw-r--r-- 1 u g 5 Jan 1 2000 b\r\n",
@@ -594,14 +595,14 @@ TEST_F(FtpClientScript, ListFailures) {
          },
          {"發生錯誤"},
          false,
-         EFtpCode::Lost},
+         ERemoteCode::Lost},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         SScriptedRun run;
         c.listStep(run.Login().Expect("TYPE A").Reply("200 ok").Expect("PASV").Passive().Expect("LIST"));
         ASSERT_TRUE(run.Connect());
-        const SFtpResult listed = run.ftp.List();
+        const SRemoteResult listed = run.ftp.List();
         EXPECT_FALSE(listed);
         EXPECT_EQ(listed.eCode, c.eCode);
         EXPECT_EQ(listed.Listed(), c.bCompleted);
@@ -731,8 +732,8 @@ TEST_F(FtpClientScript, RetrieveOntoAnExistingFile) {
     WriteFile(target, "a much longer old content that must go");
     Login().Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("RETR old.txt").SendData("new");
     ASSERT_TRUE(Connect());
-    const SFtpResult got = m_ftp.Retrieve("old.txt", target.string(), true, true);
-    EXPECT_EQ(got.eCode, EFtpCode::LocalFile);
+    const SRemoteResult got = m_ftp.Retrieve("old.txt", target.string(), true, true);
+    EXPECT_EQ(got.eCode, ERemoteCode::LocalFile);
     EXPECT_EQ(got.strText, "檔案已存在");
     EXPECT_THAT(m_sink.m_errors, ElementsAre("檔案已存在"));
     EXPECT_EQ(ReadFile(target), "a much longer old content that must go");
@@ -765,18 +766,21 @@ TEST_F(FtpClientScript, RetrieveFailures) {
     struct SCase {
         const char* pszName;
         CFakeFtpServer::SData data;
-        EFtpCode eCode;
+        ERemoteCode eCode;
         const char* pszText; // of the result's Text()
     };
     const SCase cases[] = {
         {"451 after the data",
          {.strFinalReply = "451 local error in processing"},
-         EFtpCode::Refused,
+         ERemoteCode::Refused,
          "451 local error in processing"},
-        {"the connection is reset halfway", {.nCutAfter = 4, .bReset = true}, EFtpCode::Lost, "資料連線中斷"},
+        {"the connection is reset halfway",
+         {.nCutAfter = 4, .bReset = true},
+         ERemoteCode::Lost,
+         "資料連線中斷"},
         {"the data stalls past the idle limit",
          {.nChunkSize = 2, .chunkDelay = 2500ms},
-         EFtpCode::TimedOut,
+         ERemoteCode::TimedOut,
          "資料連線逾時"},
     };
     for (const SCase& c : cases) {
@@ -785,11 +789,11 @@ TEST_F(FtpClientScript, RetrieveFailures) {
         run.Login().Expect("TYPE I").Reply("200 ok").Expect("PASV").Passive().Expect("RETR f").SendData(
             "abcdefgh", c.data);
         ASSERT_TRUE(run.Connect());
-        const SFtpResult got = run.ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true);
+        const SRemoteResult got = run.ftp.Retrieve("f", (m_local.Path() / "f").string(), false, true);
         EXPECT_FALSE(got);
         EXPECT_EQ(got.eCode, c.eCode);
         EXPECT_EQ(got.Text(), c.pszText);
-        if (c.eCode != EFtpCode::Refused) {
+        if (c.eCode != ERemoteCode::Refused) {
             EXPECT_THAT(run.sink.m_errors, Contains(c.pszText)) << "the trace shows the error";
         }
     }
@@ -849,8 +853,8 @@ TEST_F(FtpClientScript, StoreOfAMissingFileSendsNothing) {
     Login();
     ASSERT_TRUE(Connect());
     std::string strMissing = (m_local.Path() / "missing").string();
-    const SFtpResult stored = m_ftp.Store(strMissing, std::nullopt, true);
-    EXPECT_EQ(stored.eCode, EFtpCode::LocalFile);
+    const SRemoteResult stored = m_ftp.Store(strMissing, std::nullopt, true);
+    EXPECT_EQ(stored.eCode, ERemoteCode::LocalFile);
     EXPECT_EQ(stored.nLocalError, ENOENT);
     EXPECT_FALSE(stored.bStoreBegan);
     EXPECT_EQ(stored.strText, "無法開啟檔案 " + strMissing + ": " + std::strerror(ENOENT));

@@ -75,19 +75,19 @@ std::string ReadAt(const fs::path& path, std::uint64_t nOffset, std::size_t nSiz
 }
 
 // A result as an assertion: its text says why it failed.
-::testing::AssertionResult Succeeded(const SFtpResult& result) {
+::testing::AssertionResult Succeeded(const SRemoteResult& result) {
     if (result)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << result.Text();
 }
 
-::testing::AssertionResult Succeeded(const SFtpRelayResult& result) {
+::testing::AssertionResult Succeeded(const SRemoteRelayResult& result) {
     if (result)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << result.Text() << " (source: " << result.source.Text() << ")";
 }
 
-class CErrorSink : public CFtpEventSink {
+class CErrorSink : public CRemoteEventSink {
 public:
     std::vector<std::string> m_errors;
     std::vector<std::string> m_commands;

@@ -1,5 +1,5 @@
 // Replies that come only when the server has done its work: the final reply after the data, the
-// checksum of a whole file and the answer to PASS. They are held to SFtpTimeouts::slowReply, not to
+// checksum of a whole file and the answer to PASS. They are held to SRemoteTimeouts::slowReply, not to
 // the line limit of every other reply. The scripted server delays them past the line limit and within
 // the longer one (the work is done and reported), and past the longer one (it still ends).
 
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class CSlowSink : public CFtpEventSink {
+class CSlowSink : public CRemoteEventSink {
 public:
     std::vector<std::string> m_errors, m_infos;
     void OnError(const std::string& s) override { m_errors.push_back(s); }
@@ -167,7 +167,7 @@ protected:
 
     CFakeFtpServer m_server;
     CSlowSink m_sink;
-    CFtpConnectionEx m_ftp{SFtpTimeouts{kLine, 3000ms, 3000ms, kSlow}};
+    CFtpConnectionEx m_ftp{SRemoteTimeouts{kLine, 3000ms, 3000ms, kSlow}};
     CTempFolder m_local{"bivane-slow-replies"};
 };
 

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Everything a connection reports, in order, with the kind of each line in front.
-class CTraceSink : public CFtpEventSink {
+class CTraceSink : public CRemoteEventSink {
 public:
     std::vector<std::string> m_lines;
     std::vector<std::string> m_commands;
@@ -331,7 +331,7 @@ TEST_F(FtpsTest, AnImplicitTlsPortReachedWithoutImplicitTlsSaysToUseFtps) {
     StartServer({.certFile = {}, .keyFile = {}, .bImplicit = true});
     for (const EFtpSecurity eSecurity : {EFtpSecurity::Plain, EFtpSecurity::ExplicitRequired}) {
         CTraceSink sink;
-        CFtpConnectionEx ftp(SFtpTimeouts{.replyLine = std::chrono::milliseconds(1000)});
+        CFtpConnectionEx ftp(SRemoteTimeouts{.replyLine = std::chrono::milliseconds(1000)});
         ftp.SetEventSink(&sink);
         ftp.SetSecurity(eSecurity, Options());
         EXPECT_FALSE(Connect(ftp));
@@ -462,7 +462,7 @@ TEST(FtpsScript, StalledHandshakeEndsByTheLimitOrByCancel) {
         CFakeFtpServer server;
         server.Reply("220 fake").Expect("AUTH TLS").Reply("234 go ahead").Delay(std::chrono::seconds(15));
         ASSERT_TRUE(server.Start());
-        SFtpTimeouts timeouts;
+        SRemoteTimeouts timeouts;
         timeouts.connect = c.bCancel ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(500);
         CTraceSink sink;
         CFtpConnectionEx ftp(timeouts);

@@ -34,7 +34,7 @@ const CTestCertificates& ReuseCertificates() {
     return *s_pCertificates;
 }
 
-class CErrorSink : public CFtpEventSink {
+class CErrorSink : public CRemoteEventSink {
 public:
     std::string m_strTrace;
     void OnCommandSent(const std::string& s) override { m_strTrace += "<< " + s + "\n"; }

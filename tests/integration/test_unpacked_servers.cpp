@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class CTextSink : public CFtpEventSink {
+class CTextSink : public CRemoteEventSink {
 public:
     std::vector<std::string> m_errors, m_infos;
     std::string m_strTrace;
@@ -111,12 +111,12 @@ TEST(PureFtpdLogin, ALateRefusalOfThePasswordIsARefusal) {
     CPureFtpdServer server;
     BIVANE_START_UNPACKED_OR_SKIP(server);
     CTextSink sink;
-    CFtpConnectionEx ftp(SFtpTimeouts{.replyLine = 2000ms});
+    CFtpConnectionEx ftp(SRemoteTimeouts{.replyLine = 2000ms});
     ftp.SetEventSink(&sink);
     const auto start = std::chrono::steady_clock::now();
-    const SFtpResult login =
+    const SRemoteResult login =
         ftp.Connect(server.Host(), server.User(), std::string("wrong"), server.Port(), true);
-    EXPECT_EQ(login.eCode, EFtpCode::Refused);
+    EXPECT_EQ(login.eCode, ERemoteCode::Refused);
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("pure-ftpd answered the wrong password after %.1f s\n", dSeconds);
     EXPECT_THAT(sink.m_infos, Not(Contains(std::string(Tx(FtpTexts::ReplyTimedOut))))) << sink.m_strTrace;

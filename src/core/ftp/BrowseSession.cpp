@@ -2,11 +2,11 @@
 
 #include "ftp/BrowseSessionTexts.h"
 #include "ftp/FtpTexts.h"
-#include "ftp/FtpUrl.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "model/SystemError.h"
 #include "net/TcpSocket.h"
+#include "remote/RemoteAddress.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +52,7 @@ bool IsDeletableName(const std::string& strName) {
 
 // What the pane is told of a failed step: the server's refusal when it gave one, else the client's
 // error, else what the server said, else that the connection is gone or silent.
-std::string ShownReason(const SFtpResult& step) {
+std::string ShownReason(const SRemoteResult& step) {
     if (step.HasNegativeReply())
         return step.strReply;
     return step.strText.empty() ? step.Text() : step.strText;
@@ -62,7 +62,7 @@ std::string ShownReason(const SFtpResult& step) {
 
 // Forwards the connection's trace to the observer (without its connected and disconnected events).
 // Used on the worker thread only.
-class CFtpBrowseSession::CSink : public CFtpEventSink {
+class CFtpBrowseSession::CSink : public CRemoteEventSink {
 public:
     explicit CSink(IBrowseSessionObserver& observer) : m_observer(observer) {}
 
@@ -76,7 +76,7 @@ private:
     IBrowseSessionObserver& m_observer;
 };
 
-CFtpBrowseSession::CFtpBrowseSession(IBrowseSessionObserver& observer, SFtpTimeouts timeouts)
+CFtpBrowseSession::CFtpBrowseSession(IBrowseSessionObserver& observer, SRemoteTimeouts timeouts)
     : m_observer(observer), m_timeouts(timeouts), m_pSink(std::make_unique<CSink>(observer)),
       m_slowReply(timeouts.slowReply) {}
 
@@ -332,7 +332,7 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
     }
     if (!EnsureLogin(result))
         return;
-    SFtpResult step;
+    SRemoteResult step;
     switch (request.eKind) {
     case EBrowseRequest::Browse: {
         std::string strPath = request.strRemotePath;
@@ -375,7 +375,7 @@ void CFtpBrowseSession::NewConnection() {
     m_pFtp->SetCharset(m_eCharset, m_pNameFinding);
 }
 
-SFtpResult CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
+SRemoteResult CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
     std::optional<std::string> user;
     std::optional<std::string> password;
     if (!m_strUser.empty()) {
@@ -407,7 +407,7 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
     else
         Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_strHost)); });
     NewConnection();
-    SFtpResult step = Login(*m_pFtp);
+    SRemoteResult step = Login(*m_pFtp);
     if (step && !m_strFolder.empty())
         step = m_pFtp->SetCurrentDirectory(m_strFolder);
     if (step) {
@@ -444,7 +444,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
 
     NewConnection();
     Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });
-    SFtpResult step = Login(*m_pFtp);
+    SRemoteResult step = Login(*m_pFtp);
     if (!step) {
         result.strText = ShownReason(step);
         m_pFtp.reset();
@@ -497,7 +497,7 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
         probe.SetSecurity(m_eSecurity, m_tls);
         probe.SetCharset(m_eCharset, m_pNameFinding);
         std::string strLogin;
-        SFtpResult step = Login(probe);
+        SRemoteResult step = Login(probe);
         if (step)
             step = probe.GetCurrentDirectory(strLogin);
         const bool bKnown = step && !strLogin.empty();
@@ -515,7 +515,8 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
     return true;
 }
 
-bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result, SFtpResult& step) {
+bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result,
+                                      SRemoteResult& step) {
     step = m_pFtp->SetCurrentDirectory(strPath);
     if (!step) {
         result.strText = ShownReason(step);
@@ -552,7 +553,7 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
     return true;
 }
 
-void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SFtpResult& step) {
+void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SRemoteResult& step) {
     for (CFileStatus& entry : result.arrEntries) {
         if (!entry.m_bLink || (entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
             continue;
@@ -598,9 +599,9 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
             result.arrFailures.push_back({strName, Tx(FtpTexts::ConnectionClosed)});
             continue;
         }
-        const SFtpResult step = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
-                                    ? m_pFtp->RemoveDirectory(strName, true)
-                                    : m_pFtp->Remove(strName);
+        const SRemoteResult step = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
+                                       ? m_pFtp->RemoveDirectory(strName, true)
+                                       : m_pFtp->Remove(strName);
         if (step)
             result.arrDone.push_back(strName);
         else
@@ -614,7 +615,7 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
 }
 
 bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names,
-                                SFtpResult& step) {
+                                SRemoteResult& step) {
     step = m_pFtp->SetCurrentDirectory(strFolder);
     if (!step)
         return false;
@@ -645,7 +646,7 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
     // The server tells a folder by letting the session in; what it holds is what must not be
     // replaced.
     std::set<std::string> taken;
-    SFtpResult step;
+    SRemoteResult step;
     if (NamesIn(strTarget, taken, step)) {
         bInto = true;
     } else if (!m_pFtp->IsConnected()) {
@@ -678,7 +679,7 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
             FailItem(result, strName, FormatText(B::ExistsAtTarget, strTo));
             continue;
         }
-        if (const SFtpResult renamed = m_pFtp->Rename(strName, strTo)) {
+        if (const SRemoteResult renamed = m_pFtp->Rename(strName, strTo)) {
             result.arrDone.push_back(strName);
             taken.insert(strNewName);
         } else {
@@ -691,7 +692,8 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
         result.strText = FormatTextArgs(B::ItemsNotMoved, {std::to_string(result.arrFailures.size())});
 }
 
-FtpProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes) {
+RemoteProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTotal,
+                                               std::uint64_t& nBytes) {
     auto last = std::chrono::steady_clock::now();
     return [this, nId, nTotal, &nBytes, last](std::uint64_t nDone) mutable {
         nBytes = nDone;
@@ -721,8 +723,8 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     close(nFd);
 
     Report([&] { m_observer.OnProgress(request.nId, 0, request.nSize); });
-    const SFtpResult step = m_pFtp->Retrieve(request.strRemotePath, strTemp, false, true, 0,
-                                             ProgressFn(request.nId, request.nSize, result.nBytes));
+    const SRemoteResult step = m_pFtp->Retrieve(request.strRemotePath, strTemp, false, true, 0,
+                                                ProgressFn(request.nId, request.nSize, result.nBytes));
     bool bOk = static_cast<bool>(step);
     if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
         result.strText = FormatText(FtpTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
@@ -744,8 +746,8 @@ void CFtpBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) 
     std::uint64_t nTotal =
         stat(request.strLocalPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     Report([&] { m_observer.OnProgress(request.nId, 0, nTotal); });
-    const SFtpResult step = m_pFtp->Store(request.strLocalPath, request.strRemotePath, true, 0,
-                                          ProgressFn(request.nId, nTotal, result.nBytes));
+    const SRemoteResult step = m_pFtp->Store(request.strLocalPath, request.strRemotePath, true, 0,
+                                             ProgressFn(request.nId, nTotal, result.nBytes));
     if (!step) {
         result.strText = ShownReason(step);
         return;

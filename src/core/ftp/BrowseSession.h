@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ftp/FtpConnectionEx.h"
-#include "ftp/FtpEventSink.h"
 #include "model/FileStatus.h"
+#include "remote/RemoteEventSink.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -65,9 +65,9 @@ struct SBrowseResult {
 
 // What a browsing session reports. Every call comes on the session's worker thread, never after
 // Stop() has returned; a window-side observer hands them to its own thread. The trace slots of
-// CFtpEventSink (commands, replies, listing lines, errors, infos) carry the connection's trace; the
+// CRemoteEventSink (commands, replies, listing lines, errors, infos) carry the connection's trace; the
 // results of Connect and Disconnect and OnConnectionLost tell the state of the login.
-class IBrowseSessionObserver : public CFtpEventSink {
+class IBrowseSessionObserver : public CRemoteEventSink {
 public:
     // A request leaves the queue and runs. A superseded Browse is never started.
     virtual void OnRequestStarted(std::uint64_t nId, EBrowseRequest eKind) {
@@ -110,7 +110,7 @@ public:
 //   Queue a Disconnect before it for a polite logout.
 class CFtpBrowseSession {
 public:
-    explicit CFtpBrowseSession(IBrowseSessionObserver& observer, SFtpTimeouts timeouts = {});
+    explicit CFtpBrowseSession(IBrowseSessionObserver& observer, SRemoteTimeouts timeouts = {});
     ~CFtpBrowseSession();
     CFtpBrowseSession(const CFtpBrowseSession&) = delete;
     CFtpBrowseSession& operator=(const CFtpBrowseSession&) = delete;
@@ -148,7 +148,7 @@ public:
     // it; 0 sends none. A NOOP that finds the login gone reports it as lost. From any thread.
     void SetKeepAlive(std::chrono::milliseconds interval);
     static constexpr std::chrono::milliseconds kDefaultKeepAlive{60000};
-    // The limit of the replies that wait for the server's work (SFtpTimeouts::slowReply), from the
+    // The limit of the replies that wait for the server's work (SRemoteTimeouts::slowReply), from the
     // next request on. From any thread.
     void SetSlowReplyLimit(std::chrono::milliseconds limit);
 
@@ -201,25 +201,25 @@ private:
     bool ResolveLoginFolder(std::string& strPath, SBrowseResult& result);
     // Changes folder and lists it; false when the folder was refused. `step`: the result of the last
     // step it took.
-    bool ChangeAndList(const std::string& strPath, SBrowseResult& result, SFtpResult& step);
+    bool ChangeAndList(const std::string& strPath, SBrowseResult& result, SRemoteResult& step);
     // Links of a listing that lead to folders get FILE_ATTRIBUTE_FOLDER: CWD into each tells (and what
     // it told is remembered for the login's server).
-    void MarkFolderLinks(SBrowseResult& result, SFtpResult& step);
+    void MarkFolderLinks(SBrowseResult& result, SRemoteResult& step);
     // One item of a delete or move that is not done: the pane is told why, and the result keeps it.
     void FailItem(SBrowseResult& result, const std::string& strName, const std::string& strReason);
     void DoDelete(const SRequest& request, SBrowseResult& result);
     void DoMove(const SRequest& request, SBrowseResult& result);
     // The names a folder holds (listed there, then back in the folder shown); false when it cannot be
     // entered or listed. `step`: the result of the last step it took.
-    bool NamesIn(const std::string& strFolder, std::set<std::string>& names, SFtpResult& step);
+    bool NamesIn(const std::string& strFolder, std::set<std::string>& names, SRemoteResult& step);
     void DoFetch(const SRequest& request, SBrowseResult& result);
     void DoStore(const SRequest& request, SBrowseResult& result);
-    SFtpResult Login(CFtpConnectionEx& ftp);
+    SRemoteResult Login(CFtpConnectionEx& ftp);
     void NewConnection();
-    FtpProgressFn ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes);
+    RemoteProgressFn ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes);
 
     IBrowseSessionObserver& m_observer;
-    SFtpTimeouts m_timeouts; // worker thread only; its slowReply taken from m_slowReply
+    SRemoteTimeouts m_timeouts; // worker thread only; its slowReply taken from m_slowReply
     std::unique_ptr<CSink> m_pSink;
 
     // Worker thread only.

@@ -31,7 +31,7 @@ std::string TracedCommand(const std::string& strCommand) {
 
 } // namespace
 
-CFtpConnectionEx::CFtpConnectionEx(SFtpTimeouts timeouts) : m_timeouts(timeouts) {
+CFtpConnectionEx::CFtpConnectionEx(SRemoteTimeouts timeouts) : m_timeouts(timeouts) {
     m_control.SetCancelEvent(&m_cancel);
 }
 
@@ -91,7 +91,7 @@ void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
     }
 }
 
-void CFtpConnectionEx::Fail(EFtpCode eCode, const std::string& strText) {
+void CFtpConnectionEx::Fail(ERemoteCode eCode, const std::string& strText) {
     m_result.eCode = eCode;
     m_result.strText = strText;
     NotifyEventSink(FTPEVT_ERROR, strText);
@@ -109,27 +109,27 @@ void CFtpConnectionEx::BeginOperation() {
     m_strReply.clear();
 }
 
-SFtpResult CFtpConnectionEx::EndOperation(bool bOk) {
+SRemoteResult CFtpConnectionEx::EndOperation(bool bOk) {
     --m_nOperations;
-    SFtpResult result = m_result;
+    SRemoteResult result = m_result;
     result.strReply = m_strReply;
     result.nReply = ReplyCode(m_strReply);
     result.bConnected = IsConnected();
     if (bOk)
-        result.eCode = EFtpCode::Ok;
-    else if (result.eCode == EFtpCode::Ok)
+        result.eCode = ERemoteCode::Ok;
+    else if (result.eCode == ERemoteCode::Ok)
         // No step of the client said why: the state it left tells.
-        result.eCode = IsCancelled()               ? EFtpCode::Cancelled
-                       : !IsConnected()            ? EFtpCode::Lost
-                       : result.HasNegativeReply() ? EFtpCode::Refused
-                       : !m_strReply.empty()       ? EFtpCode::Invalid
-                                                   : EFtpCode::TimedOut;
+        result.eCode = IsCancelled()               ? ERemoteCode::Cancelled
+                       : !IsConnected()            ? ERemoteCode::Lost
+                       : result.HasNegativeReply() ? ERemoteCode::Refused
+                       : !m_strReply.empty()       ? ERemoteCode::Invalid
+                                                   : ERemoteCode::TimedOut;
     return result;
 }
 
 void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string& strPath, int nError) {
     m_result.nLocalError = nError;
-    Fail(EFtpCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
+    Fail(ERemoteCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
 
 void CFtpConnectionEx::CloseControl() {
@@ -148,7 +148,7 @@ bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
         auto pTls = std::make_unique<CFtpTlsContext>();
         std::string strError;
         if (!pTls->Init(m_tlsOptions.strCaFile, strError)) {
-            Fail(EFtpCode::Tls, FormatText(FtpTexts::TlsSetupFailed, strError));
+            Fail(ERemoteCode::Tls, FormatText(FtpTexts::TlsSetupFailed, strError));
             CloseControl();
             return false;
         }
@@ -159,9 +159,9 @@ bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
         m_control.StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus == ESocketStatus::Cancelled)
-            Fail(EFtpCode::Cancelled, Tx(FtpTexts::Cancelled));
+            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
         else
-            Fail(EFtpCode::Tls,
+            Fail(ERemoteCode::Tls,
                  FormatText(FtpTexts::TlsHandshakeFailed,
                             eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
                             : m_control.LastError() == EPROTO  ? m_control.TlsErrorText()
@@ -193,7 +193,7 @@ std::string SecondsText(std::chrono::milliseconds limit) {
 } // namespace
 
 bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
-    const auto fail = [this](EFtpCode eCode, const std::string& strReason) {
+    const auto fail = [this](ERemoteCode eCode, const std::string& strReason) {
         Fail(eCode, FormatText(FtpTexts::LoginErrorBecause, strReason));
         CloseControl();
         return false;
@@ -205,8 +205,8 @@ bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
         const ESocketStatus eStatus = m_control.Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
         if (eStatus == ESocketStatus::TimedOut) {
             const bool bTls = AnswersTls(m_control, strHost, DeadlineAfter(m_timeouts.replyLine));
-            return bTls ? fail(EFtpCode::Tls, Tx(FtpTexts::ServerSpeaksTls))
-                        : fail(EFtpCode::TimedOut,
+            return bTls ? fail(ERemoteCode::Tls, Tx(FtpTexts::ServerSpeaksTls))
+                        : fail(ERemoteCode::TimedOut,
                                FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
         }
         if (eStatus != ESocketStatus::Ok) {
@@ -221,14 +221,14 @@ bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
             CloseControl();
             return false;
         }
-        return m_bReplyTimedOut ? fail(EFtpCode::TimedOut,
+        return m_bReplyTimedOut ? fail(ERemoteCode::TimedOut,
                                        FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)))
-                                : fail(EFtpCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
+                                : fail(ERemoteCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
     }
     // A greeting that refuses (421: too many connections) is the reason, and so is one that is no FTP
     // reply at all; nothing more is sent.
     if (nCode >= 400 || nCode < 100) {
-        Fail(nCode >= 400 ? EFtpCode::Refused : EFtpCode::Invalid, Tx(FtpTexts::LoginError));
+        Fail(nCode >= 400 ? ERemoteCode::Refused : ERemoteCode::Invalid, Tx(FtpTexts::LoginError));
         CloseControl();
         return false;
     }
@@ -237,11 +237,11 @@ bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
 
 void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
     if (!m_strReply.empty())
-        Fail(EFtpCode::Refused, Tx(FtpTexts::LoginError));
+        Fail(ERemoteCode::Refused, Tx(FtpTexts::LoginError));
     else if (m_bReplyTimedOut)
-        Fail(EFtpCode::TimedOut, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
+        Fail(ERemoteCode::TimedOut, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
     else
-        Fail(EFtpCode::Lost,
+        Fail(ERemoteCode::Lost,
              FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));
 }
 
@@ -249,7 +249,7 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_control.Tls()),
                                                              &X509_free);
     if (!pCertificate) {
-        Fail(EFtpCode::Tls, FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
+        Fail(ERemoteCode::Tls, FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
         return false;
     }
     SCertificateCheck check;
@@ -286,12 +286,13 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     if (eDecision == ECertificateDecision::TrustAlways) {
         if (m_tlsOptions.pTrusted == nullptr ||
             !m_tlsOptions.pTrusted->Trust(strHost, nPort, check.certificate.strSha256))
-            Fail(EFtpCode::Tls, Tx(FtpTexts::CertificateCannotStore)); // the login goes on
+            Fail(ERemoteCode::Tls, Tx(FtpTexts::CertificateCannotStore)); // the login goes on
         return true;
     }
     if (eDecision == ECertificateDecision::TrustOnce)
         return true;
-    Fail(EFtpCode::Tls, FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
+    Fail(ERemoteCode::Tls,
+         FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
     return false;
 }
 
@@ -307,7 +308,7 @@ void CFtpConnectionEx::OnClose() {
 void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl) {
     switch (eStatus) {
     case ESocketStatus::Cancelled:
-        Fail(EFtpCode::Cancelled, Tx(FtpTexts::Cancelled));
+        Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
         // A cancelled exchange leaves a reply pending that nobody will read: the login is over.
         if (m_control.IsOpen())
             OnClose();
@@ -336,11 +337,11 @@ void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& so
 bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
     // A CR or LF inside would end the command early and start another one the caller never meant.
     if (strCommand.find_first_of("\r\n") != std::string::npos || strCommand.find('\0') != std::string::npos) {
-        Fail(EFtpCode::Invalid, FormatText(FtpTexts::BadCharacterInCommand, TracedCommand(strCommand)));
+        Fail(ERemoteCode::Invalid, FormatText(FtpTexts::BadCharacterInCommand, TracedCommand(strCommand)));
         return false;
     }
     if (!m_control.IsOpen()) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotSend));
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotSend));
         return false;
     }
     std::string strLine;
@@ -349,7 +350,7 @@ bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
     } else if (std::optional<std::string> bytes = m_coding.ToServer(strCommand)) {
         strLine = std::move(*bytes);
     } else {
-        Fail(EFtpCode::Invalid, FormatText(FtpTexts::NameNotInCharset, TracedCommand(strCommand)));
+        Fail(ERemoteCode::Invalid, FormatText(FtpTexts::NameNotInCharset, TracedCommand(strCommand)));
         return false;
     }
     strLine += "\r\n";
@@ -357,7 +358,7 @@ bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
         m_control.SendAll(strLine.data(), strLine.size(), DeadlineAfter(m_timeouts.dataIdle));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus != ESocketStatus::Cancelled)
-            Fail(EFtpCode::Lost, Tx(FtpTexts::CannotSend));
+            Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotSend));
         HandleSocketFailure(eStatus, m_control, true);
         return false;
     }
@@ -383,7 +384,7 @@ bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::millise
             return true;
         }
         if (m_received.LineTooLong()) {
-            Fail(EFtpCode::Invalid, Tx(FtpTexts::ReplyTooLong));
+            Fail(ERemoteCode::Invalid, Tx(FtpTexts::ReplyTooLong));
             OnClose();
             return false;
         }
@@ -419,7 +420,7 @@ int CFtpConnectionEx::ReadReplyWithin(std::chrono::milliseconds limit) {
         replyBytes.Add(m_strLineBytes);
         if (reply.TooLong()) {
             // Endless lines, each short enough: the login cannot go on, and nothing of it is a reply.
-            Fail(EFtpCode::Invalid, Tx(FtpTexts::ReplyTooLongTotal));
+            Fail(ERemoteCode::Invalid, Tx(FtpTexts::ReplyTooLongTotal));
             OnClose();
             return 0;
         }
@@ -468,7 +469,7 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
     m_nNextEntry = 0;
 
     if (!user && password) {
-        Fail(EFtpCode::Invalid, Tx(FtpTexts::AccountError));
+        Fail(ERemoteCode::Invalid, Tx(FtpTexts::AccountError));
         return false;
     }
 
@@ -476,9 +477,9 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
     ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus == ESocketStatus::Cancelled) {
-            Fail(EFtpCode::Cancelled, Tx(FtpTexts::Cancelled));
+            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
         } else {
-            Fail(EFtpCode::Lost, Tx(FtpTexts::CannotConnect));
+            Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotConnect));
             Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
                                                     : ErrorText(m_control.LastError()));
         }
@@ -505,7 +506,7 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
             Note(Tx(FtpTexts::TlsNotOfferedPlain));
         } else {
             // No password may go out in clear when TLS was asked for.
-            Fail(EFtpCode::Refused, Tx(FtpTexts::TlsNotOffered));
+            Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsNotOffered));
             CloseControl();
             return false;
         }
@@ -525,7 +526,7 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
         // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
         if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
             if (!IsCancelled())
-                Fail(EFtpCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
+                Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
             CloseControl();
             return false;
         }
@@ -603,7 +604,7 @@ bool CFtpConnectionEx::EndedWhileIdle() {
 bool CFtpConnectionEx::CheckConnected(const SText& notConnectedText) {
     if (IsConnected())
         return true;
-    Fail(EFtpCode::NotConnected, Tx(notConnectedText));
+    Fail(ERemoteCode::NotConnected, Tx(notConnectedText));
     return false;
 }
 
@@ -666,7 +667,7 @@ bool CFtpConnectionEx::DoSetTransferType(char chType) {
         return false;
     chType = static_cast<char>(std::toupper(static_cast<unsigned char>(chType)));
     if (chType != 'A' && chType != 'E' && chType != 'I') {
-        Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidTransferType));
+        Fail(ERemoteCode::Invalid, Tx(FtpTexts::InvalidTransferType));
         return false;
     }
     int nCode = 0;
@@ -713,94 +714,95 @@ bool CFtpConnectionEx::GetNextEntry(CFileStatus& entry) {
 
 // The operations, each with its result.
 
-SFtpResult CFtpConnectionEx::Quote(const std::string& strCommand) {
+SRemoteResult CFtpConnectionEx::Quote(const std::string& strCommand) {
     return Operation([&] {
         int nCode = 0;
         return CommandWithin(strCommand, nCode, m_timeouts.replyLine) && !m_strReply.empty();
     });
 }
 
-SFtpResult CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<std::string>& user,
-                                     const std::optional<std::string>& password, int nPort, bool bPassive) {
+SRemoteResult CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<std::string>& user,
+                                        const std::optional<std::string>& password, int nPort,
+                                        bool bPassive) {
     return Operation([&] { return DoConnect(strHost, user, password, nPort, bPassive); });
 }
 
-SFtpResult CFtpConnectionEx::Disconnect() {
+SRemoteResult CFtpConnectionEx::Disconnect() {
     return Operation([&] { return DoDisconnect(); });
 }
 
-SFtpResult CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
+SRemoteResult CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
     return Operation([&] { return DoGetCurrentDirectory(strPath); });
 }
 
-SFtpResult CFtpConnectionEx::SetCurrentDirectory(const std::string& strPath) {
+SRemoteResult CFtpConnectionEx::SetCurrentDirectory(const std::string& strPath) {
     return Operation([&] { return DoSetCurrentDirectory(strPath); });
 }
 
-SFtpResult CFtpConnectionEx::CreateDirectory(const std::string& strName) {
+SRemoteResult CFtpConnectionEx::CreateDirectory(const std::string& strName) {
     return Operation([&] { return DoCreateDirectory(strName); });
 }
 
-SFtpResult CFtpConnectionEx::Rename(const std::string& strFrom, const std::string& strTo) {
+SRemoteResult CFtpConnectionEx::Rename(const std::string& strFrom, const std::string& strTo) {
     return Operation([&] { return DoRename(strFrom, strTo); });
 }
 
-SFtpResult CFtpConnectionEx::Remove(const std::string& strName) {
+SRemoteResult CFtpConnectionEx::Remove(const std::string& strName) {
     return Operation([&] { return DoRemove(strName); });
 }
 
-SFtpResult CFtpConnectionEx::RemoveDirectory(const std::string& strName, bool bRecursive) {
+SRemoteResult CFtpConnectionEx::RemoveDirectory(const std::string& strName, bool bRecursive) {
     return Operation([&] { return DoRemoveDirectory(strName, bRecursive); });
 }
 
-SFtpResult CFtpConnectionEx::SetTransferType(char chType) {
+SRemoteResult CFtpConnectionEx::SetTransferType(char chType) {
     return Operation([&] { return DoSetTransferType(chType); });
 }
 
-SFtpResult CFtpConnectionEx::List(const std::optional<std::string>& arg) {
+SRemoteResult CFtpConnectionEx::List(const std::optional<std::string>& arg) {
     return Operation([&] { return DoList(arg); });
 }
 
-SFtpResult CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
+SRemoteResult CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
     return Operation([&] { return DoRemoveDirectoryTree(strName); });
 }
 
-SFtpResult CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
-                                      bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
-                                      const FtpProgressFn& fnProgress) {
+SRemoteResult CFtpConnectionEx::Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
+                                         bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
+                                         const RemoteProgressFn& fnProgress) {
     return Operation([&] {
         return DoRetrieve(strRemoteName, strLocalPath, bFailIfExists, bBinary, nRestartAt, fnProgress);
     });
 }
 
-SFtpResult CFtpConnectionEx::Store(const std::string& strLocalPath,
-                                   const std::optional<std::string>& remoteName, bool bBinary,
-                                   std::uint64_t nRestartAt, const FtpProgressFn& fnProgress) {
+SRemoteResult CFtpConnectionEx::Store(const std::string& strLocalPath,
+                                      const std::optional<std::string>& remoteName, bool bBinary,
+                                      std::uint64_t nRestartAt, const RemoteProgressFn& fnProgress) {
     return Operation([&] { return DoStore(strLocalPath, remoteName, bBinary, nRestartAt, fnProgress); });
 }
 
-SFtpResult CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string& strRemoteName,
-                                    std::uint64_t nFrom, const FtpProgressFn& fnProgress) {
+SRemoteResult CFtpConnectionEx::Append(const std::string& strLocalPath, const std::string& strRemoteName,
+                                       std::uint64_t nFrom, const RemoteProgressFn& fnProgress) {
     return Operation([&] { return DoAppend(strLocalPath, strRemoteName, nFrom, fnProgress); });
 }
 
-SFtpResult CFtpConnectionEx::RetrieveToStream(const std::string& strRemoteName, int nFd,
-                                              const std::string& strWhat, bool bBinary,
-                                              const FtpProgressFn& fnProgress) {
+SRemoteResult CFtpConnectionEx::RetrieveToStream(const std::string& strRemoteName, int nFd,
+                                                 const std::string& strWhat, bool bBinary,
+                                                 const RemoteProgressFn& fnProgress) {
     return Operation([&] { return DoRetrieveToStream(strRemoteName, nFd, strWhat, bBinary, fnProgress); });
 }
 
-SFtpResult CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strWhat,
-                                             const std::string& strRemoteName, bool bBinary,
-                                             const FtpProgressFn& fnProgress) {
+SRemoteResult CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strWhat,
+                                                const std::string& strRemoteName, bool bBinary,
+                                                const RemoteProgressFn& fnProgress) {
     return Operation([&] { return DoStoreFromStream(nFd, strWhat, strRemoteName, bBinary, fnProgress); });
 }
 
-SFtpRelayResult CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                                        const std::string& strTargetName, bool bBinary,
-                                        std::uint64_t nStartCount, const FtpProgressFn& fnProgress,
-                                        bool bAppend) {
-    SFtpRelayResult result;
+SRemoteRelayResult CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                                           const std::string& strTargetName, bool bBinary,
+                                           std::uint64_t nStartCount, const RemoteProgressFn& fnProgress,
+                                           bool bAppend) {
+    SRemoteRelayResult result;
     bool bSourceOk = false;
     pSource->BeginOperation();
     result.target = Operation([&] {
@@ -812,23 +814,23 @@ SFtpRelayResult CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::st
     return result;
 }
 
-SFtpResult CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgorithm,
-                                         std::string& strHex) {
+SRemoteResult CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgorithm,
+                                            std::string& strHex) {
     return Operation([&] { return DoGetChecksum(strName, eAlgorithm, strHex); });
 }
 
-SFtpResult CFtpConnectionEx::GetFacts(const std::string& strPath, CFileStatus& entry) {
+SRemoteResult CFtpConnectionEx::GetFacts(const std::string& strPath, CFileStatus& entry) {
     return Operation([&] { return DoGetFacts(strPath, entry); });
 }
 
-SFtpResult CFtpConnectionEx::GetSize(const std::string& strName, std::uint64_t& nSize) {
+SRemoteResult CFtpConnectionEx::GetSize(const std::string& strName, std::uint64_t& nSize) {
     return Operation([&] { return DoGetSize(strName, nSize); });
 }
 
-SFtpResult CFtpConnectionEx::GetModificationTime(const std::string& strName, std::int64_t& nTime) {
+SRemoteResult CFtpConnectionEx::GetModificationTime(const std::string& strName, std::int64_t& nTime) {
     return Operation([&] { return DoGetModificationTime(strName, nTime); });
 }
 
-SFtpResult CFtpConnectionEx::SetModificationTime(const std::string& strName, std::int64_t nTime) {
+SRemoteResult CFtpConnectionEx::SetModificationTime(const std::string& strName, std::int64_t nTime) {
     return Operation([&] { return DoSetModificationTime(strName, nTime); });
 }

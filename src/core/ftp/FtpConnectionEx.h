@@ -1,14 +1,14 @@
 #pragma once
 
 #include "ftp/FtpDataChannel.h"
-#include "ftp/FtpEventSink.h"
-#include "ftp/FtpResult.h"
 #include "ftp/FtpSecurity.h"
 #include "ftp/ListingParser.h"
 #include "ftp/ReplyParse.h"
 #include "model/FileStatus.h"
 #include "net/CancelEvent.h"
 #include "net/TcpSocket.h"
+#include "remote/RemoteEventSink.h"
+#include "remote/RemoteResult.h"
 #include "util/NameCoding.h"
 #include "util/Texts.h"
 
@@ -23,10 +23,10 @@
 class CFtpTlsContext;
 
 // Progress of a transfer: the running byte count, after every block.
-using FtpProgressFn = std::function<void(std::uint64_t nBytes)>;
+using RemoteProgressFn = std::function<void(std::uint64_t nBytes)>;
 
 // Time limits of one connection, fixed when it is made.
-struct SFtpTimeouts {
+struct SRemoteTimeouts {
     // One reply line must be complete within this time of its start; also the wait for the server's
     // active-mode data connection.
     std::chrono::milliseconds replyLine{10000};
@@ -56,21 +56,21 @@ struct SServerQuirks {
 enum class EFtpLoginState { Disconnected, Connecting, LoggedIn };
 
 // One FTP login: the control connection, and the data connections its listings and transfers need.
-// Every operation is synchronous and returns its result (SFtpResult: what decided it, the server's
+// Every operation is synchronous and returns its result (SRemoteResult: what decided it, the server's
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
 // used by one thread; Cancel() may be called from any thread and ends the running operation at once.
 class CFtpConnectionEx {
 public:
     // The line and connect limits are constructor arguments so that tests can shorten them.
-    explicit CFtpConnectionEx(SFtpTimeouts timeouts = {});
+    explicit CFtpConnectionEx(SRemoteTimeouts timeouts = {});
     ~CFtpConnectionEx();
     CFtpConnectionEx(const CFtpConnectionEx&) = delete;
     CFtpConnectionEx& operator=(const CFtpConnectionEx&) = delete;
 
-    void SetEventSink(CFtpEventSink* pSink) { m_pSink = pSink; }
-    CFtpEventSink* EventSink() const { return m_pSink; }
+    void SetEventSink(CRemoteEventSink* pSink) { m_pSink = pSink; }
+    CRemoteEventSink* EventSink() const { return m_pSink; }
     // Between operations: the limits of the operations that follow.
-    void SetTimeouts(const SFtpTimeouts& timeouts) { m_timeouts = timeouts; }
+    void SetTimeouts(const SRemoteTimeouts& timeouts) { m_timeouts = timeouts; }
     // Operations run from now on end when `token` asks to stop (a worker passes its own token).
     void SetStopToken(std::stop_token token);
     // Ends the running operation and every later one, from any thread. The connection is then closed.
@@ -83,7 +83,7 @@ public:
     int ReadReply();
     // Sends a command and reads its reply, whatever it says: the result fails only when no reply
     // came (its code is then the reply's, of any kind).
-    SFtpResult Quote(const std::string& strCommand);
+    SRemoteResult Quote(const std::string& strCommand);
 
     // Before Connect: how the logins that follow protect themselves, and what their certificates are
     // checked against. Plain by default.
@@ -104,9 +104,9 @@ public:
     const std::shared_ptr<CNameFinding>& NameFinding() const { return m_coding.Finding(); }
 
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
-    SFtpResult Connect(const std::string& strHost, const std::optional<std::string>& user,
-                       const std::optional<std::string>& password, int nPort, bool bPassive);
-    SFtpResult Disconnect();
+    SRemoteResult Connect(const std::string& strHost, const std::optional<std::string>& user,
+                          const std::optional<std::string>& password, int nPort, bool bPassive);
+    SRemoteResult Disconnect();
     bool IsConnected() const { return m_eLoginState == EFtpLoginState::LoggedIn; }
     EFtpLoginState LoginState() const { return m_eLoginState; }
     // Between operations: whether the server ended the login while it was idle (closed it, or said
@@ -119,13 +119,13 @@ public:
     bool IsPassive() const { return m_bPassive; }
 
     // Simple commands.
-    SFtpResult GetCurrentDirectory(std::string& strPath);
-    SFtpResult SetCurrentDirectory(const std::string& strPath);
-    SFtpResult CreateDirectory(const std::string& strName);
-    SFtpResult Rename(const std::string& strFrom, const std::string& strTo);
-    SFtpResult Remove(const std::string& strName);
-    SFtpResult RemoveDirectory(const std::string& strName, bool bRecursive = false);
-    SFtpResult SetTransferType(char chType);
+    SRemoteResult GetCurrentDirectory(std::string& strPath);
+    SRemoteResult SetCurrentDirectory(const std::string& strPath);
+    SRemoteResult CreateDirectory(const std::string& strName);
+    SRemoteResult Rename(const std::string& strFrom, const std::string& strTo);
+    SRemoteResult Remove(const std::string& strName);
+    SRemoteResult RemoveDirectory(const std::string& strName, bool bRecursive = false);
+    SRemoteResult SetTransferType(char chType);
 
     // Server type, asked at login.
     bool DetectSystemType(bool bUnixListing);
@@ -139,13 +139,13 @@ public:
     void CloseDataConnection();
 
     // Listings: true when the listing held at least one entry, the data connection completed and the
-    // server's final reply was positive; an empty folder that listed so fails with EFtpCode::Empty
+    // server's final reply was positive; an empty folder that listed so fails with ERemoteCode::Empty
     // (Listed() tells both). Without an argument the folder is listed by MLSD when the
     // server lists MLST in its features (exact times in UTC, no guessing at columns), else, or once
     // the server refused MLSD, by LIST.
     // An empty argument lists the current folder by LIST whatever the features (only LIST marks links
     // on some servers).
-    SFtpResult List(const std::optional<std::string>& arg = std::nullopt);
+    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt);
     // Whether the last List() was an MLSD.
     bool LastListWasMlsd() const { return m_bLastListMlsd; }
     bool ReadListing(EListingFormat eFormat = EListingFormat::List);
@@ -155,7 +155,7 @@ public:
     // Removes a folder of the current folder with everything in it. A link in the tree is removed as
     // a link (DELE), never entered: what it points to stays. Every folder is tried with DELE first,
     // since listings do not all mark links; one that DELE refuses is entered, emptied and removed.
-    SFtpResult RemoveDirectoryTree(const std::string& strName);
+    SRemoteResult RemoveDirectoryTree(const std::string& strName);
 
     // Transfers. Each succeeds only when its data connection completed and the server's final reply was
     // positive. A restart offset other than 0 resumes: REST, then appending to the local file
@@ -163,27 +163,28 @@ public:
     // before the local file is touched (bRestartRefused in its result); a Store sends the whole file.
     // A Store, Append or Relay whose result has bStoreBegan had the server's go-ahead for its data:
     // only then may the server's file have been written.
-    SFtpResult Retrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
-                        bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
-    SFtpResult Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
-                     bool bBinary, std::uint64_t nRestartAt = 0, const FtpProgressFn& fnProgress = {});
+    SRemoteResult Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
+                           bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt = 0,
+                           const RemoteProgressFn& fnProgress = {});
+    SRemoteResult Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
+                        bool bBinary, std::uint64_t nRestartAt = 0, const RemoteProgressFn& fnProgress = {});
     // APPE (RFC 959): sends the local file from nFrom on, binary, and the server appends it to its
     // file. An upload that completes one the server has in part needs no REST for it.
-    SFtpResult Append(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
-                      const FtpProgressFn& fnProgress = {});
+    SRemoteResult Append(const std::string& strLocalPath, const std::string& strRemoteName,
+                         std::uint64_t nFrom, const RemoteProgressFn& fnProgress = {});
     // The same with an open descriptor that cannot seek (standard output or input): the bytes are
     // written as they come, or read to the end, from the start of the file and without a restart.
     // strWhat names the descriptor in messages ("standard output").
-    SFtpResult RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
-                                bool bBinary, const FtpProgressFn& fnProgress = {});
-    SFtpResult StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
-                               bool bBinary, const FtpProgressFn& fnProgress = {});
+    SRemoteResult RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
+                                   bool bBinary, const RemoteProgressFn& fnProgress = {});
+    SRemoteResult StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
+                                  bool bBinary, const RemoteProgressFn& fnProgress = {});
     // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
     // bytes passing through this process. The progress counts from nStartCount. With bAppend the
     // source sends from nStartCount on (REST) and the target appends it to its file (APPE): a resume.
-    SFtpRelayResult Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                          const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount = 0,
-                          const FtpProgressFn& fnProgress = {}, bool bAppend = false);
+    SRemoteRelayResult Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
+                             const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount = 0,
+                             const RemoteProgressFn& fnProgress = {}, bool bAppend = false);
     // Facts of one file on the server (a name in the current folder), for the checks and the file
     // times after a transfer. Each command is sent only when the FEAT reply listed it; a server that
     // lists none of them is never asked. False when it is not listed, refused or not understood.
@@ -194,20 +195,20 @@ public:
     std::optional<EChecksum> OfferedChecksum() const;
     bool OffersChecksum(EChecksum eAlgorithm) const;
     // The server's checksum of the whole file, lower-case hexadecimal.
-    SFtpResult GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
+    SRemoteResult GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
     // MLST (RFC 3659 7): the facts of one path, or of the current folder for an empty one, read as
     // ParseMlstLine reads them. False when the server does not list MLST, refuses or is not understood.
-    SFtpResult GetFacts(const std::string& strPath, CFileStatus& entry);
+    SRemoteResult GetFacts(const std::string& strPath, CFileStatus& entry);
     bool OffersSize() const { return m_features.Has("SIZE"); }
     // SIZE in binary type (RFC 3659 4), which counts the bytes as stored.
-    SFtpResult GetSize(const std::string& strName, std::uint64_t& nSize);
+    SRemoteResult GetSize(const std::string& strName, std::uint64_t& nSize);
     bool OffersModificationTime() const { return m_features.Has("MDTM"); }
     // MDTM: seconds since 1970 UTC.
-    SFtpResult GetModificationTime(const std::string& strName, std::int64_t& nTime);
+    SRemoteResult GetModificationTime(const std::string& strName, std::int64_t& nTime);
     // The command SetModificationTime() sends: "MFMT" or "SITE UTIME"; empty when the server offers
     // neither.
     std::string TimeSettingCommand() const;
-    SFtpResult SetModificationTime(const std::string& strName, std::int64_t nTime);
+    SRemoteResult SetModificationTime(const std::string& strName, std::int64_t nTime);
 
     // The built-in password of anonymous logins when none is given.
     static constexpr const char* kAnonymousPassword = "bivane@example.com";
@@ -216,15 +217,15 @@ private:
     // Each operation runs as Operation(fn): its result gathers the errors raised and the reply read
     // while fn runs; an operation inside another one adds to the outer one's.
     template <class TFn>
-    SFtpResult Operation(TFn&& fn) {
+    SRemoteResult Operation(TFn&& fn) {
         BeginOperation();
         const bool bOk = fn();
         return EndOperation(bOk);
     }
     void BeginOperation();
-    SFtpResult EndOperation(bool bOk);
+    SRemoteResult EndOperation(bool bOk);
     // An error of the client: the operation's code and text, and an error line of the trace.
-    void Fail(EFtpCode eCode, const std::string& strText);
+    void Fail(ERemoteCode eCode, const std::string& strText);
     // A note of the trace (an info line), kept with the operation's result as what was told last.
     void Note(const std::string& strText);
     // The operations themselves; the public ones return their results.
@@ -241,19 +242,19 @@ private:
     bool DoList(const std::optional<std::string>& arg = std::nullopt);
     bool DoRemoveDirectoryTree(const std::string& strName);
     bool DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
-                    bool bBinary, std::uint64_t nRestartAt, const FtpProgressFn& fnProgress);
+                    bool bBinary, std::uint64_t nRestartAt, const RemoteProgressFn& fnProgress);
     bool DoStore(const std::string& strLocalPath, const std::optional<std::string>& remoteName, bool bBinary,
-                 std::uint64_t nRestartAt, const FtpProgressFn& fnProgress);
+                 std::uint64_t nRestartAt, const RemoteProgressFn& fnProgress);
     bool DoAppend(const std::string& strLocalPath, const std::string& strRemoteName, std::uint64_t nFrom,
-                  const FtpProgressFn& fnProgress);
+                  const RemoteProgressFn& fnProgress);
     bool DoRetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
-                            bool bBinary, const FtpProgressFn& fnProgress);
+                            bool bBinary, const RemoteProgressFn& fnProgress);
     bool DoStoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
-                           bool bBinary, const FtpProgressFn& fnProgress);
+                           bool bBinary, const RemoteProgressFn& fnProgress);
     // bSourceOk: whether the source's part (its data and final reply) succeeded.
     bool DoRelay(CFtpConnectionEx* pSource, const std::string& strSourceName,
                  const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
-                 const FtpProgressFn& fnProgress, bool bAppend, bool& bSourceOk);
+                 const RemoteProgressFn& fnProgress, bool bAppend, bool& bSourceOk);
     bool DoGetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
     bool DoGetFacts(const std::string& strPath, CFileStatus& entry);
     bool DoGetSize(const std::string& strName, std::uint64_t& nSize);
@@ -275,7 +276,7 @@ private:
     void HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl);
     bool CheckConnected(const SText& notConnectedText);
     bool Command(const std::string& strCommand, int& nCode);
-    // A command whose reply may take up to m_timeouts.slowReply (see SFtpTimeouts).
+    // A command whose reply may take up to m_timeouts.slowReply (see SRemoteTimeouts).
     bool SlowCommand(const std::string& strCommand, int& nCode);
     bool CommandWithin(const std::string& strCommand, int& nCode, std::chrono::milliseconds limit);
     bool ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit);
@@ -321,17 +322,17 @@ private:
     bool RemoveDirectoryTree(const std::string& strName, const std::string& strParent, int nDepth);
     // bSplice: nFd may take splice() (a file; a terminal may not).
     bool ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount, bool bSplice,
-                       const FtpProgressFn& fnProgress);
+                       const RemoteProgressFn& fnProgress);
     // The part of STOR and APPE after the file is open at its start: the type, the data connection,
     // the command, the bytes and the final reply.
     // With nRestartAt REST comes right before the command, and the file is read from there when the
     // server takes it (nStart then counts from it).
     bool SendStored(int nFd, const std::string& strLocalPath, char chType, const std::string& strCommand,
-                    std::uint64_t nStart, const FtpProgressFn& fnProgress, std::uint64_t nRestartAt = 0);
+                    std::uint64_t nStart, const RemoteProgressFn& fnProgress, std::uint64_t nRestartAt = 0);
     // REST with the offset; false when it failed or the server refused it (bRestartRefused).
     bool Restart(std::uint64_t nOffset);
     bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
-                      const FtpProgressFn& fnProgress);
+                      const RemoteProgressFn& fnProgress);
     // TLS on the control connection (after AUTH TLS, or at once for Implicit), with the certificate's
     // check; the control connection is closed when it fails.
     bool SecureControl(const std::string& strHost, int nPort);
@@ -345,10 +346,10 @@ private:
     // A data connection that failed, stalled or was cancelled, told to the sink.
     void ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket);
 
-    CFtpEventSink* m_pSink = nullptr;
-    SFtpTimeouts m_timeouts;
-    SFtpResult m_result;   // of the running operation
-    int m_nOperations = 0; // operations running, one inside another
+    CRemoteEventSink* m_pSink = nullptr;
+    SRemoteTimeouts m_timeouts;
+    SRemoteResult m_result; // of the running operation
+    int m_nOperations = 0;  // operations running, one inside another
     std::string m_strSystem;
     CFtpFeatures m_features;
     SServerQuirks m_quirks;

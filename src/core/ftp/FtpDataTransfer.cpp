@@ -118,7 +118,7 @@ bool CFtpConnectionEx::SecureDataConnection() {
     if (!m_quirks.bDataTls)
         return true;
     if (!m_data.IsOpen() || !m_pTls) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     ESocketStatus eStatus = m_data.StartTls(*m_pTls, m_strTlsHost, DeadlineAfter(m_timeouts.connect));
@@ -130,13 +130,13 @@ bool CFtpConnectionEx::SecureDataConnection() {
             std::string strReason = eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
                                     : socket.LastError() == EPROTO     ? socket.TlsErrorText()
                                                                        : ErrorText(socket.LastError());
-            Fail(EFtpCode::Tls, FormatText(FtpTexts::TlsDataHandshakeFailed, strReason));
+            Fail(ERemoteCode::Tls, FormatText(FtpTexts::TlsDataHandshakeFailed, strReason));
         }
         return false;
     }
     // The same server must answer: a certificate other than the one judged at login is refused.
     if (m_data.PeerCertificateSha256() != m_certificate.strSha256) {
-        Fail(EFtpCode::Tls, Tx(FtpTexts::DataCertificateDiffers));
+        Fail(ERemoteCode::Tls, Tx(FtpTexts::DataCertificateDiffers));
         return false;
     }
     return true;
@@ -154,7 +154,7 @@ bool CFtpConnectionEx::OpenDataConnection() {
 bool CFtpConnectionEx::OpenPassive() {
     std::optional<SSocketAddress> peer = m_control.PeerAddress();
     if (!peer) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     int nCode = 0;
@@ -166,7 +166,7 @@ bool CFtpConnectionEx::OpenPassive() {
         if (!Command("EPSV", nCode) || nCode != 229)
             return false;
         if (!ParseEpsvReply(m_strReply, nPort)) {
-            Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidPasv));
+            Fail(ERemoteCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
         strHost = peer->Host();
@@ -186,7 +186,7 @@ bool CFtpConnectionEx::OpenPassive() {
         if (!Command("PASV", nCode) || nCode != 227)
             return false;
         if (!ParsePasvReply(m_strReply, strHost, nPort)) {
-            Fail(EFtpCode::Invalid, Tx(FtpTexts::InvalidPasv));
+            Fail(ERemoteCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
         // The address in the reply is not trusted: a server behind NAT names its private address, and a
@@ -202,7 +202,7 @@ bool CFtpConnectionEx::OpenPassive() {
     if (eStatus == ESocketStatus::Cancelled) {
         HandleSocketFailure(eStatus, m_data.Socket(), false);
     } else {
-        Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
+        Fail(eStatus == ESocketStatus::TimedOut ? ERemoteCode::TimedOut : ERemoteCode::Lost,
              Tx(FtpTexts::CannotOpenDataConnection));
         Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
                                                 : ErrorText(m_data.Socket().LastError()));
@@ -215,7 +215,7 @@ bool CFtpConnectionEx::OpenActive() {
     std::optional<SSocketAddress> listening;
     bool bBound = false;
     if (!local || !m_data.Listen(*local, listening, bBound)) {
-        Fail(EFtpCode::Lost,
+        Fail(ERemoteCode::Lost,
              Tx(local && bBound ? FtpTexts::CannotListen : FtpTexts::CannotOpenDataConnection));
         return false;
     }
@@ -228,7 +228,7 @@ bool CFtpConnectionEx::OpenActive() {
 
 bool CFtpConnectionEx::AcceptDataConnection() {
     if (!m_data.IsOpen()) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
     ESocketStatus eStatus = m_data.Accept(
@@ -239,7 +239,7 @@ bool CFtpConnectionEx::AcceptDataConnection() {
     if (eStatus == ESocketStatus::Cancelled)
         HandleSocketFailure(eStatus, m_data.Socket(), false);
     else
-        Fail(eStatus == ESocketStatus::TimedOut ? EFtpCode::TimedOut : EFtpCode::Lost,
+        Fail(eStatus == ESocketStatus::TimedOut ? ERemoteCode::TimedOut : ERemoteCode::Lost,
              Tx(FtpTexts::CannotOpenDataConnection));
     return false;
 }
@@ -308,7 +308,7 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
     command.fnBytes = [&] {
         bEntries = ReadListing(bMlsd ? EListingFormat::Mlsd : EListingFormat::List);
         if (!bEntries && m_bListingComplete)
-            Fail(EFtpCode::Empty, Tx(FtpTexts::FileNotFound));
+            Fail(ERemoteCode::Empty, Tx(FtpTexts::FileNotFound));
         // A listing cut short must not pass for the whole folder.
         return bEntries && m_bListingComplete;
     };
@@ -319,8 +319,8 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
         CloseDataConnection();
         return DoList(arg);
     }
-    if (run.bDataBegan && !run.bFinal && m_result.eCode == EFtpCode::Empty)
-        m_result.eCode = EFtpCode::Ok; // the final reply decides: refused, or none came
+    if (run.bDataBegan && !run.bFinal && m_result.eCode == ERemoteCode::Empty)
+        m_result.eCode = ERemoteCode::Ok; // the final reply decides: refused, or none came
     // Nor one refused after the data.
     return run.Ok();
 }
@@ -349,9 +349,9 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
         if (eStatus == ESocketStatus::Closed) {
             m_bListingComplete = true;
         } else if (eStatus == ESocketStatus::TimedOut) {
-            Fail(EFtpCode::TimedOut, Tx(FtpTexts::DataTimedOut));
+            Fail(ERemoteCode::TimedOut, Tx(FtpTexts::DataTimedOut));
         } else if (eStatus == ESocketStatus::Failed) {
-            Fail(EFtpCode::Lost, Tx(FtpTexts::ErrorOccurred));
+            Fail(ERemoteCode::Lost, Tx(FtpTexts::ErrorOccurred));
             Note(ErrorText(m_data.Socket().LastError()));
         } else {
             HandleSocketFailure(eStatus, m_data.Socket(), false);
@@ -384,7 +384,7 @@ bool CFtpConnectionEx::DoRemoveDirectoryTree(const std::string& strName) {
 bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std::string& strParent,
                                            int nDepth) {
     if (nDepth > kMaxFolderDepth) {
-        Fail(EFtpCode::Invalid, FormatText(FtpTexts::FolderTooDeep, strName));
+        Fail(ERemoteCode::Invalid, FormatText(FtpTexts::FolderTooDeep, strName));
         return false;
     }
     // A link is removed as a link and never entered: emptying it would delete what it points to,
@@ -412,7 +412,7 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
         strHere = strExpected;
     if (strHere.starts_with('/') && strParent.starts_with('/') &&
         NormalizedRemotePath(strHere) != strExpected) {
-        Fail(EFtpCode::Invalid, FormatText(FtpTexts::LinkNotEmptied, strName));
+        Fail(ERemoteCode::Invalid, FormatText(FtpTexts::LinkNotEmptied, strName));
         return fail();
     }
     if (DoList()) {
@@ -423,7 +423,7 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
             if (entry.m_szFullName == "." || entry.m_szFullName == "..")
                 continue;
             if (!IsSafeEntryName(entry.m_szFullName)) {
-                Fail(EFtpCode::Invalid, FormatText(FtpTexts::UnsafeRemoteName, entry.m_szFullName));
+                Fail(ERemoteCode::Invalid, FormatText(FtpTexts::UnsafeRemoteName, entry.m_szFullName));
                 return fail();
             }
             if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
@@ -453,12 +453,12 @@ bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
 
 bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath,
                                   bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
-                                  const FtpProgressFn& fnProgress) {
+                                  const RemoteProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     struct stat info {};
     if (bFailIfExists && lstat(strLocalPath.c_str(), &info) == 0) {
-        Fail(EFtpCode::LocalFile, Tx(FtpTexts::FileExists));
+        Fail(ERemoteCode::LocalFile, Tx(FtpTexts::FileExists));
         return false;
     }
     if (std::size_t nSlash = strLocalPath.rfind('/'); nSlash != std::string::npos && nSlash > 0)
@@ -506,7 +506,7 @@ bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::s
 
 bool CFtpConnectionEx::DoRetrieveToStream(const std::string& strRemoteName, int nFd,
                                           const std::string& strWhat, bool bBinary,
-                                          const FtpProgressFn& fnProgress) {
+                                          const RemoteProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     SDataCommand command;
@@ -517,7 +517,7 @@ bool CFtpConnectionEx::DoRetrieveToStream(const std::string& strRemoteName, int 
 }
 
 bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
-                                     bool bSplice, const FtpProgressFn& fnProgress) {
+                                     bool bSplice, const RemoteProgressFn& fnProgress) {
     auto writeFailed = [&](int nError) {
         ReportLocalFileError(FtpTexts::CannotWriteFile, strLocalPath, nError);
         return false;
@@ -551,7 +551,7 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
             if (errno == EINVAL && nCount == 0)
                 break; // not spliceable: copy instead
             int nError = errno;
-            Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+            Fail(ERemoteCode::Lost, Tx(FtpTexts::DataConnectionLost));
             Note(ErrorText(nError));
             return false;
         }
@@ -586,19 +586,19 @@ bool CFtpConnectionEx::ReceiveToFile(int nFd, const std::string& strLocalPath, s
 
 void CFtpConnectionEx::ReportDataFailure(ESocketStatus eStatus, CTcpSocket& socket) {
     if (eStatus == ESocketStatus::TimedOut) {
-        Fail(EFtpCode::TimedOut, Tx(FtpTexts::DataTimedOut));
+        Fail(ERemoteCode::TimedOut, Tx(FtpTexts::DataTimedOut));
     } else if (eStatus == ESocketStatus::Failed) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::DataConnectionLost));
         Note(ErrorText(socket.LastError()));
     } else if (eStatus == ESocketStatus::Closed) {
-        Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::DataConnectionLost));
     } else {
         HandleSocketFailure(eStatus, socket, false);
     }
 }
 
 bool CFtpConnectionEx::DoStore(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
-                               bool bBinary, std::uint64_t nRestartAt, const FtpProgressFn& fnProgress) {
+                               bool bBinary, std::uint64_t nRestartAt, const RemoteProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -612,7 +612,7 @@ bool CFtpConnectionEx::DoStore(const std::string& strLocalPath, const std::optio
 }
 
 bool CFtpConnectionEx::DoAppend(const std::string& strLocalPath, const std::string& strRemoteName,
-                                std::uint64_t nFrom, const FtpProgressFn& fnProgress) {
+                                std::uint64_t nFrom, const RemoteProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     CFileHandle file(open(strLocalPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -629,7 +629,7 @@ bool CFtpConnectionEx::DoAppend(const std::string& strLocalPath, const std::stri
 
 bool CFtpConnectionEx::DoStoreFromStream(int nFd, const std::string& strWhat,
                                          const std::string& strRemoteName, bool bBinary,
-                                         const FtpProgressFn& fnProgress) {
+                                         const RemoteProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     return SendStored(nFd, strWhat, bBinary ? 'I' : 'A', "STOR " + strRemoteName, 0, fnProgress);
@@ -637,7 +637,7 @@ bool CFtpConnectionEx::DoStoreFromStream(int nFd, const std::string& strWhat,
 
 bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char chType,
                                   const std::string& strCommand, std::uint64_t nStart,
-                                  const FtpProgressFn& fnProgress, std::uint64_t nRestartAt) {
+                                  const RemoteProgressFn& fnProgress, std::uint64_t nRestartAt) {
     SDataCommand command;
     command.chType = chType;
     command.strCommand = strCommand;
@@ -662,7 +662,7 @@ bool CFtpConnectionEx::SendStored(int nFd, const std::string& strLocalPath, char
 }
 
 bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
-                                    const FtpProgressFn& fnProgress) {
+                                    const RemoteProgressFn& fnProgress) {
     // sendfile moves the bytes from the page cache to the socket without copying them through us.
     // A server on this same machine, though, receives faster from buffers we have just written: with
     // sendfile it copies out of the file's own pages, cold in every cache, and on loopback the
@@ -686,7 +686,7 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
                 bool bConnection = nError == EPIPE || nError == ECONNRESET || nError == ENOTCONN ||
                                    nError == ETIMEDOUT || nError == EHOSTUNREACH || nError == ENETUNREACH;
                 if (bConnection) {
-                    Fail(EFtpCode::Lost, Tx(FtpTexts::DataConnectionLost));
+                    Fail(ERemoteCode::Lost, Tx(FtpTexts::DataConnectionLost));
                     Note(ErrorText(nError));
                 } else {
                     ReportLocalFileError(FtpTexts::CannotReadFile, strLocalPath, nError);
@@ -733,7 +733,7 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
 
 bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& strSourceName,
                                const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
-                               const FtpProgressFn& fnProgress, bool bAppend, bool& bSourceOk) {
+                               const RemoteProgressFn& fnProgress, bool bAppend, bool& bSourceOk) {
     bSourceOk = false;
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;

@@ -282,7 +282,7 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
         ReconnectIfLost(nLane);
         // The login was lost in the middle of the file: the file goes again on a new one, from where
         // it stopped where the server resumes.
-        auto tryAgain = [&](const SFtpResult& failed) {
+        auto tryAgain = [&](const SRemoteResult& failed) {
             if (bTriedAgain || IsCancelled() || !LoginLost(connection, failed))
                 return false;
             bTriedAgain = true;
@@ -293,7 +293,7 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
         auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
         const std::string& strRemoteFolder = strFolder.empty() ? m_strRemoteFolder : strFolder;
         if (strRemoteFolder != lane.strCurrentFolder) {
-            if (const SFtpResult entered = connection.SetCurrentDirectory(strRemoteFolder); !entered) {
+            if (const SRemoteResult entered = connection.SetCurrentDirectory(strRemoteFolder); !entered) {
                 if (tryAgain(entered))
                     continue;
                 throw CJobFailure{entered.ReplyOrText()};
@@ -315,7 +315,8 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
         }
         if (!bInPlace && nRestartAt == 0 && !WritePartialRecord(strLocal, source))
             Trace(ETraceKind::Error, FormatTextArgs(T::PartialNotRecorded, {PartialRecordPathOf(strLocal)}));
-        SFtpResult got = connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane));
+        SRemoteResult got =
+            connection.Retrieve(strName, strWritten, false, true, nRestartAt, ProgressFn(nLane));
         if (!got && got.bRestartRefused && connection.IsConnected() && !IsCancelled()) {
             // Without REST the whole file comes again; the bytes already there are not touched.
             Trace(ETraceKind::Info, Tx(T::RestartRefused));

@@ -81,7 +81,7 @@ void CDownloadUploadThread::DoTransfer() {
     LoggedIn();
     ChangeFolder(first.source, m_strSourceFolder);
     bool bMade = false;
-    if (const SFtpResult entered = first.targetFolders.EnterOrMake(first.target, m_strTargetFolder, bMade);
+    if (const SRemoteResult entered = first.targetFolders.EnterOrMake(first.target, m_strTargetFolder, bMade);
         !entered)
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
@@ -253,7 +253,7 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         }
         if (strTargetFolder.empty())
             return;
-        if (const SFtpResult entered = lane.targetFolders.MakeAndEnter(target, strTargetFolder); !entered)
+        if (const SRemoteResult entered = lane.targetFolders.MakeAndEnter(target, strTargetFolder); !entered)
             throw CJobFailure{entered.ReplyOrText()};
     };
     enter();
@@ -293,8 +293,8 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         const std::string strWritten =
             bAppend ? strTargetName : m_targets.NameToWrite(strTargetName, bReplacing);
         const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
-        const SFtpRelayResult relayed = target.Relay(&source, strSourceName, strWritten, true,
-                                                     bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
+        const SRemoteRelayResult relayed = target.Relay(&source, strSourceName, strWritten, true,
+                                                        bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
         if (!relayed) {
             // Lost with a login: once more on new ones, whole (an append is not repeated).
             const auto lost = [&](CFtpConnectionEx& side) {
@@ -332,7 +332,7 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
             m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
             return ECopied::Unfinished;
         }
-        SFtpResult placing;
+        SRemoteResult placing;
         switch (m_targets.Place(target, strWritten, strTargetName, placing)) {
         case CStoreTargets::EPlaced::Done:
             break;

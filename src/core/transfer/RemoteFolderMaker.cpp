@@ -32,11 +32,11 @@ bool SameFolder(std::string_view strA, std::string_view strB) {
 
 } // namespace
 
-SFtpResult CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
+SRemoteResult CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
     if (!m_strCurrent.empty() && SameFolder(strFolder, m_strCurrent))
         return {};
     Make(ftp, strFolder);
-    SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
+    SRemoteResult entered = ftp.SetCurrentDirectory(strFolder);
     if (!entered) {
         m_strCurrent.clear();
         return entered;
@@ -45,9 +45,10 @@ SFtpResult CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::st
     return entered;
 }
 
-SFtpResult CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade) {
+SRemoteResult CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder,
+                                              bool& bMade) {
     bMade = false;
-    SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
+    SRemoteResult entered = ftp.SetCurrentDirectory(strFolder);
     if (entered) {
         // It is there: the folders made below it start one level down.
         std::string strLevel = strFolder;

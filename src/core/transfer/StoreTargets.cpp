@@ -18,7 +18,7 @@ namespace {
 enum class ERename { Done, FromRefused, ToRefused, Failed };
 
 ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std::string& strTo,
-                   SFtpResult& step) {
+                   SRemoteResult& step) {
     step = ftp.Quote("RNFR " + strFrom);
     if (step.nReply != 350)
         return step.nReply / 100 == 5 && ftp.IsConnected() ? ERename::FromRefused : ERename::Failed;
@@ -30,7 +30,7 @@ ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std:
 
 // Passes on what a connection reports, except the error an empty listing raises: a folder with
 // nothing in it is what a job that stores files expects, and no fault of it.
-class CQuietEmptyListing : public CFtpEventSink {
+class CQuietEmptyListing : public CRemoteEventSink {
 public:
     explicit CQuietEmptyListing(CFtpConnectionEx& ftp) : m_ftp(ftp), m_pSink(ftp.EventSink()) {
         m_ftp.SetEventSink(this);
@@ -39,22 +39,24 @@ public:
     CQuietEmptyListing(const CQuietEmptyListing&) = delete;
     CQuietEmptyListing& operator=(const CQuietEmptyListing&) = delete;
 
-    void OnCommandSent(const std::string& strText) override { Pass(&CFtpEventSink::OnCommandSent, strText); }
-    void OnReplyLine(const std::string& strText) override { Pass(&CFtpEventSink::OnReplyLine, strText); }
-    void OnListLine(const std::string& strText) override { Pass(&CFtpEventSink::OnListLine, strText); }
-    void OnInfo(const std::string& strText) override { Pass(&CFtpEventSink::OnInfo, strText); }
+    void OnCommandSent(const std::string& strText) override {
+        Pass(&CRemoteEventSink::OnCommandSent, strText);
+    }
+    void OnReplyLine(const std::string& strText) override { Pass(&CRemoteEventSink::OnReplyLine, strText); }
+    void OnListLine(const std::string& strText) override { Pass(&CRemoteEventSink::OnListLine, strText); }
+    void OnInfo(const std::string& strText) override { Pass(&CRemoteEventSink::OnInfo, strText); }
     void OnError(const std::string& strText) override {
         if (strText != Tx(FtpTexts::FileNotFound))
-            Pass(&CFtpEventSink::OnError, strText);
+            Pass(&CRemoteEventSink::OnError, strText);
     }
 
 private:
-    void Pass(void (CFtpEventSink::*pfn)(const std::string&), const std::string& strText) {
+    void Pass(void (CRemoteEventSink::*pfn)(const std::string&), const std::string& strText) {
         if (m_pSink)
             (m_pSink->*pfn)(strText);
     }
     CFtpConnectionEx& m_ftp;
-    CFtpEventSink* m_pSink;
+    CRemoteEventSink* m_pSink;
 };
 
 // A folder as the listings are kept: "/up/" and "/up" are one.
@@ -91,7 +93,7 @@ CStoreTargets::EFound CStoreTargets::Find(CFtpConnectionEx& ftp, const std::stri
     auto it = m_listings.find(strKey);
     if (it == m_listings.end() && bFew && ftp.OffersSize()) {
         std::uint64_t nSize = 0;
-        const SFtpResult sized = ftp.GetSize(strName, nSize);
+        const SRemoteResult sized = ftp.GetSize(strName, nSize);
         if (sized) {
             existing = CFileStatus{};
             existing.m_szFullName = strName;
@@ -138,7 +140,7 @@ std::string CStoreTargets::NameToWrite(const std::string& strName, bool bReplaci
 }
 
 CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::string& strWritten,
-                                            const std::string& strName, SFtpResult& failure) {
+                                            const std::string& strName, SRemoteResult& failure) {
     if (strWritten == strName)
         return EPlaced::Done;
     if (!m_bDeleteFirst) {
@@ -165,7 +167,7 @@ CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::st
     return EPlaced::Failed;
 }
 
-void CStoreTargets::Discard(CFtpConnectionEx& ftp, const SFtpResult& stored, const std::string& strWritten,
+void CStoreTargets::Discard(CFtpConnectionEx& ftp, const SRemoteResult& stored, const std::string& strWritten,
                             const std::string& strName, bool bKeep) {
     if ((bKeep && strWritten == strName) || !stored.bStoreBegan)
         return;

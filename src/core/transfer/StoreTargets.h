@@ -65,13 +65,13 @@ public:
     // before the rename, and the trace says so.
     // `failure`: the result of the step that failed.
     EPlaced Place(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
-                  SFtpResult& failure);
+                  SRemoteResult& failure);
     // After a failed, cancelled or refused copy: what it wrote is removed while the login lasts (a
     // resumed file keeps its bytes, bKeep); a transfer the server refused outright (no bStoreBegan in its
     // result) wrote nothing. Without the
     // login it stays, and the trace says so: the old file is whole beside a hidden copy, or a new file is
     // there in part, to be resumed.
-    void Discard(CFtpConnectionEx& ftp, const SFtpResult& stored, const std::string& strWritten,
+    void Discard(CFtpConnectionEx& ftp, const SRemoteResult& stored, const std::string& strWritten,
                  const std::string& strName, bool bKeep);
 
     // DecideAboutExisting with the job's own "yes to all", which holds for every lane.

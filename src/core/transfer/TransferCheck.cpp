@@ -89,7 +89,7 @@ bool ServerTimeOf(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::st
         failure = {ETraceKind::Info, Tx(T::TimeNotKnown)};
         return false;
     }
-    const SFtpResult asked = ftp.GetModificationTime(strName, nTime);
+    const SRemoteResult asked = ftp.GetModificationTime(strName, nTime);
     if (asked)
         return true;
     failure = {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {"MDTM: " + asked.AnswerText()})};
@@ -98,7 +98,7 @@ bool ServerTimeOf(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::st
 
 STimeNote SendTime(CFtpConnectionEx& ftp, const std::string& strName, std::int64_t nTime) {
     const std::string strCommand = ftp.TimeSettingCommand();
-    const SFtpResult asked = ftp.SetModificationTime(strName, nTime);
+    const SRemoteResult asked = ftp.SetModificationTime(strName, nTime);
     if (asked)
         return {ETraceKind::Info, FormatTextArgs(T::TimeSentWith, {FormatUtc(nTime), strCommand})};
     return {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {strCommand + ": " + asked.AnswerText()})};
@@ -185,7 +185,7 @@ SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const 
     if (std::optional<EChecksum> algorithm = ftp.OfferedChecksum()) {
         const char* pszName = ChecksumName(*algorithm);
         std::string strRemote;
-        const SFtpResult asked = ftp.GetChecksum(strRemoteName, *algorithm, strRemote);
+        const SRemoteResult asked = ftp.GetChecksum(strRemoteName, *algorithm, strRemote);
         if (asked) {
             std::string strLocal;
             int nError = 0;
@@ -202,7 +202,7 @@ SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const 
     if (!ftp.OffersSize())
         return noChecksum ? *noChecksum : SCheck{ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
-    if (const SFtpResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
+    if (const SRemoteResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
         return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     struct stat info {};
     if (stat(strLocalPath.c_str(), &info) != 0)
@@ -218,7 +218,7 @@ SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, 
     if (!ftp.OffersSize())
         return {ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
-    if (const SFtpResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
+    if (const SRemoteResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
         return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     if (nRemote == nBytes)
         return {ECheck::Verified, FormatTextArgs(T::VerifiedSize, {std::to_string(nBytes)})};
@@ -235,9 +235,9 @@ SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName
         const char* pszName = ChecksumName(eAlgorithm);
         std::string strSource;
         std::string strTarget;
-        if (const SFtpResult asked = source.GetChecksum(strSourceName, eAlgorithm, strSource); !asked) {
+        if (const SRemoteResult asked = source.GetChecksum(strSourceName, eAlgorithm, strSource); !asked) {
             noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, asked.AnswerText()});
-        } else if (const SFtpResult answer = target.GetChecksum(strTargetName, eAlgorithm, strTarget);
+        } else if (const SRemoteResult answer = target.GetChecksum(strTargetName, eAlgorithm, strTarget);
                    !answer) {
             noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, answer.AnswerText()});
         } else if (strSource == strTarget) {
@@ -253,9 +253,9 @@ SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName
         return noChecksum ? *noChecksum : SCheck{ECheck::NotVerified, Tx(T::NotVerifiedRelayNothingOffered)};
     std::uint64_t nSource = 0;
     std::uint64_t nTarget = 0;
-    if (const SFtpResult asked = source.GetSize(strSourceName, nSource); !asked)
+    if (const SRemoteResult asked = source.GetSize(strSourceName, nSource); !asked)
         return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
-    if (const SFtpResult asked = target.GetSize(strTargetName, nTarget); !asked)
+    if (const SRemoteResult asked = target.GetSize(strTargetName, nTarget); !asked)
         return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     if (nSource == nTarget)
         return {ECheck::Verified, FormatTextArgs(T::VerifiedSize, {std::to_string(nSource)})};

@@ -27,7 +27,7 @@ constexpr int kMaxFolderDepth = 64;
 } // namespace
 
 // Hands the job's connections' events to the observer's trace.
-class CTransferThread::CTraceSink : public CFtpEventSink {
+class CTransferThread::CTraceSink : public CRemoteEventSink {
 public:
     CTraceSink(CTransferThread& job, int nLane) : m_job(job), m_nLane(nLane) {}
     void OnCommandSent(const std::string& s) override { m_job.Trace(ETraceKind::Command, s, m_nLane); }
@@ -193,7 +193,7 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
             password = strPassword;
         if (!user && password)
             user = std::string("anonymous");
-        const SFtpResult login = ftp.Connect(strHost, user, password, nPort, bPassive);
+        const SRemoteResult login = ftp.Connect(strHost, user, password, nPort, bPassive);
         if (login)
             return true;
         if (IsCancelled())
@@ -211,7 +211,7 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
 }
 
 void CTransferThread::ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder) {
-    if (const SFtpResult entered = ftp.SetCurrentDirectory(strFolder); !entered)
+    if (const SRemoteResult entered = ftp.SetCurrentDirectory(strFolder); !entered)
         throw CJobFailure{entered.ReplyOrText()};
 }
 
@@ -275,7 +275,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     if (!ftp.GetCurrentDirectory(strCwd))
         return false;
     const std::string strPath = JoinRemotePath(strParent.empty() ? strCwd : strParent, strFolder);
-    const SFtpResult entered = ftp.SetCurrentDirectory(strFolder);
+    const SRemoteResult entered = ftp.SetCurrentDirectory(strFolder);
     if (!entered) {
         if (IsCancelled() || !ftp.IsConnected())
             return false;
@@ -335,7 +335,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     files.back().m_szFullName = strPath;
     files.back().m_size = 0;
 
-    if (const SFtpResult listed = ftp.List(); !listed) {
+    if (const SRemoteResult listed = ftp.List(); !listed) {
         ftp.SetCurrentDirectory(strBack);
         return listed.Listed() || ftp.IsConnected();
     }
@@ -426,7 +426,7 @@ void CTransferThread::ShowProgress(std::uint64_t nCurrentFile, int nLane) {
         m_pObserver->OnProgress({nPercent, nDone, m_nTotalBytes, m_nDoneFiles, m_nTotalFiles});
 }
 
-FtpProgressFn CTransferThread::ProgressFn(int nLane) {
+RemoteProgressFn CTransferThread::ProgressFn(int nLane) {
     return [this, nLane](std::uint64_t nBytes) { ShowProgress(nBytes, nLane); };
 }
 
@@ -546,7 +546,8 @@ bool CTransferThread::RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatu
     const bool bGone = RemoveMovedSource(item, strPath, [&]() -> std::optional<std::string> {
         // A link to a folder is removed as a link, as a delete does: what it points to stays.
         const bool bFolder = item.m_attribute & FILE_ATTRIBUTE_FOLDER;
-        const SFtpResult gone = bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
+        const SRemoteResult gone =
+            bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
         if (!gone)
             return gone.Text();
         bRemoved = true;
@@ -720,6 +721,6 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
     return EAfterCheck::Failed;
 }
 
-bool CTransferThread::LoginLost(CFtpConnectionEx& ftp, const SFtpResult& failed) {
+bool CTransferThread::LoginLost(CFtpConnectionEx& ftp, const SRemoteResult& failed) {
     return !ftp.IsConnected() || failed.nReply == 421 || ftp.EndedWhileIdle();
 }

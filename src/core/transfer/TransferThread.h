@@ -62,7 +62,7 @@ public:
     int m_nRetries = 1;
     int m_nRetryDelay = 10; // seconds
     ITransferObserver* m_pObserver = nullptr;
-    SFtpTimeouts m_timeouts;
+    SRemoteTimeouts m_timeouts;
     // What the job's TLS logins trust: the CA file, the stored fingerprints, and the judge, which is
     // asked on the worker thread (and may block it until the user answers). Shared by both logins of
     // a relay.
@@ -173,7 +173,7 @@ protected:
     // lane whose thread calls.
     void Trace(ETraceKind eKind, const std::string& strText, int nLane = -1);
     // Progress of the file a lane copies now; the bytes before it are m_nDoneBytes.
-    FtpProgressFn ProgressFn(int nLane = 0);
+    RemoteProgressFn ProgressFn(int nLane = 0);
     // A listed item the job is through with: a file (not a folder) counts among the done files. Bytes
     // done are bytes moved: a copied file adds its listed size (which the total holds); one that failed
     // (bCopied false) or was cut by a cancel adds what came of it, the lane's last progress.
@@ -205,7 +205,7 @@ protected:
     // Whether a transfer on `ftp` (whose result is `failed`) failed because the login is gone: the
     // connection was lost, or the server said 421 (it closes the login, RFC 959), also just before our
     // command (read here). Such a file is tried once more on a new login.
-    static bool LoginLost(CFtpConnectionEx& ftp, const SFtpResult& failed);
+    static bool LoginLost(CFtpConnectionEx& ftp, const SRemoteResult& failed);
 
     // A file goes at most this often: once, and once more when the check finds the copy different.
     static constexpr int kFileAttempts = 2;

@@ -130,7 +130,7 @@ void CUploadThread::DoTransfer() {
         return;
     LoggedIn();
     bool bMade = false;
-    if (const SFtpResult entered = first.folders.EnterOrMake(first.connection, m_strRemoteFolder, bMade);
+    if (const SRemoteResult entered = first.folders.EnterOrMake(first.connection, m_strRemoteFolder, bMade);
         !entered)
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
@@ -267,7 +267,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
         ReconnectIfLost(nLane);
         if (strFolder.empty())
             return;
-        if (const SFtpResult entered = lane.folders.MakeAndEnter(connection, strFolder); !entered)
+        if (const SRemoteResult entered = lane.folders.MakeAndEnter(connection, strFolder); !entered)
             throw CJobFailure{entered.ReplyOrText()};
     };
     enter();
@@ -308,8 +308,9 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
         // What stays when the copy fails: the old bytes with those appended, or a file written in place
         // because the server renames nothing; it is all there is of the file now.
         const bool bKeep = bReplacing && strWritten == strName;
-        const SFtpResult sent = bAppend ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
-                                        : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
+        const SRemoteResult sent = bAppend
+                                       ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
+                                       : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
         if (!sent) {
             // Lost with the login: once more on a new one, whole (an append is not repeated: what
             // reached the server of it is not known).
@@ -343,7 +344,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
             m_targets.Discard(connection, sent, strWritten, strName, bKeep);
             return EStored::Unfinished;
         }
-        SFtpResult placing;
+        SRemoteResult placing;
         switch (m_targets.Place(connection, strWritten, strName, placing)) {
         case CStoreTargets::EPlaced::Done:
             break;

@@ -1,6 +1,6 @@
 #include "frame/AddressComboBox.h"
 
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -44,7 +44,7 @@ QString WithoutTrailingSlashes(const QString& strPath) {
 }
 
 bool IsFtpLocation(const QString& strLocation) {
-    return IsFtpAddress(strLocation.toStdString());
+    return IsRemoteAddress(strLocation.toStdString());
 }
 
 QString ListTextOf(const QModelIndex& index) {

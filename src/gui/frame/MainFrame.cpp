@@ -14,9 +14,9 @@
 #include "frame/TitleBar.h"
 #include "frame/ToolbarIcons.h"
 #include "frame/TraceBar.h"
-#include "ftp/FtpUrl.h"
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
+#include "remote/RemoteAddress.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
 #include "transfers/TransferJobs.h"
@@ -760,7 +760,7 @@ bool CMainFrame::SelectSiteForPane(bool bLeft, const QString* pstrSiteName) {
 void CMainFrame::OpenStoredLocation(int iSide, const QString& strLocation) {
     // An address connects as the address bar does, and its login is not stored (scripts/demo starts
     // so, to keep its password out of the user's keyring).
-    if (IsFtpAddress(strLocation.toStdString()) && ConnectToAddress(iSide, strLocation))
+    if (IsRemoteAddress(strLocation.toStdString()) && ConnectToAddress(iSide, strLocation))
         return;
     if (!strLocation.isEmpty() && SelectSiteForPane(iSide == 0, &strLocation))
         return;
@@ -768,8 +768,8 @@ void CMainFrame::OpenStoredLocation(int iSide, const QString& strLocation) {
 }
 
 bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
-    SFtpUrl url;
-    if (!ParseFtpUrl(strText.trimmed().toStdString(), url))
+    SRemoteAddress url;
+    if (!ParseRemoteAddress(strText.trimmed().toStdString(), url))
         return false;
     CBivaneApp* pApp = GetApp();
     QString strUser = Utf8(url.strUser);
@@ -816,15 +816,15 @@ void CMainFrame::OnAddressEnter() {
     OpenLocation(strText);
     // A typed FTP address is done with: the side's own location replaces it, so that a password typed
     // in it does not stay on the screen.
-    if (IsFtpAddress(strText.trimmed().toStdString())) {
+    if (IsRemoteAddress(strText.trimmed().toStdString())) {
         m_pAddress->setModified(false);
         UpdateLocation();
     }
 }
 
 void CMainFrame::OpenTargetFolder(const QString& strLocation) {
-    SFtpUrl url;
-    const bool bFtp = ParseFtpUrl(strLocation.trimmed().toStdString(), url);
+    SRemoteAddress url;
+    const bool bFtp = ParseRemoteAddress(strLocation.trimmed().toStdString(), url);
     const int iActive = SideOf(m_pActive);
     for (int iSide : {iActive, 1 - iActive}) {
         auto* pFtp = qobject_cast<CFtpView*>(m_sides[iSide].pPane);
@@ -846,7 +846,7 @@ void CMainFrame::OpenLocation(const QString& strLocation) {
     if (strText.isEmpty())
         return;
     const int iSide = SideOf(m_pActive);
-    if (IsFtpAddress(strText.toStdString())) {
+    if (IsRemoteAddress(strText.toStdString())) {
         if (!ConnectToAddress(iSide, strText))
             QDesktopServices::openUrl(QUrl(strText));
         return;

@@ -61,7 +61,7 @@ CShellView* CShellFrame::ShellView() const {
     return static_cast<CShellView*>(View());
 }
 
-CFtpFrame::CFtpFrame(QWidget* pParent, SFtpTimeouts timeouts, SFtpPaneContext context)
+CFtpFrame::CFtpFrame(QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
     : CPaneFrame(new CFtpView(nullptr, timeouts, context), pParent), m_pTraceBar(new CTraceBar(this)) {
     setObjectName(QStringLiteral("ftpFrame"));
     m_pLayout->addWidget(m_pTraceBar);

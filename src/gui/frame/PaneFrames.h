@@ -54,7 +54,8 @@ public:
 class CFtpFrame : public CPaneFrame {
     Q_OBJECT
 public:
-    explicit CFtpFrame(QWidget* pParent = nullptr, SFtpTimeouts timeouts = {}, SFtpPaneContext context = {});
+    explicit CFtpFrame(QWidget* pParent = nullptr, SRemoteTimeouts timeouts = {},
+                       SFtpPaneContext context = {});
 
     CFtpView* FtpView() const;
     CTraceBar* TraceBar() const { return m_pTraceBar; }

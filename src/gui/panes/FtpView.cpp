@@ -5,11 +5,11 @@
 #include "dialogs/FtpPropertyPage.h"
 #include "dialogs/NewFolderDlg.h"
 #include "dialogs/ProgressDlg.h"
-#include "ftp/FtpUrl.h"
 #include "local/PrivateFolder.h"
 #include "model/LocalFileStatus.h"
 #include "model/RemotePath.h"
 #include "panes/FtpDragData.h"
+#include "remote/RemoteAddress.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsTable.h"
 #include "transfer/DownloadThread.h"
@@ -90,9 +90,9 @@ QString CleanRemotePath(const QString& strPath) {
 
 // A login and a path as the address bar shows them: the user unless anonymous (what an address
 // without one gets anyway), never the password.
-SFtpUrl LoginAddress(EFtpSecurity eSecurity, const QString& strUser, const QString& strHost, int nPort,
-                     const QString& strPath) {
-    SFtpUrl url;
+SRemoteAddress LoginAddress(EFtpSecurity eSecurity, const QString& strUser, const QString& strHost, int nPort,
+                            const QString& strPath) {
+    SRemoteAddress url;
     url.eSecurity = eSecurity;
     url.bHasUser =
         !strUser.isEmpty() && strUser.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
@@ -141,7 +141,7 @@ private:
     CFtpView& m_view;
 };
 
-CFtpView::CFtpView(QWidget* pParent, SFtpTimeouts timeouts, SFtpPaneContext context)
+CFtpView::CFtpView(QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
     : CFileView(pParent), m_timeouts(timeouts), m_pTrusted(context.pTrusted),
       m_pObserver(std::make_unique<CObserver>(*this)),
       m_pSession(std::make_unique<CFtpBrowseSession>(*m_pObserver, timeouts)) {
@@ -244,21 +244,21 @@ void CFtpView::DisconnectFromServer() {
         AddPending(nId, EBrowseRequest::Disconnect);
 }
 
-SFtpUrl CFtpView::Address(bool bWithUser) const {
+SRemoteAddress CFtpView::Address(bool bWithUser) const {
     return LoginAddress(m_eSecurity, bWithUser ? m_strUser : QString(), m_strHost, m_nPort,
                         CleanRemotePath(m_strPath));
 }
 
 QString CFtpView::GetLocation() const {
-    return Utf8(FormatFtpUrl(Address(true), false));
+    return Utf8(FormatRemoteAddress(Address(true), false));
 }
 
 QString CFtpView::TitleText() const {
     // The path as the server names it, not percent-encoded: the title is read, not typed.
-    QString strTitle = Utf8(std::string(FtpScheme(m_eSecurity))).toUpper();
+    QString strTitle = Utf8(std::string(RemoteScheme(ERemoteProtocol::Ftp, m_eSecurity))).toUpper();
     strTitle +=
         m_strHost.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_strHost + QLatin1Char(']') : m_strHost;
-    if (m_nPort != DefaultFtpPort(m_eSecurity))
+    if (m_nPort != DefaultRemotePort(ERemoteProtocol::Ftp, m_eSecurity))
         strTitle += QLatin1Char(':') + QString::number(m_nPort);
     return strTitle + CleanRemotePath(m_strPath);
 }
@@ -542,7 +542,7 @@ QString LocalTargetFolder(const QString& strTarget) {
 }
 
 bool IsServerTarget(const QString& strTarget) {
-    return IsFtpAddress(strTarget.toStdString()) || strTarget.endsWith(QLatin1String("~ftpupload"));
+    return IsRemoteAddress(strTarget.toStdString()) || strTarget.endsWith(QLatin1String("~ftpupload"));
 }
 
 } // namespace
@@ -740,8 +740,8 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     fetch.copy.eSecurity = m_eSecurity;
     fetch.copy.eCharset = m_eCharset;
     fetch.copy.pNameFinding = m_pNameFinding;
-    fetch.copy.strAddress = Utf8(
-        FormatFtpUrl(LoginAddress(m_eSecurity, m_strUser, m_strHost, m_nPort, GetItemPath(strName)), false));
+    fetch.copy.strAddress = Utf8(FormatRemoteAddress(
+        LoginAddress(m_eSecurity, m_strUser, m_strHost, m_nPort, GetItemPath(strName)), false));
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
     if (nId == 0)
         return;

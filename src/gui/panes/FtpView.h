@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ftp/BrowseSession.h"
-#include "ftp/FtpUrl.h"
 #include "panes/BrowseRequests.h"
 #include "panes/EditedCopies.h"
 #include "panes/FileView.h"
 #include "panes/FtpPaneContext.h"
+#include "remote/RemoteAddress.h"
 #include "transfers/TransferJobs.h"
 
 #include <QColor>
@@ -51,7 +51,8 @@ public:
     // The most lines TraceLines() keeps; the oldest go first.
     static constexpr int kMaxTraceLines = 256;
 
-    explicit CFtpView(QWidget* pParent = nullptr, SFtpTimeouts timeouts = {}, SFtpPaneContext context = {});
+    explicit CFtpView(QWidget* pParent = nullptr, SRemoteTimeouts timeouts = {},
+                      SFtpPaneContext context = {});
     ~CFtpView() override;
 
     // Logs in (an empty user is anonymous) and lists strInitialFolder, or the server's current folder
@@ -68,7 +69,7 @@ public:
     EFtpSecurity Security() const { return m_eSecurity; }
     // Seconds the idle login waits before it sends NOOP; 0 sends none.
     void SetKeepAlive(int nSeconds);
-    // The limit of the replies that wait for the server's work (SFtpTimeouts::slowReply), at least
+    // The limit of the replies that wait for the server's work (SRemoteTimeouts::slowReply), at least
     // SettingKeys::kMinSlowReply seconds; for the pane's login and the jobs it starts from now on.
     void SetSlowReplyLimit(int nSeconds);
 
@@ -225,7 +226,7 @@ private:
     void SetListCursor(bool bBusy);
     void SetDisconnected(const QString& strReason);
     // The pane's login and folder as an address, without the password.
-    SFtpUrl Address(bool bWithUser) const;
+    SRemoteAddress Address(bool bWithUser) const;
     QString BusyTextOf(EBrowseRequest eKind) const;
 
     bool m_bConnected = false;
@@ -239,7 +240,7 @@ private:
     // What Auto found out about the server's names on any login of this connection: the browsing
     // login's and those of every job it starts. A new one for each connect.
     std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
-    SFtpTimeouts m_timeouts;
+    SRemoteTimeouts m_timeouts;
     CTrustedCertificates* m_pTrusted;
     // Asks about certificates for the browsing session; cancelled before the session stops.
     CCertificateAsker* m_pCertificateAsker = nullptr;

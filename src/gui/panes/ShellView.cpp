@@ -4,11 +4,11 @@
 #include "dialogs/DeleteQuestion.h"
 #include "dialogs/NewFolderDlg.h"
 #include "dialogs/PropertiesDlg.h"
-#include "ftp/FtpUrl.h"
 #include "local/LocalListing.h"
 #include "panes/FtpDragData.h"
 #include "panes/FtpView.h"
 #include "panes/LocalOperationRunner.h"
+#include "remote/RemoteAddress.h"
 #include "util/LocalPath.h"
 #include "util/ShellHelpers.h"
 #include "util/Utf8.h"
@@ -345,7 +345,7 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
         CCopyDlg dlg(this);
         if (bConfirm && !AskTarget(dlg, strSourceText, strTo))
             return;
-        if (IsFtpAddress(strTo.toStdString())) {
+        if (IsRemoteAddress(strTo.toStdString())) {
             // The FTP pane uploads into its own current folder; the rest of the text is not used.
             emit UploadRequested(PathList(arrSources), false);
             return;
@@ -361,7 +361,7 @@ void CShellView::FileOperation(int nOp, const QString& strTarget, bool bConfirm)
         strTo = strTo.trimmed();
         if (strTo.isEmpty())
             return;
-        if (IsFtpAddress(strTo.toStdString())) {
+        if (IsRemoteAddress(strTo.toStdString())) {
             // Up to the FTP pane's current folder, as a copy goes; each source goes once its copy
             // there is checked.
             emit UploadRequested(PathList(arrSources), true);

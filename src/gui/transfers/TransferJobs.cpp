@@ -5,7 +5,7 @@
 
 #include "dialogs/ProgressDlg.h"
 #include "dialogs/ReplaceDlg.h"
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 #include "settings/BivaneSettings.h"
 #include "transfer/DownloadUploadThread.h"
 
@@ -26,10 +26,10 @@ namespace {
 
 QString ServerAddress(EFtpSecurity eSecurity, const std::string& strHost, int nPort,
                       const std::string& strFolder) {
-    std::string strAddress(FtpScheme(eSecurity));
+    std::string strAddress(RemoteScheme(ERemoteProtocol::Ftp, eSecurity));
     // A numeric IPv6 address is written in brackets, so that its colons are not read as the port's.
     strAddress += strHost.find(':') != std::string::npos ? "[" + strHost + "]" : strHost;
-    if (nPort != DefaultFtpPort(eSecurity))
+    if (nPort != DefaultRemotePort(ERemoteProtocol::Ftp, eSecurity))
         strAddress += ":" + std::to_string(nPort);
     strAddress += strFolder.empty() || strFolder.front() != '/' ? "/" + strFolder : strFolder;
     return Utf8(strAddress);

@@ -1,4 +1,4 @@
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 
 #include "util/StringUtil.h"
 
@@ -34,10 +34,10 @@ bool Fail(std::string* pstrError, const SText& text) {
 // Percent-decoding. The result is the text of what is wrong, or nullptr.
 const SText* Decode(std::string_view str, std::string& strDecoded) {
     if (!PercentDecode(str, strDecoded))
-        return &FtpUrlTexts::BadEscape;
+        return &RemoteAddressTexts::BadEscape;
     // Checked after decoding: "%0D%0A" is as dangerous as a typed line break.
     if (HasControl(strDecoded))
-        return &FtpUrlTexts::ControlCharacter;
+        return &RemoteAddressTexts::ControlCharacter;
     return nullptr;
 }
 
@@ -95,15 +95,17 @@ void AppendEncoded(std::string& strOut, std::string_view str, bool (*pfnKeep)(ch
     AppendPercentEncoded(strOut, str, [pfnKeep](char ch) { return IsHighByte(ch) || pfnKeep(ch); });
 }
 
+// Every scheme an address may have; the first of a protocol is the one it is written with.
 struct SScheme {
     std::string_view strPrefix;
+    ERemoteProtocol eProtocol;
     EFtpSecurity eSecurity;
 };
 
 constexpr SScheme kSchemes[] = {
-    {"ftp://", EFtpSecurity::Plain},
-    {"ftps://", EFtpSecurity::Implicit},
-    {"ftpes://", EFtpSecurity::ExplicitRequired},
+    {"ftp://", ERemoteProtocol::Ftp, EFtpSecurity::Plain},
+    {"ftps://", ERemoteProtocol::Ftp, EFtpSecurity::Implicit},
+    {"ftpes://", ERemoteProtocol::Ftp, EFtpSecurity::ExplicitRequired},
 };
 
 // The scheme the address begins with, in any case; null for none of ours.
@@ -117,23 +119,29 @@ const SScheme* FindScheme(std::string_view strUrl) {
 
 } // namespace
 
-bool IsFtpAddress(std::string_view strText) {
+bool IsRemoteAddress(std::string_view strText) {
     return FindScheme(strText) != nullptr;
 }
 
-std::string_view FtpScheme(EFtpSecurity eSecurity) {
-    for (const SScheme& scheme : kSchemes)
+std::string_view RemoteScheme(ERemoteProtocol eProtocol, EFtpSecurity eSecurity) {
+    const SScheme* pFirst = nullptr;
+    for (const SScheme& scheme : kSchemes) {
+        if (scheme.eProtocol != eProtocol)
+            continue;
         if (scheme.eSecurity == eSecurity)
             return scheme.strPrefix;
-    return kSchemes[0].strPrefix;
+        if (pFirst == nullptr)
+            pFirst = &scheme;
+    }
+    return pFirst != nullptr ? pFirst->strPrefix : kSchemes[0].strPrefix;
 }
 
-bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) {
+bool ParseRemoteAddress(std::string_view strUrl, SRemoteAddress& url, std::string* pstrError) {
     if (HasControl(strUrl))
-        return Fail(pstrError, FtpUrlTexts::ControlCharacter);
+        return Fail(pstrError, RemoteAddressTexts::ControlCharacter);
     const SScheme* pScheme = FindScheme(strUrl);
     if (pScheme == nullptr)
-        return Fail(pstrError, FtpUrlTexts::NotFtpAddress);
+        return Fail(pstrError, RemoteAddressTexts::NotFtpAddress);
     strUrl.remove_prefix(pScheme->strPrefix.size());
 
     const std::size_t nSlash = strUrl.find('/');
@@ -141,9 +149,10 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
     const std::string_view strRawPath =
         nSlash == std::string_view::npos ? std::string_view() : strUrl.substr(nSlash);
 
-    SFtpUrl result;
+    SRemoteAddress result;
+    result.eProtocol = pScheme->eProtocol;
     result.eSecurity = pScheme->eSecurity;
-    result.nPort = DefaultFtpPort(result.eSecurity);
+    result.nPort = DefaultRemotePort(result.eProtocol, result.eSecurity);
     std::string_view strHostPort = strAuthority;
     const std::size_t nAt = strAuthority.rfind('@');
     if (nAt != std::string_view::npos) {
@@ -165,20 +174,20 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
     if (!strHostPort.empty() && strHostPort.front() == '[') {
         const std::size_t nClose = strHostPort.find(']');
         if (nClose == std::string_view::npos)
-            return Fail(pstrError, FtpUrlTexts::BadIPv6);
+            return Fail(pstrError, RemoteAddressTexts::BadIPv6);
         const std::string_view strHost = strHostPort.substr(1, nClose - 1);
         if (strHost.empty())
-            return Fail(pstrError, FtpUrlTexts::MissingHost);
+            return Fail(pstrError, RemoteAddressTexts::MissingHost);
         if (strHost.find(':') == std::string_view::npos)
-            return Fail(pstrError, FtpUrlTexts::BadIPv6);
+            return Fail(pstrError, RemoteAddressTexts::BadIPv6);
         for (char ch : strHost)
             if (!IsIPv6Character(ch))
-                return Fail(pstrError, FtpUrlTexts::BadIPv6);
+                return Fail(pstrError, RemoteAddressTexts::BadIPv6);
         result.strHost.assign(strHost);
         const std::string_view strAfter = strHostPort.substr(nClose + 1);
         if (!strAfter.empty()) {
             if (strAfter.front() != ':')
-                return Fail(pstrError, FtpUrlTexts::BadIPv6);
+                return Fail(pstrError, RemoteAddressTexts::BadIPv6);
             strPort = strAfter.substr(1);
             bHasPort = true;
         }
@@ -186,20 +195,20 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
         const std::size_t nColon = strHostPort.find(':');
         if (nColon != std::string_view::npos) {
             if (strHostPort.find(':', nColon + 1) != std::string_view::npos)
-                return Fail(pstrError, FtpUrlTexts::BadIPv6);
+                return Fail(pstrError, RemoteAddressTexts::BadIPv6);
             strPort = strHostPort.substr(nColon + 1);
             bHasPort = true;
         }
         const std::string_view strHost = strHostPort.substr(0, nColon);
         if (strHost.empty())
-            return Fail(pstrError, FtpUrlTexts::MissingHost);
+            return Fail(pstrError, RemoteAddressTexts::MissingHost);
         for (char ch : strHost)
             if (!IsHostCharacter(ch))
-                return Fail(pstrError, FtpUrlTexts::BadHost);
+                return Fail(pstrError, RemoteAddressTexts::BadHost);
         result.strHost.assign(strHost);
     }
-    if (bHasPort && !ParsePort(strPort, result.nPort, DefaultFtpPort(result.eSecurity)))
-        return Fail(pstrError, FtpUrlTexts::BadPort);
+    if (bHasPort && !ParsePort(strPort, result.nPort, DefaultRemotePort(result.eProtocol, result.eSecurity)))
+        return Fail(pstrError, RemoteAddressTexts::BadPort);
 
     // "~" as typed, not "%7E": the login folder.
     const bool bLogin = strRawPath == "/~" || strRawPath.starts_with("/~/");
@@ -212,12 +221,13 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError) 
     return true;
 }
 
-int DefaultFtpPort(EFtpSecurity eSecurity) {
+int DefaultRemotePort(ERemoteProtocol eProtocol, EFtpSecurity eSecurity) {
+    (void)eProtocol;
     return eSecurity == EFtpSecurity::Implicit ? 990 : 21;
 }
 
-std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
-    std::string strUrl(FtpScheme(url.eSecurity));
+std::string FormatRemoteAddress(const SRemoteAddress& url, bool bWithPassword) {
+    std::string strUrl(RemoteScheme(url.eProtocol, url.eSecurity));
     const bool bPassword = bWithPassword && url.bHasPassword;
     if (url.bHasUser || bPassword) {
         AppendEncoded(strUrl, url.strUser, IsUnreserved);
@@ -233,7 +243,7 @@ std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword) {
     strUrl.append(url.strHost);
     if (bBrackets)
         strUrl.push_back(']');
-    if (url.nPort != DefaultFtpPort(url.eSecurity)) {
+    if (url.nPort != DefaultRemotePort(url.eProtocol, url.eSecurity)) {
         strUrl.push_back(':');
         strUrl.append(std::to_string(url.nPort));
     }

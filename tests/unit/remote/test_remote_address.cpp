@@ -1,4 +1,4 @@
-#include "ftp/FtpUrl.h"
+#include "remote/RemoteAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace {
 
 // The error texts are compared in English; the language is put back after.
-class CFtpUrlTest : public ::testing::Test {
+class CRemoteAddressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_eOldLanguage = GetTextLanguage();
@@ -19,7 +19,7 @@ private:
     ELanguage m_eOldLanguage = ELanguage::Chinese;
 };
 
-void ExpectSameUrl(const SFtpUrl& actual, const SFtpUrl& expected) {
+void ExpectSameUrl(const SRemoteAddress& actual, const SRemoteAddress& expected) {
     EXPECT_EQ(actual.strUser, expected.strUser);
     EXPECT_EQ(actual.bHasUser, expected.bHasUser);
     EXPECT_EQ(actual.strPassword, expected.strPassword);
@@ -30,9 +30,9 @@ void ExpectSameUrl(const SFtpUrl& actual, const SFtpUrl& expected) {
     EXPECT_EQ(actual.eSecurity, expected.eSecurity);
 }
 
-SFtpUrl Url(const char* pszUser, const char* pszPassword, const char* pszHost, int nPort,
-            const char* pszPath) {
-    SFtpUrl url;
+SRemoteAddress Url(const char* pszUser, const char* pszPassword, const char* pszHost, int nPort,
+                   const char* pszPath) {
+    SRemoteAddress url;
     if (pszUser != nullptr) {
         url.strUser = pszUser;
         url.bHasUser = !url.strUser.empty();
@@ -47,11 +47,11 @@ SFtpUrl Url(const char* pszUser, const char* pszPassword, const char* pszHost, i
     return url;
 }
 
-TEST_F(CFtpUrlTest, ParsesTheParts) {
+TEST_F(CRemoteAddressTest, ParsesTheParts) {
     struct SCase {
         const char* pszName;
         std::string strUrl;
-        SFtpUrl expected;
+        SRemoteAddress expected;
     };
     const SCase arrCases[] = {
         {"host alone", "ftp://ftp.example.org", Url(nullptr, nullptr, "ftp.example.org", 21, "/")},
@@ -89,24 +89,24 @@ TEST_F(CFtpUrlTest, ParsesTheParts) {
     };
     for (const SCase& c : arrCases) {
         SCOPED_TRACE(c.pszName);
-        SFtpUrl url;
+        SRemoteAddress url;
         std::string strError;
-        ASSERT_TRUE(ParseFtpUrl(c.strUrl, url, &strError)) << strError;
+        ASSERT_TRUE(ParseRemoteAddress(c.strUrl, url, &strError)) << strError;
         ExpectSameUrl(url, c.expected);
     }
 }
 
-SFtpUrl Secured(SFtpUrl url, EFtpSecurity eSecurity) {
+SRemoteAddress Secured(SRemoteAddress url, EFtpSecurity eSecurity) {
     url.eSecurity = eSecurity;
     return url;
 }
 
 // The TLS schemes: their security, their default port, and the way back to the same text.
-TEST_F(CFtpUrlTest, TlsSchemes) {
+TEST_F(CRemoteAddressTest, TlsSchemes) {
     struct SCase {
         const char* pszName;
         std::string strUrl;
-        SFtpUrl expected;
+        SRemoteAddress expected;
         const char* pszFormatted;
     };
     const SCase arrCases[] = {
@@ -124,77 +124,77 @@ TEST_F(CFtpUrlTest, TlsSchemes) {
     };
     for (const SCase& c : arrCases) {
         SCOPED_TRACE(c.pszName);
-        SFtpUrl url;
+        SRemoteAddress url;
         std::string strError;
-        ASSERT_TRUE(ParseFtpUrl(c.strUrl, url, &strError)) << strError;
+        ASSERT_TRUE(ParseRemoteAddress(c.strUrl, url, &strError)) << strError;
         ExpectSameUrl(url, c.expected);
-        EXPECT_EQ(FormatFtpUrl(url, false), c.pszFormatted);
+        EXPECT_EQ(FormatRemoteAddress(url, false), c.pszFormatted);
     }
     // Only "if offered" has no scheme of its own: it is written as plain FTP.
-    EXPECT_EQ(
-        FormatFtpUrl(Secured(Url(nullptr, nullptr, "h", 21, "/"), EFtpSecurity::ExplicitIfOffered), false),
-        "ftp://h/");
+    EXPECT_EQ(FormatRemoteAddress(
+                  Secured(Url(nullptr, nullptr, "h", 21, "/"), EFtpSecurity::ExplicitIfOffered), false),
+              "ftp://h/");
 }
 
-TEST_F(CFtpUrlTest, RefusesWithTheReason) {
+TEST_F(CRemoteAddressTest, RefusesWithTheReason) {
     struct SCase {
         const char* pszName;
         std::string strUrl;
         const SText& reason;
     };
     const SCase arrCases[] = {
-        {"other scheme", "http://host/", FtpUrlTexts::NotFtpAddress},
-        {"one slash", "ftp:/host/", FtpUrlTexts::NotFtpAddress},
-        {"bare host", "host/pub", FtpUrlTexts::NotFtpAddress},
-        {"sftp is another protocol", "sftp://host/", FtpUrlTexts::NotFtpAddress},
-        {"ftpx", "ftpx://host/", FtpUrlTexts::NotFtpAddress},
-        {"ftps with one slash", "ftps:/host/", FtpUrlTexts::NotFtpAddress},
-        {"empty", "", FtpUrlTexts::NotFtpAddress},
-        {"nothing after the scheme", "ftp://", FtpUrlTexts::MissingHost},
-        {"path without host", "ftp:///pub", FtpUrlTexts::MissingHost},
-        {"user without host", "ftp://anna@/pub", FtpUrlTexts::MissingHost},
-        {"port without host", "ftp://:21/", FtpUrlTexts::MissingHost},
-        {"empty brackets", "ftp://[]/", FtpUrlTexts::MissingHost},
-        {"port 0", "ftp://host:0/", FtpUrlTexts::BadPort},
-        {"port 65536", "ftp://host:65536/", FtpUrlTexts::BadPort},
-        {"port with letters", "ftp://host:21a/", FtpUrlTexts::BadPort},
-        {"negative port", "ftp://host:-21/", FtpUrlTexts::BadPort},
-        {"long port", "ftp://host:0000021/", FtpUrlTexts::BadPort},
-        {"IPv6 port 0", "ftp://[::1]:0/", FtpUrlTexts::BadPort},
-        {"IPv6 without brackets", "ftp://::1/", FtpUrlTexts::BadIPv6},
-        {"bracket not closed", "ftp://[::1/", FtpUrlTexts::BadIPv6},
-        {"junk after the bracket", "ftp://[::1]x/", FtpUrlTexts::BadIPv6},
-        {"not hexadecimal", "ftp://[zz::1]/", FtpUrlTexts::BadIPv6},
-        {"IPv4 in brackets", "ftp://[10.0.0.1]/", FtpUrlTexts::BadIPv6},
-        {"blank in the host", "ftp://ho st/", FtpUrlTexts::BadHost},
-        {"percent in the host", "ftp://ho%73t/", FtpUrlTexts::BadHost},
-        {"lone percent", "ftp://host/100%", FtpUrlTexts::BadEscape},
-        {"one digit after percent", "ftp://host/a%4", FtpUrlTexts::BadEscape},
-        {"not hexadecimal after percent", "ftp://host/a%G1", FtpUrlTexts::BadEscape},
-        {"bad escape in the password", "ftp://u:%zz@host/", FtpUrlTexts::BadEscape},
-        {"CR LF typed in the path", "ftp://host/a\r\nDELE x", FtpUrlTexts::ControlCharacter},
-        {"CR LF encoded in the path", "ftp://host/a%0D%0ADELE%20x", FtpUrlTexts::ControlCharacter},
-        {"line feed encoded in the user", "ftp://u%0Ax@host/", FtpUrlTexts::ControlCharacter},
-        {"NUL encoded in the password", "ftp://u:p%00@host/", FtpUrlTexts::ControlCharacter},
-        {"DEL in the path", "ftp://host/a%7F", FtpUrlTexts::ControlCharacter},
-        {"tab in the host", "ftp://ho\tst/", FtpUrlTexts::ControlCharacter},
+        {"other scheme", "http://host/", RemoteAddressTexts::NotFtpAddress},
+        {"one slash", "ftp:/host/", RemoteAddressTexts::NotFtpAddress},
+        {"bare host", "host/pub", RemoteAddressTexts::NotFtpAddress},
+        {"sftp is another protocol", "sftp://host/", RemoteAddressTexts::NotFtpAddress},
+        {"ftpx", "ftpx://host/", RemoteAddressTexts::NotFtpAddress},
+        {"ftps with one slash", "ftps:/host/", RemoteAddressTexts::NotFtpAddress},
+        {"empty", "", RemoteAddressTexts::NotFtpAddress},
+        {"nothing after the scheme", "ftp://", RemoteAddressTexts::MissingHost},
+        {"path without host", "ftp:///pub", RemoteAddressTexts::MissingHost},
+        {"user without host", "ftp://anna@/pub", RemoteAddressTexts::MissingHost},
+        {"port without host", "ftp://:21/", RemoteAddressTexts::MissingHost},
+        {"empty brackets", "ftp://[]/", RemoteAddressTexts::MissingHost},
+        {"port 0", "ftp://host:0/", RemoteAddressTexts::BadPort},
+        {"port 65536", "ftp://host:65536/", RemoteAddressTexts::BadPort},
+        {"port with letters", "ftp://host:21a/", RemoteAddressTexts::BadPort},
+        {"negative port", "ftp://host:-21/", RemoteAddressTexts::BadPort},
+        {"long port", "ftp://host:0000021/", RemoteAddressTexts::BadPort},
+        {"IPv6 port 0", "ftp://[::1]:0/", RemoteAddressTexts::BadPort},
+        {"IPv6 without brackets", "ftp://::1/", RemoteAddressTexts::BadIPv6},
+        {"bracket not closed", "ftp://[::1/", RemoteAddressTexts::BadIPv6},
+        {"junk after the bracket", "ftp://[::1]x/", RemoteAddressTexts::BadIPv6},
+        {"not hexadecimal", "ftp://[zz::1]/", RemoteAddressTexts::BadIPv6},
+        {"IPv4 in brackets", "ftp://[10.0.0.1]/", RemoteAddressTexts::BadIPv6},
+        {"blank in the host", "ftp://ho st/", RemoteAddressTexts::BadHost},
+        {"percent in the host", "ftp://ho%73t/", RemoteAddressTexts::BadHost},
+        {"lone percent", "ftp://host/100%", RemoteAddressTexts::BadEscape},
+        {"one digit after percent", "ftp://host/a%4", RemoteAddressTexts::BadEscape},
+        {"not hexadecimal after percent", "ftp://host/a%G1", RemoteAddressTexts::BadEscape},
+        {"bad escape in the password", "ftp://u:%zz@host/", RemoteAddressTexts::BadEscape},
+        {"CR LF typed in the path", "ftp://host/a\r\nDELE x", RemoteAddressTexts::ControlCharacter},
+        {"CR LF encoded in the path", "ftp://host/a%0D%0ADELE%20x", RemoteAddressTexts::ControlCharacter},
+        {"line feed encoded in the user", "ftp://u%0Ax@host/", RemoteAddressTexts::ControlCharacter},
+        {"NUL encoded in the password", "ftp://u:p%00@host/", RemoteAddressTexts::ControlCharacter},
+        {"DEL in the path", "ftp://host/a%7F", RemoteAddressTexts::ControlCharacter},
+        {"tab in the host", "ftp://ho\tst/", RemoteAddressTexts::ControlCharacter},
     };
     for (const SCase& c : arrCases) {
         SCOPED_TRACE(c.pszName);
-        SFtpUrl url = Url("old", "old", "old.example", 99, "/old");
-        const SFtpUrl before = url;
+        SRemoteAddress url = Url("old", "old", "old.example", 99, "/old");
+        const SRemoteAddress before = url;
         std::string strError;
-        EXPECT_FALSE(ParseFtpUrl(c.strUrl, url, &strError));
+        EXPECT_FALSE(ParseRemoteAddress(c.strUrl, url, &strError));
         EXPECT_EQ(strError, c.reason.pszEnglish);
         ExpectSameUrl(url, before);
-        EXPECT_FALSE(ParseFtpUrl(c.strUrl, url)) << "the error text is optional";
+        EXPECT_FALSE(ParseRemoteAddress(c.strUrl, url)) << "the error text is optional";
     }
 }
 
-TEST_F(CFtpUrlTest, FormatsWithAndWithoutPassword) {
+TEST_F(CRemoteAddressTest, FormatsWithAndWithoutPassword) {
     struct SCase {
         const char* pszName;
-        SFtpUrl url;
+        SRemoteAddress url;
         const char* pszWithPassword;
         const char* pszWithout;
     };
@@ -223,13 +223,13 @@ TEST_F(CFtpUrlTest, FormatsWithAndWithoutPassword) {
     };
     for (const SCase& c : arrCases) {
         SCOPED_TRACE(c.pszName);
-        EXPECT_EQ(FormatFtpUrl(c.url, true), c.pszWithPassword);
-        EXPECT_EQ(FormatFtpUrl(c.url, false), c.pszWithout);
+        EXPECT_EQ(FormatRemoteAddress(c.url, true), c.pszWithPassword);
+        EXPECT_EQ(FormatRemoteAddress(c.url, false), c.pszWithout);
     }
 }
 
-TEST_F(CFtpUrlTest, FormattedAddressReadsBackTheSame) {
-    const SFtpUrl arrUrls[] = {
+TEST_F(CRemoteAddressTest, FormattedAddressReadsBackTheSame) {
+    const SRemoteAddress arrUrls[] = {
         Url(nullptr, nullptr, "ftp.example.org", 21, "/"),
         Url("anna", "p@ss:/word%", "host", 2121, "/pub/my file/100%/a?b#c"),
         Url("user name@corp", "", "10.0.0.1", 65535, "/x/"),
@@ -241,18 +241,18 @@ TEST_F(CFtpUrlTest, FormattedAddressReadsBackTheSame) {
         Url(nullptr, nullptr, "host", 21, "/~/dir"),
         Url(nullptr, nullptr, "host", 21, "/~x"),
     };
-    for (const SFtpUrl& url : arrUrls) {
-        const std::string strText = FormatFtpUrl(url, true);
+    for (const SRemoteAddress& url : arrUrls) {
+        const std::string strText = FormatRemoteAddress(url, true);
         SCOPED_TRACE(strText);
-        SFtpUrl parsed;
+        SRemoteAddress parsed;
         std::string strError;
-        ASSERT_TRUE(ParseFtpUrl(strText, parsed, &strError)) << strError;
+        ASSERT_TRUE(ParseRemoteAddress(strText, parsed, &strError)) << strError;
         ExpectSameUrl(parsed, url);
     }
 }
 
 // "~" is the login folder, as PWD names it right after the login; any other path stays as it is.
-TEST_F(CFtpUrlTest, PathBelowTheLoginFolder) {
+TEST_F(CRemoteAddressTest, PathBelowTheLoginFolder) {
     struct SCase {
         const char* pszPath;
         const char* pszLogin;

@@ -1,4 +1,4 @@
-#include "ftp/FtpResult.h"
+#include "remote/RemoteResult.h"
 
 #include "ftp/FtpTexts.h"
 
@@ -10,8 +10,8 @@ std::string SilenceText(bool bConnected) {
 
 } // namespace
 
-std::string SFtpResult::Text() const {
-    if (eCode == EFtpCode::Refused && !strReply.empty())
+std::string SRemoteResult::Text() const {
+    if (eCode == ERemoteCode::Refused && !strReply.empty())
         return strReply;
     if (!strText.empty())
         return strText;
@@ -20,16 +20,16 @@ std::string SFtpResult::Text() const {
     return SilenceText(bConnected);
 }
 
-std::string SFtpResult::ReplyOrText() const {
+std::string SRemoteResult::ReplyOrText() const {
     return strReply.empty() ? Text() : strReply;
 }
 
-std::string SFtpResult::AnswerText() const {
+std::string SRemoteResult::AnswerText() const {
     return strReply.empty() ? SilenceText(bConnected) : strReply;
 }
 
-SFtpResult SFtpResult::Failure(EFtpCode eCode, std::string strText) {
-    SFtpResult result;
+SRemoteResult SRemoteResult::Failure(ERemoteCode eCode, std::string strText) {
+    SRemoteResult result;
     result.eCode = eCode;
     result.strText = std::move(strText);
     return result;

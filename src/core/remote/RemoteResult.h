@@ -3,7 +3,7 @@
 #include <string>
 
 // What decided the end of an operation of the connection.
-enum class EFtpCode {
+enum class ERemoteCode {
     Ok,
     Refused,      // the server's reply said no (or, at login, sent no usable greeting or answer)
     Lost,         // the connection could not be made, or it was lost or closed on the way
@@ -18,8 +18,8 @@ enum class EFtpCode {
 
 // The outcome of one operation: a code, the server's last reply in it when one came, and the text
 // of the client's own error when it raised one (the trace shows the same line). True for success.
-struct SFtpResult {
-    EFtpCode eCode = EFtpCode::Ok;
+struct SRemoteResult {
+    ERemoteCode eCode = ERemoteCode::Ok;
     int nReply = 0;               // the code of strReply; 0 when no reply came
     std::string strReply;         // the server's last reply during the operation, all its lines
     std::string strText;          // the client's error, empty when it raised none
@@ -29,9 +29,9 @@ struct SFtpResult {
     bool bStoreBegan = false;     // a store had the server's go-ahead: its file may have been written
     bool bConnected = true;       // the login was still there when it ended
 
-    explicit operator bool() const { return eCode == EFtpCode::Ok; }
+    explicit operator bool() const { return eCode == ERemoteCode::Ok; }
     // A listing that completed, with entries or without.
-    bool Listed() const { return eCode == EFtpCode::Ok || eCode == EFtpCode::Empty; }
+    bool Listed() const { return eCode == ERemoteCode::Ok || eCode == ERemoteCode::Empty; }
     bool HasNegativeReply() const { return nReply >= 400 && nReply < 600; }
 
     // Why it failed, as the user is told: the server's reply when it refused, else the client's error,
@@ -44,13 +44,13 @@ struct SFtpResult {
     // is not shown (a checksum or time nobody answered).
     std::string AnswerText() const;
 
-    static SFtpResult Failure(EFtpCode eCode, std::string strText);
+    static SRemoteResult Failure(ERemoteCode eCode, std::string strText);
 };
 
 // The outcome of a relay between two connections: the target's result and the source's own.
-struct SFtpRelayResult {
-    SFtpResult target;
-    SFtpResult source;
+struct SRemoteRelayResult {
+    SRemoteResult target;
+    SRemoteResult source;
     bool bSourceLost = false; // the source's login was gone at the end
 
     explicit operator bool() const { return static_cast<bool>(target); }

@@ -12,11 +12,11 @@ enum EFtpEvent {
 };
 
 // Receives the trace of a connection: the lines it sends and reads, and its notes. What an operation
-// came to is its result (SFtpResult), never read back from here: an error line is the trace's copy of
+// came to is its result (SRemoteResult), never read back from here: an error line is the trace's copy of
 // the result's text. Called on the thread that uses the connection; every slot has an empty default.
-class CFtpEventSink {
+class CRemoteEventSink {
 public:
-    virtual ~CFtpEventSink() = default;
+    virtual ~CRemoteEventSink() = default;
 
     virtual void OnCommandSent(const std::string& strText) { (void)strText; }
     virtual void OnReplyLine(const std::string& strText) { (void)strText; }

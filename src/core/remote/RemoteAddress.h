@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
-// An FTP address as typed into the address bar or stored as a pane's folder:
+// The protocol a remote site speaks; an address's scheme names it.
+enum class ERemoteProtocol { Ftp };
+
+// The address of a remote site as typed into the address bar or stored as a pane's folder:
 // ftp://[user[:password]@]host[:port]/path, or ftps:// (TLS from the first byte, port 990) or
 // ftpes:// (TLS required after AUTH TLS, port 21).
-struct SFtpUrl {
-    EFtpSecurity eSecurity = EFtpSecurity::Plain; // by the scheme
+struct SRemoteAddress {
+    ERemoteProtocol eProtocol = ERemoteProtocol::Ftp; // by the scheme
+    EFtpSecurity eSecurity = EFtpSecurity::Plain;     // by the scheme, for FTP
     std::string strUser, strPassword;
     bool bHasUser = false;     // a non-empty user name was given
     bool bHasPassword = false; // a ":" followed the user name, even with nothing after it
@@ -34,7 +38,7 @@ struct SFtpUrl {
 // Refused: a missing host, a port outside 1 to 65535, an IPv6 address without brackets, and control
 // characters (below 0x20, and 0x7F) anywhere, encoded or not: a CR LF in a name would end the FTP
 // command it is sent in and start another one.
-bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError = nullptr);
+bool ParseRemoteAddress(std::string_view strUrl, SRemoteAddress& url, std::string* pstrError = nullptr);
 
 // The address text of url. The password is written only when bWithPassword is true, so that an
 // address shown to the user or kept in the settings never holds it. The scheme follows eSecurity
@@ -42,7 +46,7 @@ bool ParseFtpUrl(std::string_view strUrl, SFtpUrl& url, std::string* pstrError =
 // scheme's default. ASCII characters that would be read otherwise are percent-encoded; bytes of 0x80 and
 // above are kept, so that names in Chinese stay readable in the address bar. A path from the root whose
 // first part is a folder named "~" has it written "%7E", so that it does not read as the login folder.
-std::string FormatFtpUrl(const SFtpUrl& url, bool bWithPassword);
+std::string FormatRemoteAddress(const SRemoteAddress& url, bool bWithPassword);
 
 // Whether a path of an address names the login folder or a path below it: "~" or "~/...".
 bool IsLoginFolderPath(std::string_view strPath);
@@ -51,15 +55,15 @@ bool IsLoginFolderPath(std::string_view strPath);
 std::string PathBelowLoginFolder(const std::string& strPath, const std::string& strLogin);
 
 // Whether the text begins with one of the schemes above, in any case.
-bool IsFtpAddress(std::string_view strText);
-// The scheme an address of that security is written with: "ftps://" for Implicit, "ftpes://" for
-// ExplicitRequired, else "ftp://".
-std::string_view FtpScheme(EFtpSecurity eSecurity);
+bool IsRemoteAddress(std::string_view strText);
+// The scheme an address of that protocol and security is written with: for FTP "ftps://" for
+// Implicit, "ftpes://" for ExplicitRequired, else "ftp://".
+std::string_view RemoteScheme(ERemoteProtocol eProtocol, EFtpSecurity eSecurity = EFtpSecurity::Plain);
 
-// The port an address of this kind names when it names none: 990 for Implicit, else 21.
-int DefaultFtpPort(EFtpSecurity eSecurity);
+// The port an address of this kind names when it names none: for FTP 990 for Implicit, else 21.
+int DefaultRemotePort(ERemoteProtocol eProtocol, EFtpSecurity eSecurity = EFtpSecurity::Plain);
 
-namespace FtpUrlTexts {
+namespace RemoteAddressTexts {
 
 inline constexpr SText NotFtpAddress{
     "這不是 FTP 位址（須以 ftp://、ftps:// 或 ftpes:// 開頭）",
@@ -76,4 +80,4 @@ inline constexpr SText ControlCharacter{
     "位址含有控制字元（例如換行），不能用於 FTP 指令",
     "The address holds a control character (such as a line break), which cannot go into an FTP command"};
 
-} // namespace FtpUrlTexts
+} // namespace RemoteAddressTexts
