@@ -339,7 +339,7 @@ TEST(FtpClientRelay, CopiesBetweenTwoServersInBothModes) {
         ASSERT_TRUE(from.SetCurrentDirectory("/src"));
         std::uint64_t nLast = 0;
         ASSERT_TRUE(Succeeded(
-            to.Relay(&from, "data.bin", "copy.bin", true, 100, [&](std::uint64_t n) { nLast = n; })));
+            RelayFile(from, "data.bin", to, "copy.bin", true, 100, [&](std::uint64_t n) { nLast = n; })));
         EXPECT_TRUE(pTarget->ReadFile("copy.bin") == strData);
         EXPECT_EQ(nLast, 100 + strData.size()) << "counted from the start count";
         from.Disconnect();

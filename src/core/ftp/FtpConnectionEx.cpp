@@ -727,8 +727,18 @@ SRemoteResult CFtpConnectionEx::Connect(const std::string& strHost, const std::o
     return Operation([&] { return DoConnect(strHost, user, password, nPort, bPassive); });
 }
 
+SRemoteResult CFtpConnectionEx::Connect(const SRemoteLogin& login) {
+    SetSecurity(login.eSecurity, login.tls);
+    SetCharset(login.eCharset, login.pNameFinding);
+    return Connect(login.strHost, login.user, login.password, login.nPort, login.bPassive);
+}
+
 SRemoteResult CFtpConnectionEx::Disconnect() {
     return Operation([&] { return DoDisconnect(); });
+}
+
+SRemoteResult CFtpConnectionEx::KeepAlive() {
+    return Quote("NOOP");
 }
 
 SRemoteResult CFtpConnectionEx::GetCurrentDirectory(std::string& strPath) {
@@ -798,20 +808,12 @@ SRemoteResult CFtpConnectionEx::StoreFromStream(int nFd, const std::string& strW
     return Operation([&] { return DoStoreFromStream(nFd, strWhat, strRemoteName, bBinary, fnProgress); });
 }
 
-SRemoteRelayResult CFtpConnectionEx::Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                                           const std::string& strTargetName, bool bBinary,
-                                           std::uint64_t nStartCount, const RemoteProgressFn& fnProgress,
-                                           bool bAppend) {
-    SRemoteRelayResult result;
-    bool bSourceOk = false;
-    pSource->BeginOperation();
-    result.target = Operation([&] {
-        return DoRelay(pSource, strSourceName, strTargetName, bBinary, nStartCount, fnProgress, bAppend,
-                       bSourceOk);
+SRemoteResult CFtpConnectionEx::WriteFrom(const RemoteReaderFn& fnOpenSource, const std::string& strName,
+                                          bool bBinary, bool bAppend, std::uint64_t nStartCount,
+                                          const RemoteProgressFn& fnProgress, SRemoteResult& sourceResult) {
+    return Operation([&] {
+        return DoWriteFrom(fnOpenSource, strName, bBinary, bAppend, nStartCount, fnProgress, sourceResult);
     });
-    result.source = pSource->EndOperation(bSourceOk);
-    result.bSourceLost = !pSource->IsConnected();
-    return result;
 }
 
 SRemoteResult CFtpConnectionEx::GetChecksum(const std::string& strName, EChecksum eAlgorithm,

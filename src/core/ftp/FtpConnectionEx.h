@@ -7,8 +7,7 @@
 #include "model/FileStatus.h"
 #include "net/CancelEvent.h"
 #include "net/TcpSocket.h"
-#include "remote/RemoteEventSink.h"
-#include "remote/RemoteResult.h"
+#include "remote/RemoteSession.h"
 #include "util/NameCoding.h"
 #include "util/Texts.h"
 
@@ -21,24 +20,6 @@
 #include <string>
 
 class CFtpTlsContext;
-
-// Progress of a transfer: the running byte count, after every block.
-using RemoteProgressFn = std::function<void(std::uint64_t nBytes)>;
-
-// Time limits of one connection, fixed when it is made.
-struct SRemoteTimeouts {
-    // One reply line must be complete within this time of its start; also the wait for the server's
-    // active-mode data connection.
-    std::chrono::milliseconds replyLine{10000};
-    // Making the control connection or a passive data connection.
-    std::chrono::milliseconds connect{30000};
-    // A data connection that moves no byte for this long has stalled; also the limit of one send.
-    std::chrono::milliseconds dataIdle{30000};
-    // Replies that come only when the server has done its work, in place of replyLine: the final reply
-    // after the data (the server may write the file out first), the checksum of a whole file (HASH,
-    // XSHA256, ...) and the answer to PASS (servers delay a refusal, pure-ftpd by several seconds).
-    std::chrono::milliseconds slowReply{60000};
-};
 
 // What one login learned about its server beyond its FEAT reply: refusals of commands it lists, and
 // what the server accepted. Kept for the login; a new login starts knowing none of it.
@@ -59,7 +40,9 @@ enum class EFtpLoginState { Disconnected, Connecting, LoggedIn };
 // Every operation is synchronous and returns its result (SRemoteResult: what decided it, the server's
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
 // used by one thread; Cancel() may be called from any thread and ends the running operation at once.
-class CFtpConnectionEx {
+// Panes, jobs and the command-line tool use it as an IRemoteSession; the steps below that (raw
+// commands and replies, the data connection) are for its own tests.
+class CFtpConnectionEx final : public IRemoteSession {
 public:
     // The line and connect limits are constructor arguments so that tests can shorten them.
     explicit CFtpConnectionEx(SRemoteTimeouts timeouts = {});
@@ -67,15 +50,15 @@ public:
     CFtpConnectionEx(const CFtpConnectionEx&) = delete;
     CFtpConnectionEx& operator=(const CFtpConnectionEx&) = delete;
 
-    void SetEventSink(CRemoteEventSink* pSink) { m_pSink = pSink; }
-    CRemoteEventSink* EventSink() const { return m_pSink; }
+    void SetEventSink(CRemoteEventSink* pSink) override { m_pSink = pSink; }
+    CRemoteEventSink* EventSink() const override { return m_pSink; }
     // Between operations: the limits of the operations that follow.
-    void SetTimeouts(const SRemoteTimeouts& timeouts) { m_timeouts = timeouts; }
+    void SetTimeouts(const SRemoteTimeouts& timeouts) override { m_timeouts = timeouts; }
     // Operations run from now on end when `token` asks to stop (a worker passes its own token).
-    void SetStopToken(std::stop_token token);
+    void SetStopToken(std::stop_token token) override;
     // Ends the running operation and every later one, from any thread. The connection is then closed.
-    void Cancel();
-    bool IsCancelled() const;
+    void Cancel() override;
+    bool IsCancelled() const override;
 
     // Commands and replies, one at a time.
     bool SendCommand(const std::string& strCommand);
@@ -83,7 +66,7 @@ public:
     int ReadReply();
     // Sends a command and reads its reply, whatever it says: the result fails only when no reply
     // came (its code is then the reply's, of any kind).
-    SRemoteResult Quote(const std::string& strCommand);
+    SRemoteResult Quote(const std::string& strCommand) override;
 
     // Before Connect: how the logins that follow protect themselves, and what their certificates are
     // checked against. Plain by default.
@@ -101,35 +84,39 @@ public:
     // when none is given).
     void SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding = {});
     ECharset Charset() const { return m_coding.Charset(); }
-    const std::shared_ptr<CNameFinding>& NameFinding() const { return m_coding.Finding(); }
+    const std::shared_ptr<CNameFinding>& NameFinding() const override { return m_coding.Finding(); }
 
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
     SRemoteResult Connect(const std::string& strHost, const std::optional<std::string>& user,
                           const std::optional<std::string>& password, int nPort, bool bPassive);
-    SRemoteResult Disconnect();
-    bool IsConnected() const { return m_eLoginState == EFtpLoginState::LoggedIn; }
+    // The security and the character set of the login, then the login.
+    SRemoteResult Connect(const SRemoteLogin& login) override;
+    SRemoteResult Disconnect() override;
+    bool IsConnected() const override { return m_eLoginState == EFtpLoginState::LoggedIn; }
     EFtpLoginState LoginState() const { return m_eLoginState; }
     // Between operations: whether the server ended the login while it was idle (closed it, or said
     // "421" before closing it). What it said is read, so that the trace shows it, and the login is
     // then closed here too. Waits for nothing; a login over TLS is only found closed by its close.
-    bool EndedWhileIdle();
+    bool EndedWhileIdle() override;
     // Once the server has ended the login: the refusal it sent with the end ("421"), empty when it
     // said none.
-    const std::string& EndingReply() const { return m_strEndingReply; }
+    const std::string& EndingReply() const override { return m_strEndingReply; }
+    // NOOP.
+    SRemoteResult KeepAlive() override;
     bool IsPassive() const { return m_bPassive; }
 
     // Simple commands.
-    SRemoteResult GetCurrentDirectory(std::string& strPath);
-    SRemoteResult SetCurrentDirectory(const std::string& strPath);
-    SRemoteResult CreateDirectory(const std::string& strName);
-    SRemoteResult Rename(const std::string& strFrom, const std::string& strTo);
-    SRemoteResult Remove(const std::string& strName);
-    SRemoteResult RemoveDirectory(const std::string& strName, bool bRecursive = false);
+    SRemoteResult GetCurrentDirectory(std::string& strPath) override;
+    SRemoteResult SetCurrentDirectory(const std::string& strPath) override;
+    SRemoteResult CreateDirectory(const std::string& strName) override;
+    SRemoteResult Rename(const std::string& strFrom, const std::string& strTo) override;
+    SRemoteResult Remove(const std::string& strName) override;
+    SRemoteResult RemoveDirectory(const std::string& strName, bool bRecursive = false) override;
     SRemoteResult SetTransferType(char chType);
 
     // Server type, asked at login.
     bool DetectSystemType(bool bUnixListing);
-    const std::string& SystemType() const { return m_strSystem; }
+    const std::string& SystemType() const override { return m_strSystem; }
     // What the server's FEAT reply listed at login; nothing when it has no FEAT.
     const CFtpFeatures& Features() const { return m_features; }
 
@@ -145,17 +132,19 @@ public:
     // the server refused MLSD, by LIST.
     // An empty argument lists the current folder by LIST whatever the features (only LIST marks links
     // on some servers).
-    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt);
+    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt) override;
     // Whether the last List() was an MLSD.
-    bool LastListWasMlsd() const { return m_bLastListMlsd; }
+    bool LastListWasMlsd() const override { return m_bLastListMlsd; }
+    // Whether MLST gives the "unique" fact (RFC 3659 7.5.2).
+    bool OffersUniqueFact() const override;
     bool ReadListing(EListingFormat eFormat = EListingFormat::List);
     // Delivers the next entry of the last listing; true when another one follows it.
     bool GetNextEntry(CFileStatus& entry);
-    const CFileStatusArray& Entries() const { return m_arrEntries; }
+    const CFileStatusArray& Entries() const override { return m_arrEntries; }
     // Removes a folder of the current folder with everything in it. A link in the tree is removed as
     // a link (DELE), never entered: what it points to stays. Every folder is tried with DELE first,
     // since listings do not all mark links; one that DELE refuses is entered, emptied and removed.
-    SRemoteResult RemoveDirectoryTree(const std::string& strName);
+    SRemoteResult RemoveDirectoryTree(const std::string& strName) override;
 
     // Transfers. Each succeeds only when its data connection completed and the server's final reply was
     // positive. A restart offset other than 0 resumes: REST, then appending to the local file
@@ -165,26 +154,29 @@ public:
     // only then may the server's file have been written.
     SRemoteResult Retrieve(const std::string& strRemoteName, const std::string& strLocalPath,
                            bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt = 0,
-                           const RemoteProgressFn& fnProgress = {});
+                           const RemoteProgressFn& fnProgress = {}) override;
     SRemoteResult Store(const std::string& strLocalPath, const std::optional<std::string>& remoteName,
-                        bool bBinary, std::uint64_t nRestartAt = 0, const RemoteProgressFn& fnProgress = {});
+                        bool bBinary, std::uint64_t nRestartAt = 0,
+                        const RemoteProgressFn& fnProgress = {}) override;
     // APPE (RFC 959): sends the local file from nFrom on, binary, and the server appends it to its
     // file. An upload that completes one the server has in part needs no REST for it.
     SRemoteResult Append(const std::string& strLocalPath, const std::string& strRemoteName,
-                         std::uint64_t nFrom, const RemoteProgressFn& fnProgress = {});
+                         std::uint64_t nFrom, const RemoteProgressFn& fnProgress = {}) override;
     // The same with an open descriptor that cannot seek (standard output or input): the bytes are
     // written as they come, or read to the end, from the start of the file and without a restart.
     // strWhat names the descriptor in messages ("standard output").
     SRemoteResult RetrieveToStream(const std::string& strRemoteName, int nFd, const std::string& strWhat,
-                                   bool bBinary, const RemoteProgressFn& fnProgress = {});
+                                   bool bBinary, const RemoteProgressFn& fnProgress = {}) override;
     SRemoteResult StoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
-                                  bool bBinary, const RemoteProgressFn& fnProgress = {});
-    // Called on the target connection: copies strSourceName from pSource to strTargetName here, the
-    // bytes passing through this process. The progress counts from nStartCount. With bAppend the
-    // source sends from nStartCount on (REST) and the target appends it to its file (APPE): a resume.
-    SRemoteRelayResult Relay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                             const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount = 0,
-                             const RemoteProgressFn& fnProgress = {}, bool bAppend = false);
+                                  bool bBinary, const RemoteProgressFn& fnProgress = {}) override;
+    // RETR for a copy to another site: REST first when nFrom is not 0; a source that refuses it sends
+    // nothing to append.
+    std::unique_ptr<IRemoteReader> OpenRead(const std::string& strName, bool bBinary, std::uint64_t nFrom,
+                                            SRemoteResult& result) override;
+    // STOR, or APPE with bAppend, of the bytes of the source, which is opened right before it.
+    SRemoteResult WriteFrom(const RemoteReaderFn& fnOpenSource, const std::string& strName, bool bBinary,
+                            bool bAppend, std::uint64_t nStartCount, const RemoteProgressFn& fnProgress,
+                            SRemoteResult& sourceResult) override;
     // Facts of one file on the server (a name in the current folder), for the checks and the file
     // times after a transfer. Each command is sent only when the FEAT reply listed it; a server that
     // lists none of them is never asked. False when it is not listed, refused or not understood.
@@ -192,28 +184,29 @@ public:
     // The best checksum the server computes: HASH (RFC draft-bryan-ftpext-hash) with SHA-256, SHA-1 or
     // MD5 in that preference, else XSHA256, XSHA1, XMD5, XCRC. The algorithms both servers of a relay
     // offer are found with OffersChecksum().
-    std::optional<EChecksum> OfferedChecksum() const;
-    bool OffersChecksum(EChecksum eAlgorithm) const;
+    std::optional<EChecksum> OfferedChecksum() const override;
+    bool OffersChecksum(EChecksum eAlgorithm) const override;
     // The server's checksum of the whole file, lower-case hexadecimal.
-    SRemoteResult GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
+    SRemoteResult GetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex) override;
     // MLST (RFC 3659 7): the facts of one path, or of the current folder for an empty one, read as
     // ParseMlstLine reads them. False when the server does not list MLST, refuses or is not understood.
-    SRemoteResult GetFacts(const std::string& strPath, CFileStatus& entry);
-    bool OffersSize() const { return m_features.Has("SIZE"); }
+    SRemoteResult GetFacts(const std::string& strPath, CFileStatus& entry) override;
+    bool OffersSize() const override { return m_features.Has("SIZE"); }
     // SIZE in binary type (RFC 3659 4), which counts the bytes as stored.
-    SRemoteResult GetSize(const std::string& strName, std::uint64_t& nSize);
-    bool OffersModificationTime() const { return m_features.Has("MDTM"); }
+    SRemoteResult GetSize(const std::string& strName, std::uint64_t& nSize) override;
+    bool OffersModificationTime() const override { return m_features.Has("MDTM"); }
     // MDTM: seconds since 1970 UTC.
-    SRemoteResult GetModificationTime(const std::string& strName, std::int64_t& nTime);
+    SRemoteResult GetModificationTime(const std::string& strName, std::int64_t& nTime) override;
     // The command SetModificationTime() sends: "MFMT" or "SITE UTIME"; empty when the server offers
     // neither.
-    std::string TimeSettingCommand() const;
-    SRemoteResult SetModificationTime(const std::string& strName, std::int64_t nTime);
+    std::string TimeSettingCommand() const override;
+    SRemoteResult SetModificationTime(const std::string& strName, std::int64_t nTime) override;
 
     // The built-in password of anonymous logins when none is given.
     static constexpr const char* kAnonymousPassword = "bivane@example.com";
 
 private:
+    class CFtpReader;
     // Each operation runs as Operation(fn): its result gathers the errors raised and the reply read
     // while fn runs; an operation inside another one adds to the outer one's.
     template <class TFn>
@@ -251,10 +244,9 @@ private:
                             bool bBinary, const RemoteProgressFn& fnProgress);
     bool DoStoreFromStream(int nFd, const std::string& strWhat, const std::string& strRemoteName,
                            bool bBinary, const RemoteProgressFn& fnProgress);
-    // bSourceOk: whether the source's part (its data and final reply) succeeded.
-    bool DoRelay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                 const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
-                 const RemoteProgressFn& fnProgress, bool bAppend, bool& bSourceOk);
+    bool DoWriteFrom(const RemoteReaderFn& fnOpenSource, const std::string& strName, bool bBinary,
+                     bool bAppend, std::uint64_t nStartCount, const RemoteProgressFn& fnProgress,
+                     SRemoteResult& sourceResult);
     bool DoGetChecksum(const std::string& strName, EChecksum eAlgorithm, std::string& strHex);
     bool DoGetFacts(const std::string& strPath, CFileStatus& entry);
     bool DoGetSize(const std::string& strName, std::uint64_t& nSize);
@@ -310,7 +302,7 @@ private:
         bool Ok() const { return bBytes && bFinal; }
     };
     SDataRun RunDataCommand(const SDataCommand& command);
-    // The two halves of it, for a relay that moves the bytes between two connections: the first up to
+    // The two halves of it, for a read whose bytes another session takes (CFtpReader): the first up to
     // the bytes (true when they may begin; fnBytes is not called), the second from the close on.
     bool BeginDataCommand(const SDataCommand& command, SDataRun& run);
     void FinishDataCommand(SDataRun& run, bool bBytes);

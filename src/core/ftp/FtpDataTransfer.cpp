@@ -731,32 +731,85 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
     }
 }
 
-bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& strSourceName,
-                               const std::string& strTargetName, bool bBinary, std::uint64_t nStartCount,
-                               const RemoteProgressFn& fnProgress, bool bAppend, bool& bSourceOk) {
-    bSourceOk = false;
-    if (!CheckConnected(FtpTexts::NotConnected))
-        return false;
-    const char chType = bBinary ? 'I' : 'A';
-    // The source first: a file that cannot be read must not have truncated or created the target.
-    SDataCommand source;
-    source.chType = chType;
-    source.strCommand = "RETR " + strSourceName;
-    source.fnBeforeCommand = [&] {
+// The RETR of a copy to another site, from its go-ahead on: the other session pulls the bytes, then
+// ends it. The operation begun in OpenRead() ends with it.
+class CFtpConnectionEx::CFtpReader final : public IRemoteReader {
+public:
+    CFtpReader(CFtpConnectionEx& ftp, const SDataRun& run) : m_ftp(ftp), m_run(run) {}
+    ~CFtpReader() override {
+        if (!m_bEnded)
+            (void)Abandon();
+    }
+    CFtpReader(const CFtpReader&) = delete;
+    CFtpReader& operator=(const CFtpReader&) = delete;
+
+    bool Read(char* pBuffer, std::size_t nSize, std::size_t& nRead) override {
+        nRead = 0;
+        CTcpSocket& socket = m_ftp.m_data.Socket();
+        const ESocketStatus eStatus =
+            socket.Receive(pBuffer, nSize, nRead, DeadlineAfter(m_ftp.m_timeouts.dataIdle));
+        if (eStatus == ESocketStatus::Closed) {
+            nRead = 0;
+            return true;
+        }
+        if (eStatus != ESocketStatus::Ok) {
+            m_ftp.ReportDataFailure(eStatus, socket);
+            return false;
+        }
+        return true;
+    }
+    SRemoteResult Finish(bool bComplete) override {
+        m_bEnded = true;
+        m_ftp.FinishDataCommand(m_run, bComplete);
+        return m_ftp.EndOperation(m_run.Ok());
+    }
+    SRemoteResult Abandon() override {
+        m_bEnded = true;
+        m_ftp.AbandonTransfer();
+        return m_ftp.EndOperation(false);
+    }
+
+private:
+    CFtpConnectionEx& m_ftp;
+    SDataRun m_run;
+    bool m_bEnded = false;
+};
+
+std::unique_ptr<IRemoteReader> CFtpConnectionEx::OpenRead(const std::string& strName, bool bBinary,
+                                                          std::uint64_t nFrom, SRemoteResult& result) {
+    BeginOperation();
+    SDataCommand command;
+    command.chType = bBinary ? 'I' : 'A';
+    command.strCommand = "RETR " + strName;
+    command.fnBeforeCommand = [&] {
         // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
-        if (bAppend && nStartCount > 0 && !pSource->Restart(nStartCount)) {
-            pSource->CloseDataConnection();
+        if (nFrom > 0 && !Restart(nFrom)) {
+            CloseDataConnection();
             return false;
         }
         return true;
     };
-    SDataRun sourceRun;
-    if (!pSource->BeginDataCommand(source, sourceRun))
+    SDataRun run;
+    if (!BeginDataCommand(command, run)) {
+        result = EndOperation(false);
+        return nullptr;
+    }
+    return std::make_unique<CFtpReader>(*this, run);
+}
+
+bool CFtpConnectionEx::DoWriteFrom(const RemoteReaderFn& fnOpenSource, const std::string& strName,
+                                   bool bBinary, bool bAppend, std::uint64_t nStartCount,
+                                   const RemoteProgressFn& fnProgress, SRemoteResult& sourceResult) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    // The source first: a file that cannot be read must not have truncated or created the target.
+    const std::unique_ptr<IRemoteReader> pSource = fnOpenSource();
+    if (!pSource)
         return false;
 
     SDataCommand target;
-    target.chType = chType;
-    target.strCommand = (bAppend ? "APPE " : "STOR ") + strTargetName;
+    target.chType = bBinary ? 'I' : 'A';
+    target.strCommand = (bAppend ? "APPE " : "STOR ") + strName;
     target.fnBegan = [this] { m_result.bStoreBegan = true; };
     // The source's part ends before the target's: its final reply comes first.
     target.fnBytes = [&] {
@@ -765,17 +818,14 @@ bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& str
         std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
         for (;;) {
             std::size_t nReceived = 0;
-            ESocketStatus eStatus = pSource->m_data.Socket().Receive(pBuffer.get(), kBlockSize, nReceived,
-                                                                     DeadlineAfter(m_timeouts.dataIdle));
-            if (eStatus == ESocketStatus::Closed) {
+            if (!pSource->Read(pBuffer.get(), kBlockSize, nReceived))
+                break;
+            if (nReceived == 0) {
                 bComplete = true;
                 break;
             }
-            if (eStatus != ESocketStatus::Ok) {
-                pSource->ReportDataFailure(eStatus, pSource->m_data.Socket());
-                break;
-            }
-            eStatus = m_data.Socket().SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
+            const ESocketStatus eStatus =
+                m_data.Socket().SendAll(pBuffer.get(), nReceived, DeadlineAfter(m_timeouts.dataIdle));
             if (eStatus != ESocketStatus::Ok) {
                 ReportDataFailure(eStatus, m_data.Socket());
                 break;
@@ -784,14 +834,13 @@ bool CFtpConnectionEx::DoRelay(CFtpConnectionEx* pSource, const std::string& str
             if (fnProgress)
                 fnProgress(nCount);
         }
-        pSource->FinishDataCommand(sourceRun, bComplete);
-        bSourceOk = sourceRun.Ok();
+        sourceResult = pSource->Finish(bComplete);
         return bComplete;
     };
     const SDataRun targetRun = RunDataCommand(target);
     if (!targetRun.bDataBegan) {
-        pSource->AbandonTransfer();
+        sourceResult = pSource->Abandon();
         return false;
     }
-    return targetRun.Ok() && sourceRun.bFinal;
+    return targetRun.Ok() && static_cast<bool>(sourceResult);
 }

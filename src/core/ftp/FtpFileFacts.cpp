@@ -9,6 +9,7 @@
 #include "ftp/ReplyParse.h"
 #include "util/StringUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -76,6 +77,13 @@ std::string FormatFtpTimestamp(std::int64_t nTime) {
 }
 
 } // namespace
+
+bool CFtpConnectionEx::OffersUniqueFact() const {
+    const std::vector<CFtpFeatures::SMlstFact> arrFacts = m_features.MlstFacts();
+    return std::any_of(arrFacts.begin(), arrFacts.end(), [](const CFtpFeatures::SMlstFact& fact) {
+        return EqualsNoCaseAscii(fact.strName, "unique");
+    });
+}
 
 bool CFtpConnectionEx::OffersChecksum(EChecksum eAlgorithm) const {
     const SChecksumCommand& command = CommandOf(eAlgorithm);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/Checksum.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,8 +66,6 @@ private:
 bool ParseSizeReply(std::string_view strReply, std::uint64_t& nSize);
 // The time of "213 20240105103000" (MDTM, RFC 3659 3), seconds since 1970 UTC. False otherwise.
 bool ParseMdtmReply(std::string_view strReply, std::int64_t& nTime);
-
-enum class EChecksum { Sha256, Sha1, Md5, Crc32 };
 
 // The number of hexadecimal digits a checksum of the algorithm has: 64, 40, 32, 8.
 std::size_t ChecksumDigits(EChecksum eAlgorithm);

@@ -293,8 +293,8 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         const std::string strWritten =
             bAppend ? strTargetName : m_targets.NameToWrite(strTargetName, bReplacing);
         const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
-        const SRemoteRelayResult relayed = target.Relay(&source, strSourceName, strWritten, true,
-                                                        bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
+        const SRemoteRelayResult relayed = ::RelayFile(source, strSourceName, target, strWritten, true,
+                                                       bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
         if (!relayed) {
             // Lost with a login: once more on new ones, whole (an append is not repeated).
             const auto lost = [&](CFtpConnectionEx& side) {
