@@ -2,7 +2,7 @@
 
 #include "local/FileItem.h"
 #include "local/FindFiles.h"
-#include "panes/FileItemModel.h"
+#include "util/FileItemTexts.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -57,7 +57,7 @@ public:
     QString FolderAt(int nRow) const;
 
     // The texts of the size and date columns, as the panes show them.
-    const CFileItemModel& Texts() const { return m_texts; }
+    const CFileItemTexts& Texts() const { return m_texts; }
 
 private:
     std::uint32_t FolderIndex(std::string_view strFolder);
@@ -80,7 +80,7 @@ private:
     std::vector<std::uint32_t> m_arrFolderRank; // by folder index; covers the folders ranked so far
     int m_nSortColumn = -1;
     bool m_bAscending = true;
-    CFileItemModel m_texts; // holds no rows: gives the panes' size and date texts
+    CFileItemTexts m_texts;
     QIcon m_folderIcon;
     QIcon m_fileIcon;
 };

@@ -2,7 +2,7 @@
 
 #include "dialogs/PropertiesForm.h"
 #include "model/FolderReader.h"
-#include "panes/FileItemModel.h"
+#include "util/FileItemTexts.h"
 #include "util/Format.h"
 #include "util/ShellHelpers.h"
 
@@ -210,7 +210,7 @@ CPropertiesDlg::CPropertiesDlg(const QString& strPath, QWidget* pParent) : QDial
     pForm->AddSeparator();
     pForm->AddRow(
         tr("修改日期："), "modified",
-        CFileItemModel::DateTimeText(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec))));
+        CFileItemTexts::DateTimeText(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec))));
     pForm->AddSeparator();
     pForm->AddRow(
         tr("權限："), "permissions",

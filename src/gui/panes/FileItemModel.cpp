@@ -1,17 +1,13 @@
 #include "panes/FileItemModel.h"
 
 #include "util/FileTypeNames.h"
-#include "util/Format.h"
 #include "util/ShellHelpers.h"
 #include "util/Utf8.h"
-#include "util/ViewHelpers.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <QRegularExpression>
 
 #include <unordered_map>
 
@@ -25,31 +21,10 @@ Qt::Alignment ColumnAlignment(int nColumn) {
     return (nColumn == FILEVIEW_COLUMN_SIZE ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-// The short time formats of a few locales carry seconds; the column never shows them. Some (zh_TW)
-// name the time of day with the letter "B", which QLocale does not know and would print as it is: it
-// becomes Qt's "AP" (上午 / 下午), outside quoted text.
-QString TimeFormatWithoutSeconds(const QLocale& locale) {
-    QString strFormat = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression reSeconds(QStringLiteral("[^hHmaApPt]?s+(\\.z+)?"));
-    strFormat.remove(reSeconds);
-    QString strResult;
-    bool bQuoted = false;
-    for (const QChar c : strFormat) {
-        if (c == QLatin1Char('\''))
-            bQuoted = !bQuoted;
-        if (c == QLatin1Char('B') && !bQuoted)
-            strResult += QStringLiteral("AP");
-        else
-            strResult += c;
-    }
-    return strResult;
-}
-
 } // namespace
 
 CFileItemModel::CFileItemModel(QObject* pParent)
-    : QAbstractTableModel(pParent), m_strDateFormat(DateFormatWithLongYear(m_locale)),
-      m_strTimeFormat(TimeFormatWithoutSeconds(m_locale)),
+    : QAbstractTableModel(pParent),
       m_fnTypeName([](const QString& strName) { return CFileTypeNames::Shared().Lookup(strName); }),
       m_pOwnProvider(std::make_unique<QFileIconProvider>()), m_pProvider(m_pOwnProvider.get()) {}
 
@@ -221,9 +196,7 @@ void CFileItemModel::Sort(int nColumn, bool bAscending) {
 }
 
 void CFileItemModel::SetLocale(const QLocale& locale) {
-    m_locale = locale;
-    m_strDateFormat = DateFormatWithLongYear(m_locale);
-    m_strTimeFormat = TimeFormatWithoutSeconds(m_locale);
+    m_texts.SetLocale(locale);
     if (!m_arrItems.empty())
         emit dataChanged(index(0, FILEVIEW_COLUMN_MODIFIED), index(rowCount() - 1, FILEVIEW_COLUMN_MODIFIED));
 }
@@ -242,11 +215,7 @@ void CFileItemModel::SetIconProvider(QAbstractFileIconProvider* pProvider) {
 }
 
 QString CFileItemModel::SizeText(const CFileItem& item) const {
-    if (IsParentEntry(item))
-        return QCoreApplication::translate("CFileView", "[上層目錄]");
-    if (item.m_bFolder)
-        return QCoreApplication::translate("CFileView", "[子目錄]");
-    return QString::fromStdString(FormatSizeKB(item.m_nSize));
+    return m_texts.SizeText(item);
 }
 
 QString CFileItemModel::TypeText(CFileItem& item) const {
@@ -259,17 +228,7 @@ QString CFileItemModel::TypeText(CFileItem& item) const {
 }
 
 QString CFileItemModel::DateText(const CFileItem& item) const {
-    // A made-up ".." row (a server that lists none) has no time of its own.
-    if (IsParentEntry(item) && item.m_nModified == 0)
-        return {};
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(item.m_nModified);
-    return m_locale.toString(time.date(), m_strDateFormat) + QLatin1Char(' ') +
-           m_locale.toString(time.time(), m_strTimeFormat);
-}
-
-QString CFileItemModel::DateTimeText(const QDateTime& time, const QLocale& locale) {
-    return locale.toString(time.date(), DateFormatWithLongYear(locale)) + QLatin1Char(' ') +
-           locale.toString(time.time(), TimeFormatWithoutSeconds(locale));
+    return m_texts.DateText(item);
 }
 
 QIcon CFileItemModel::IconOf(CFileItem& item) const {

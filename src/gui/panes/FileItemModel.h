@@ -1,6 +1,7 @@
 #pragma once
 
 #include "local/FileItem.h"
+#include "util/FileItemTexts.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -75,9 +76,6 @@ public:
     QString SizeText(const CFileItem& item) const;
     QString TypeText(CFileItem& item) const;
     QString DateText(const CFileItem& item) const;
-    // A time as the date column writes it in that locale: its short date with the year in full, and
-    // its time without seconds.
-    static QString DateTimeText(const QDateTime& time, const QLocale& locale = QLocale::system());
 
 private:
     QIcon IconOf(CFileItem& item) const;
@@ -85,9 +83,7 @@ private:
 
     std::vector<std::unique_ptr<CFileItem>> m_arrItems;
     bool m_bNamesEditable = false;
-    QLocale m_locale = QLocale::system();
-    QString m_strDateFormat; // m_locale's short date with a four-digit year
-    QString m_strTimeFormat; // m_locale's short time without seconds
+    CFileItemTexts m_texts;
     TypeNameLookup m_fnTypeName;
     std::unique_ptr<QAbstractFileIconProvider> m_pOwnProvider;
     QAbstractFileIconProvider* m_pProvider = nullptr;
