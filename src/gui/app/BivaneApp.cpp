@@ -33,21 +33,6 @@ CBivaneApp* GetApp() {
     return g_pApp;
 }
 
-QString ManualFile(ELanguage eLanguage, const QString& strProgramFolder) {
-    const QString strPage =
-        (eLanguage == ELanguage::Chinese ? QStringLiteral("zh_TW") : QStringLiteral("en")) +
-        QStringLiteral("/index.html");
-    const QString arrCandidates[] = {
-        strProgramFolder + QStringLiteral("manual/") + strPage,
-        strProgramFolder + QStringLiteral("../share/doc/volmar-bivane/manual/") + strPage,
-        strProgramFolder + QStringLiteral("bivane.html"),
-    };
-    for (const QString& strCandidate : arrCandidates)
-        if (QFileInfo(strCandidate).isFile())
-            return QDir::cleanPath(strCandidate);
-    return arrCandidates[0];
-}
-
 ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName) {
     if (strLanguageSetting == "zh_TW")
         return ELanguage::Chinese;
@@ -131,7 +116,14 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
     cmdInfo.m_strRightArg = ResolveFolderArgument(cmdInfo.m_strRightArg, defaults.strHomeFolder, strCurrent);
     ApplyCommandLine(cmdInfo);
 
-    m_pMainFrame = std::make_unique<CMainFrame>();
+    m_pMainFrame = std::make_unique<CMainFrame>(SFrameContext{
+        .settings = *this,
+        .store = *m_pStore,
+        .sitePasswords = [this]() -> ISitePasswords& { return SitePasswords(); },
+        .sessionPasswords = *m_pSessionPasswords,
+        .pTrusted = m_pTrusted.get(),
+        .eLanguage = m_eLanguage,
+    });
     m_pMainFrame->showMaximized();
     for (const QString& strMessage : arrSiteMessages)
         QMessageBox::warning(m_pMainFrame.get(), tr("Volmar Bivane"), strMessage);

@@ -75,12 +75,6 @@ CTrustedCertificates* TrustedCertificates();
 // (tests).
 bool ShowProgressDialogs();
 
-// The page the manual command opens, in the interface language: the manual beside the program
-// (strProgramFolder + "manual/<zh_TW|en>/index.html", as the build leaves it), else where an
-// installation puts it ("../share/doc/volmar-bivane/manual/..." from the program's folder), else the
-// single page "bivane.html" beside the program. The first of these when none is there.
-QString ManualFile(ELanguage eLanguage, const QString& strProgramFolder);
-
 // The language the "Language" setting asks for: "zh_TW" and "en" choose; anything else follows
 // the locale name given (the user's locale).
 ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName);

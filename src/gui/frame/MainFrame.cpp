@@ -1,9 +1,9 @@
 #include "frame/MainFrame.h"
 
-#include "app/BivaneApp.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/FindFilesDlg.h"
 #include "dialogs/OptionsSheet.h"
+#include "dialogs/ProgressDlg.h"
 #include "dialogs/SiteManagerDlg.h"
 #include "dialogs/SitePasswordPrompt.h"
 #include "frame/AddressComboBox.h"
@@ -17,11 +17,13 @@
 #include "panes/FtpView.h"
 #include "panes/ShellView.h"
 #include "remote/RemoteAddress.h"
+#include "settings/BivaneSettings.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
 #include "transfers/TransferJobs.h"
 #include "transfers/TransferList.h"
 #include "util/LocalPath.h"
+#include "util/ProgramInfo.h"
 #include "util/ShellHelpers.h"
 #include "util/Utf8.h"
 
@@ -95,7 +97,8 @@ QString UnderlinedMnemonic(const QString& strText) {
 
 } // namespace
 
-CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
+CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
+    : QMainWindow(pParent), m_context(std::move(context)) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(tr("Volmar Bivane"));
 
@@ -149,7 +152,7 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     connect(m_pTransferList, &CTransferListPanel::OpenLocationRequested, this, &CMainFrame::OpenTargetFolder);
     // Without progress dialogs the list is where a new job shows.
     connect(&CTransferJobs::Instance(), &CTransferJobs::JobAdded, this, [this] {
-        if (!ShowProgressDialogs())
+        if (!ProgressDialogsShown(&m_context.store))
             m_pTransferDock->show();
     });
     CreateMenus();
@@ -160,28 +163,24 @@ CMainFrame::CMainFrame(QWidget* pParent) : QMainWindow(pParent) {
     // Tab acts wherever the focus is in this window, and text fields keep their keys.
     qApp->installEventFilter(this);
 
-    if (const CBivaneApp* pApp = GetApp()) {
-        ISettingsStore& store = GetApp()->SettingsStore();
-        m_pToolBar->LoadState(store, QStringLiteral("Toolbar1"));
-        if (const std::optional<std::vector<std::uint8_t>> state = store.ReadBinary("General", "BarState"))
-            restoreState(QByteArray(reinterpret_cast<const char*>(state->data()),
-                                    static_cast<qsizetype>(state->size())));
-        m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
-        // After the bars' state: the list's own settings hold for it.
-        m_pTransferDock->setVisible(pApp->m_bTransferListVisible);
-        m_nStartDockHeight = pApp->m_nTransferListHeight > 0 ? pApp->m_nTransferListHeight
-                                                             : m_pTransferDock->sizeHint().height();
-        resizeDocks({m_pTransferDock}, {m_nStartDockHeight}, Qt::Vertical);
-        CTransferJobs::Instance().SetMaxParallel(pApp->m_nMaxParallelJobs);
-        // The direction is shared: the right side's stored value, applied last, is the one in force.
-        CFileView::SetSortAscending(pApp->m_bLeftSortAscending);
-        CFileView::SetSortAscending(pApp->m_bRightSortAscending);
-        OpenStoredLocation(0, Utf8(pApp->m_strLeftFolder));
-        OpenStoredLocation(1, Utf8(pApp->m_strRightFolder));
-    } else {
-        LeftPane()->Browse(QString());
-        RightPane()->Browse(QString());
-    }
+    const CBivaneSettings& settings = m_context.settings;
+    ISettingsStore& store = m_context.store;
+    m_pToolBar->LoadState(store, QStringLiteral("Toolbar1"));
+    if (const std::optional<std::vector<std::uint8_t>> state = store.ReadBinary("General", "BarState"))
+        restoreState(
+            QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())));
+    m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
+    // After the bars' state: the list's own settings hold for it.
+    m_pTransferDock->setVisible(settings.m_bTransferListVisible);
+    m_nStartDockHeight = settings.m_nTransferListHeight > 0 ? settings.m_nTransferListHeight
+                                                            : m_pTransferDock->sizeHint().height();
+    resizeDocks({m_pTransferDock}, {m_nStartDockHeight}, Qt::Vertical);
+    CTransferJobs::Instance().SetMaxParallel(settings.m_nMaxParallelJobs);
+    // The direction is shared: the right side's stored value, applied last, is the one in force.
+    CFileView::SetSortAscending(settings.m_bLeftSortAscending);
+    CFileView::SetSortAscending(settings.m_bRightSortAscending);
+    OpenStoredLocation(0, Utf8(settings.m_strLeftFolder));
+    OpenStoredLocation(1, Utf8(settings.m_strRightFolder));
     m_bStartedUp = true;
     // The left side starts as the active one, drawn so.
     RightPane()->OnActivateView(false);
@@ -295,9 +294,8 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
         [this, iSide] {
             if (auto* pFrame = qobject_cast<CFtpFrame*>(m_sides[iSide].pFrame)) {
                 pFrame->ToggleTraceBar();
-                if (CBivaneApp* pApp = GetApp())
-                    (iSide == 0 ? pApp->m_bLeftTraceVisible : pApp->m_bRightTraceVisible) =
-                        pFrame->IsTraceBarVisible();
+                (iSide == 0 ? m_context.settings.m_bLeftTraceVisible
+                            : m_context.settings.m_bRightTraceVisible) = pFrame->IsTraceBarVisible();
             }
         },
         tr("顯示或隱藏FTP即時訊息視窗\n即時訊息視窗"));
@@ -368,8 +366,7 @@ void CMainFrame::CreateMenus() {
     AddCommand(pCommands, "compareCommand", tr("比較資料夾(&C)"), {}, [this] { OnCompareFolders(); });
     pCommands->addSeparator();
     AddCommand(pCommands, "settingsCommand", tr("設定(&S)..."), {}, [this] {
-        if (CBivaneApp* pApp = GetApp())
-            RunOptionsSheet(this, *pApp, pApp->SettingsStore(), {LeftPane(), RightPane()});
+        RunOptionsSheet(this, m_context.settings, m_context.store, {LeftPane(), RightPane()});
     });
 
     QMenu* pView = pBar->addMenu(tr("檢視(&V)"));
@@ -386,9 +383,7 @@ void CMainFrame::CreateMenus() {
     QAction* pTitle = AddCommand(
         pView, "titleBarCommand", tr("標題列(&L)"), {},
         [this] {
-            CBivaneApp* pApp = GetApp();
-            const bool bShow = pApp != nullptr ? (pApp->m_bShowTitleBar = !pApp->m_bShowTitleBar)
-                                               : !m_sides[0].pFrame->IsTitleBarVisible();
+            const bool bShow = m_context.settings.m_bShowTitleBar = !m_context.settings.m_bShowTitleBar;
             for (SSide& side : m_sides)
                 side.pFrame->ShowTitleBar(bShow);
         },
@@ -415,11 +410,10 @@ void CMainFrame::CreateMenus() {
 
     QMenu* pHelp = pBar->addMenu(tr("說明(&H)"));
     pHelp->setObjectName(QStringLiteral("helpMenu"));
-    AddCommand(pHelp, "manualCommand", tr("操作手冊(&H)"), QKeySequence(Qt::Key_F1), [] {
+    AddCommand(pHelp, "manualCommand", tr("操作手冊(&H)"), QKeySequence(Qt::Key_F1), [this] {
         // The manual in the interface language; a failure to open it is not reported.
-        const CBivaneApp* pApp = GetApp();
-        const ELanguage eLanguage = pApp != nullptr ? pApp->InterfaceLanguage() : ELanguage::Chinese;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ManualFile(eLanguage, Utf8(GetModuleFolder()))));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(ManualFile(m_context.eLanguage, Utf8(GetModuleFolder()))));
     });
     AddCommand(
         pHelp, "aboutCommand", tr("關於(&A)..."), {},
@@ -506,10 +500,9 @@ void CMainFrame::OnSelectDrive(int iSide) {
     CSelectDriveDlg dlg(this);
     dlg.m_strTitle = iSide == 0 ? tr("選取左側視窗磁碟機位置") : tr("選取右側視窗磁碟機位置");
     CFileView* pPane = m_sides[iSide].pPane;
-    const CBivaneApp* pApp = GetApp();
     if (qobject_cast<CFtpView*>(pPane) != nullptr)
-        dlg.m_strDrive = pApp != nullptr ? Utf8(iSide == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder)
-                                         : QDir::homePath();
+        dlg.m_strDrive =
+            Utf8(iSide == 0 ? m_context.settings.m_strLeftFolder : m_context.settings.m_strRightFolder);
     else
         dlg.m_strDrive = pPane->GetLocation();
     if (dlg.exec() != QDialog::Accepted)
@@ -565,8 +558,7 @@ void CMainFrame::InstallPane(int iSide, CPaneFrame* pFrame) {
         pOther->SetOtherPane(pPane);
     if (m_pActive == pOld)
         m_pActive = pPane;
-    if (const CBivaneApp* pApp = GetApp())
-        pFrame->ShowTitleBar(pApp->m_bShowTitleBar);
+    pFrame->ShowTitleBar(m_context.settings.m_bShowTitleBar);
 
     if (auto* pShell = qobject_cast<CShellView*>(pPane)) {
         connect(pShell, &CShellView::LocationChanged, this, [this, pShell] {
@@ -613,9 +605,7 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
         return;
     m_bReplacingPane = true;
     const bool bWasActive = pOld == m_pActive;
-    SFtpPaneContext context;
-    if (CBivaneApp* pApp = GetApp())
-        context = {pApp, pApp->Trusted()};
+    const SFtpPaneContext context{&m_context.settings, m_context.pTrusted};
     InstallPane(iSide, bFtp ? static_cast<CPaneFrame*>(new CFtpFrame(nullptr, {}, context))
                             : static_cast<CPaneFrame*>(new CShellFrame));
     CFileView* pNew = m_sides[iSide].pPane;
@@ -634,16 +624,16 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
 }
 
 void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
-    CBivaneApp* pApp = GetApp();
+    CBivaneSettings& settings = m_context.settings;
     CFileView* pPane = m_sides[iSide].pPane;
-    if (pApp == nullptr || pPane == nullptr)
+    if (pPane == nullptr)
         return;
     const bool bLeft = iSide == 0;
-    int& nViewStyle = bLeft ? pApp->m_nLeftViewStyle : pApp->m_nRightViewStyle;
-    int& nSort = bLeft ? pApp->m_nLeftSort : pApp->m_nRightSort;
-    bool& bAscending = bLeft ? pApp->m_bLeftSortAscending : pApp->m_bRightSortAscending;
-    bool& bTraceVisible = bLeft ? pApp->m_bLeftTraceVisible : pApp->m_bRightTraceVisible;
-    std::string& strFolder = bLeft ? pApp->m_strLeftFolder : pApp->m_strRightFolder;
+    int& nViewStyle = bLeft ? settings.m_nLeftViewStyle : settings.m_nRightViewStyle;
+    int& nSort = bLeft ? settings.m_nLeftSort : settings.m_nRightSort;
+    bool& bAscending = bLeft ? settings.m_bLeftSortAscending : settings.m_bRightSortAscending;
+    bool& bTraceVisible = bLeft ? settings.m_bLeftTraceVisible : settings.m_bRightTraceVisible;
+    std::string& strFolder = bLeft ? settings.m_strLeftFolder : settings.m_strRightFolder;
     auto* pFtpFrame = qobject_cast<CFtpFrame*>(m_sides[iSide].pFrame);
     if (bSave) {
         nSort = pPane->m_nSortColumn;
@@ -657,10 +647,10 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
             strFolder = pPane->m_strPath.toStdString();
         return;
     }
-    pPane->ApplySettings(*pApp);
+    pPane->ApplySettings(settings);
     pPane->SetViewStyle(FILEVIEW_ID_SMALLICON + static_cast<unsigned>(nViewStyle));
     pPane->m_nSortColumn = nSort;
-    m_sides[iSide].pFrame->ShowTitleBar(pApp->m_bShowTitleBar);
+    m_sides[iSide].pFrame->ShowTitleBar(settings.m_bShowTitleBar);
     if (pFtpFrame != nullptr) {
         pFtpFrame->ShowTraceBar(bTraceVisible);
         // A side that logs in again gets a new frame; its trace keeps the height the user gave it.
@@ -698,8 +688,7 @@ void CMainFrame::OnPaneDisconnected(CFtpView* pFtp, const QString& strReason) {
     m_sides[iSide].bLoggingOut = false;
     if (!strReason.isEmpty())
         statusBar()->showMessage(strReason);
-    const CBivaneApp* pApp = GetApp();
-    const bool bClose = pApp == nullptr || pApp->m_bCloseOnDisconnect;
+    const bool bClose = m_context.settings.m_bCloseOnDisconnect;
     OnSideDisconnect(iSide);
     if ((bLoginFailed || bLost) && bClose) {
         QMessageBox box(QMessageBox::Critical, tr("FTP 連線"),
@@ -722,34 +711,28 @@ void CMainFrame::OnSideDisconnect(int iSide) {
         pFtp->DisconnectFromServer();
         return;
     }
-    const CBivaneApp* pApp = GetApp();
-    if ((pApp == nullptr || pApp->m_bCloseOnDisconnect) && !m_bPaneWasFtp) {
+    const CBivaneSettings& settings = m_context.settings;
+    if (settings.m_bCloseOnDisconnect && !m_bPaneWasFtp) {
         MakeSideLocal(iSide);
-        if (pApp != nullptr)
-            m_sides[iSide].pPane->Browse(Utf8(iSide == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder));
-        else
-            m_sides[iSide].pPane->Browse(QString());
+        m_sides[iSide].pPane->Browse(Utf8(iSide == 0 ? settings.m_strLeftFolder : settings.m_strRightFolder));
     }
 }
 
 bool CMainFrame::SelectSiteForPane(bool bLeft, const QString* pstrSiteName) {
-    CBivaneApp* pApp = GetApp();
-    if (pApp == nullptr)
-        return false;
-    const QString strEmail = Utf8(pApp->m_strEmail);
+    const QString strEmail = Utf8(m_context.settings.m_strEmail);
     std::optional<CFtpSite> site;
     if (pstrSiteName != nullptr) {
-        site = CSiteManagerDlg::FindSiteByName(pApp->SettingsStore(), pApp->SitePasswords(), *pstrSiteName,
+        site = CSiteManagerDlg::FindSiteByName(m_context.store, m_context.sitePasswords(), *pstrSiteName,
                                                strEmail);
     } else {
-        CSiteManagerDlg dlg(pApp->SettingsStore(), pApp->SitePasswords(), strEmail, this);
+        CSiteManagerDlg dlg(m_context.store, m_context.sitePasswords(), strEmail, this);
         dlg.m_strCaption = bLeft ? tr("選取左側 FTP 站台") : tr("選取右側 FTP 站台");
         if (dlg.exec() == QDialog::Accepted)
             site = dlg.Site();
     }
     if (!site)
         return false;
-    const std::optional<QString> strPassword = PasswordForLogin(this, *site, pApp->SessionPasswords());
+    const std::optional<QString> strPassword = PasswordForLogin(this, *site, m_context.sessionPasswords);
     if (!strPassword)
         return false;
     ConnectPane(bLeft, Utf8(site->m_strHost), Utf8(site->m_strUser), *strPassword, site->m_nPort,
@@ -771,13 +754,11 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
     SRemoteAddress url;
     if (!ParseRemoteAddress(strText.trimmed().toStdString(), url))
         return false;
-    CBivaneApp* pApp = GetApp();
+    const CBivaneSettings& settings = m_context.settings;
     QString strUser = Utf8(url.strUser);
     QString strPassword = Utf8(url.strPassword);
-    std::optional<CFtpSite> site;
-    if (pApp != nullptr)
-        site = CSiteManagerDlg::FindSiteByHost(pApp->SettingsStore(), pApp->SitePasswords(),
-                                               Utf8(url.strHost), Utf8(pApp->m_strEmail));
+    const std::optional<CFtpSite> site = CSiteManagerDlg::FindSiteByHost(
+        m_context.store, m_context.sitePasswords(), Utf8(url.strHost), Utf8(settings.m_strEmail));
     // A plain "ftp://" address of a site that wants TLS gets it: typing the address must not undo it.
     EFtpSecurity eSecurity = url.eSecurity;
     if (site && eSecurity == EFtpSecurity::Plain)
@@ -794,18 +775,17 @@ bool CMainFrame::ConnectToAddress(int iSide, const QString& strText) {
         // A stored site of that host gives its login; else the anonymous one.
         if (site) {
             strUser = Utf8(site->m_strUser);
-            if (std::optional<QString> strKnown = PasswordForLogin(this, *site, pApp->SessionPasswords()))
+            if (std::optional<QString> strKnown = PasswordForLogin(this, *site, m_context.sessionPasswords))
                 strPassword = *strKnown;
             else
                 return true;
         } else {
             strUser = QStringLiteral("anonymous");
-            strPassword = pApp != nullptr ? Utf8(pApp->m_strEmail) : QString();
+            strPassword = Utf8(settings.m_strEmail);
         }
     }
     // A new login shows the login folder; an address below it ("~/dir") goes on from there.
-    ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort,
-                pApp != nullptr && pApp->m_bPassiveMode,
+    ConnectPane(iSide == 0, Utf8(url.strHost), strUser, strPassword, url.nPort, settings.m_bPassiveMode,
                 IsLoginFolderPath(url.strPath) ? Utf8(url.strPath) : QString(), eSecurity,
                 site ? site->m_eCharset : ECharset::Auto);
     return true;
@@ -972,12 +952,9 @@ void CMainFrame::OnSwapPanes() {
 void CMainFrame::OnFindFiles() {
     // Below the active pane's folder; an FTP pane's side offers its last local folder.
     QString strFolder = m_pActive->GetLocation();
-    if (qobject_cast<CFtpView*>(m_pActive) != nullptr) {
-        const CBivaneApp* pApp = GetApp();
-        strFolder = pApp != nullptr
-                        ? Utf8(SideOf(m_pActive) == 0 ? pApp->m_strLeftFolder : pApp->m_strRightFolder)
-                        : QDir::homePath();
-    }
+    if (qobject_cast<CFtpView*>(m_pActive) != nullptr)
+        strFolder = Utf8(SideOf(m_pActive) == 0 ? m_context.settings.m_strLeftFolder
+                                                : m_context.settings.m_strRightFolder);
     if (m_pFindFiles == nullptr) {
         m_pFindFiles = new CFindFilesDlg(this);
         m_pFindFiles->setAttribute(Qt::WA_DeleteOnClose);
@@ -1093,9 +1070,8 @@ void CMainFrame::resizeEvent(QResizeEvent* pEvent) {
 }
 
 bool CMainFrame::ConfirmClose() {
-    const CBivaneApp* pApp = GetApp();
     const int nJobs = CTransferJobs::Instance().Count();
-    if (nJobs == 0 && (pApp == nullptr || !pApp->m_bConfirmExit))
+    if (nJobs == 0 && !m_context.settings.m_bConfirmExit)
         return true;
     QMessageBox box(QMessageBox::Question, tr("Volmar Bivane"), tr("您確定要結束程式嗎？"),
                     QMessageBox::Yes | QMessageBox::No, this);
@@ -1106,17 +1082,15 @@ bool CMainFrame::ConfirmClose() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent) {
-    if (CBivaneApp* pApp = GetApp()) {
-        ISettingsStore& store = pApp->SettingsStore();
-        m_pToolBar->SaveState(store, QStringLiteral("Toolbar1"));
-        const QByteArray state = saveState();
-        store.WriteBinary("General", "BarState", std::vector<std::uint8_t>(state.begin(), state.end()));
-        store.WriteInt(SettingKeys::ShowDriveBar.pszSection, SettingKeys::ShowDriveBar.pszKey,
-                       m_pAddressBar->isVisible() ? 1 : 0);
-        pApp->m_bTransferListVisible = m_pTransferDock->isVisible();
-        if (m_pTransferDock->isVisible())
-            pApp->m_nTransferListHeight = m_pTransferDock->height();
-    }
+    ISettingsStore& store = m_context.store;
+    m_pToolBar->SaveState(store, QStringLiteral("Toolbar1"));
+    const QByteArray state = saveState();
+    store.WriteBinary("General", "BarState", std::vector<std::uint8_t>(state.begin(), state.end()));
+    store.WriteInt(SettingKeys::ShowDriveBar.pszSection, SettingKeys::ShowDriveBar.pszKey,
+                   m_pAddressBar->isVisible() ? 1 : 0);
+    m_context.settings.m_bTransferListVisible = m_pTransferDock->isVisible();
+    if (m_pTransferDock->isVisible())
+        m_context.settings.m_nTransferListHeight = m_pTransferDock->height();
     if (!ConfirmClose()) {
         pEvent->ignore();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/FrameContext.h"
 #include "ftp/FtpSecurity.h"
 #include "util/NameCoding.h"
 
@@ -32,7 +33,7 @@ class QSplitter;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(QWidget* pParent = nullptr);
+    explicit CMainFrame(SFrameContext context, QWidget* pParent = nullptr);
     ~CMainFrame() override;
 
     // The status bar's text when nothing else is shown there.
@@ -141,6 +142,7 @@ private:
     void OnSelectDrive(int iSide);
     bool ConfirmClose();
 
+    SFrameContext m_context;
     SSide m_sides[2];
     QSplitter* m_pSplitter = nullptr;
     CFileView* m_pActive = nullptr;

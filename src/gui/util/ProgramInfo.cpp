@@ -1,6 +1,7 @@
 #include "util/ProgramInfo.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QIcon ProgramIcon() {
     QIcon icon;
@@ -17,4 +18,19 @@ QUrl ProjectLink(const QString& strConfigured, const QString& strProgramFolder) 
         strProgramFolder + QStringLiteral("/../share/doc/volmar-bivane/") + configured.path()));
     url.setFragment(configured.fragment());
     return url;
+}
+
+QString ManualFile(ELanguage eLanguage, const QString& strProgramFolder) {
+    const QString strPage =
+        (eLanguage == ELanguage::Chinese ? QStringLiteral("zh_TW") : QStringLiteral("en")) +
+        QStringLiteral("/index.html");
+    const QString arrCandidates[] = {
+        strProgramFolder + QStringLiteral("manual/") + strPage,
+        strProgramFolder + QStringLiteral("../share/doc/volmar-bivane/manual/") + strPage,
+        strProgramFolder + QStringLiteral("bivane.html"),
+    };
+    for (const QString& strCandidate : arrCandidates)
+        if (QFileInfo(strCandidate).isFile())
+            return QDir::cleanPath(strCandidate);
+    return arrCandidates[0];
 }

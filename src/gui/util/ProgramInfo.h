@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Texts.h"
+
 #include <QIcon>
 #include <QString>
 #include <QUrl>
@@ -12,3 +14,9 @@ QIcon ProgramIcon();
 // value with a scheme is taken as it is; one without names a file of the documentation folder
 // installed with the program, strProgramFolder/../share/doc/volmar-bivane/ (a "#section" kept).
 QUrl ProjectLink(const QString& strConfigured, const QString& strProgramFolder);
+
+// The page the manual command opens, in the interface language: the manual beside the program
+// (strProgramFolder + "manual/<zh_TW|en>/index.html", as the build leaves it), else where an
+// installation puts it ("../share/doc/volmar-bivane/manual/..." from the program's folder), else the
+// single page "bivane.html" beside the program. The first of these when none is there.
+QString ManualFile(ELanguage eLanguage, const QString& strProgramFolder);
