@@ -14,9 +14,8 @@
 #include "LoadJobWindow.h"
 #include "PyftpdServer.h"
 
-#include "app/BivaneApp.h"
-#include "app/TransferJobs.h"
 #include "dialogs/ProgressDlg.h"
+#include "transfers/TransferJobs.h"
 
 #include <unistd.h>
 
@@ -251,6 +250,7 @@ SRoundResult RunRound(int nRound, std::vector<CLoadJob>& arrJobs, const SOptions
     SRoundResult round;
     std::vector<std::unique_ptr<CLoadClient>> arrClients;
     std::vector<std::unique_ptr<CTransferThread>> arrThreads;
+    CTransferJobs jobs;
     for (CLoadJob& job : arrJobs) {
         arrClients.push_back(std::make_unique<CLoadClient>());
         arrThreads.push_back(job.MakeThread(nRound));
@@ -282,8 +282,8 @@ SRoundResult RunRound(int nRound, std::vector<CLoadJob>& arrJobs, const SOptions
     int nShown = 0;
     for (std::size_t i = 0; i < arrJobs.size(); ++i) {
         arrClients[i]->m_start = Clock::now();
-        CTransferJob* pJob = CTransferJobs::Instance().Start(TransferKindOf(arrJobs[i].Plan().eKind),
-                                                             std::move(arrThreads[i]), arrClients[i].get());
+        CTransferJob* pJob = jobs.Start(TransferKindOf(arrJobs[i].Plan().eKind), std::move(arrThreads[i]),
+                                        arrClients[i].get());
         if (pJob == nullptr) {
             std::fprintf(stderr, "load-jobs: %s did not start\n", arrJobs[i].Plan().pszName);
             arrClients[i]->m_bDone = true;
@@ -301,7 +301,7 @@ SRoundResult RunRound(int nRound, std::vector<CLoadJob>& arrJobs, const SOptions
     if (bLate) {
         std::fprintf(stderr, "load-jobs: round %d not done within %d s; cancelling\n", nRound,
                      options.nLimitSeconds);
-        CTransferJobs::Instance().CancelAll(std::chrono::seconds(10));
+        jobs.CancelAll(std::chrono::seconds(10));
         round.bOk = false;
     }
     // The ended jobs are deleted later by the event loop; gone before the memory is read.
@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
     std::printf("load-jobs: eight transfer jobs at once through CTransferJobs, offscreen\n");
     std::printf("%s\n", MachineLine().c_str());
     std::printf("work folder: %s (tmpfs%s)\n", pArea->Path().c_str(), pArea->Mounted() ? ", mounted" : "");
-    std::printf("progress dialogs: %s\n", ShowProgressDialogs() ? "shown" : "hidden");
+    std::printf("progress dialogs: %s\n", ProgressDialogsShown(nullptr) ? "shown" : "hidden");
 
     CPyftpdServer pyftpd;
     CVsftpdServer vsftpd;

@@ -1,7 +1,6 @@
 #include "app/BivaneApp.h"
 
 #include "app/QtSettingsStore.h"
-#include "dialogs/ProgressDlg.h"
 #include "dialogs/SiteManagerDlg.h"
 #include "frame/MainFrame.h"
 #include "ftp/TrustedCertificates.h"
@@ -25,14 +24,6 @@
 
 #include <cstdio>
 
-namespace {
-CBivaneApp* g_pApp = nullptr;
-} // namespace
-
-CBivaneApp* GetApp() {
-    return g_pApp;
-}
-
 ELanguage ChooseInterfaceLanguage(const std::string& strLanguageSetting, const std::string& strLocaleName) {
     if (strLanguageSetting == "zh_TW")
         return ELanguage::Chinese;
@@ -49,19 +40,17 @@ QLocale InterfaceLocale(ELanguage eLanguage) {
 
 CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings, std::unique_ptr<ISitePasswords> pSitePasswords)
     : m_pSettings(std::move(pSettings)), m_pSitePasswords(std::move(pSitePasswords)),
-      m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()) {
-    g_pApp = this;
-    CTransferJobs::Instance().SetSettings(this, nullptr); // the store comes with InitInstance
+      m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()),
+      m_pJobs(std::make_unique<CTransferJobs>()) {
+    m_pJobs->SetSettings(this, nullptr); // the store comes with InitInstance
 }
 
 CBivaneApp::~CBivaneApp() {
     m_pMainFrame.reset();
     RemoveTranslations();
-    if (g_pApp == this) {
-        g_pApp = nullptr;
-        CTransferJobs::Instance().SetSettings(nullptr, nullptr);
-        CLocalOperationRunner::SetSettingsStore(nullptr);
-    }
+    // The jobs go with the application; the settings they read are its own.
+    m_pJobs.reset();
+    CLocalOperationRunner::SetSettingsStore(nullptr);
 }
 
 ISettingsStore& CBivaneApp::SettingsStore() {
@@ -76,16 +65,11 @@ ISitePasswords& CBivaneApp::SitePasswords() {
     return *m_pSitePasswords;
 }
 
-CTrustedCertificates* TrustedCertificates() {
-    CBivaneApp* pApp = GetApp();
-    return pApp != nullptr ? pApp->Trusted() : nullptr;
-}
-
 bool CBivaneApp::InitInstance(const QStringList& args) {
     if (!m_pSettings)
         m_pSettings = std::make_unique<QSettings>(QStringLiteral("Kestavo"), QStringLiteral("Volmar Bivane"));
     m_pStore = std::make_unique<CQtSettingsStore>(*m_pSettings);
-    CTransferJobs::Instance().SetSettings(this, m_pStore.get());
+    m_pJobs->SetSettings(this, m_pStore.get());
     CLocalOperationRunner::SetSettingsStore(m_pStore.get());
     m_pTrustSettings = std::make_unique<QSettings>(m_pSettings->fileName(), m_pSettings->format());
     m_pTrustStore = std::make_unique<CQtSettingsStore>(*m_pTrustSettings);
@@ -123,6 +107,7 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
         .sessionPasswords = *m_pSessionPasswords,
         .pTrusted = m_pTrusted.get(),
         .eLanguage = m_eLanguage,
+        .jobs = *m_pJobs,
     });
     m_pMainFrame->showMaximized();
     for (const QString& strMessage : arrSiteMessages)
@@ -134,7 +119,7 @@ int CBivaneApp::ExitInstance(int nExitCode) {
     // A copy still running is stopped, and the file it was writing removed, rather than cut off; a
     // transfer is cancelled too, and waited for a few seconds at most.
     CLocalOperationRunner::CancelAll();
-    CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
+    m_pJobs->CancelAll(std::chrono::seconds(5));
     PrivateTempFolder().RemoveAll();
     SaveSettingsAtExit(*m_pStore);
     if (!m_pStore->Flush())
@@ -168,9 +153,4 @@ void CBivaneApp::RemoveTranslations() {
         QCoreApplication::removeTranslator(pTranslator.get());
     m_translators.clear();
     QLocale::setDefault(QLocale::system());
-}
-
-bool ShowProgressDialogs() {
-    CBivaneApp* pApp = GetApp();
-    return ProgressDialogsShown(pApp != nullptr ? &pApp->SettingsStore() : nullptr);
 }

@@ -14,12 +14,14 @@
 
 class CMainFrame;
 class CQtSettingsStore;
+class CTransferJobs;
 class CTrustedCertificates;
 class ISettingsStore;
 class QTranslator;
 
-// The application object: starts the program, holds the settings for the whole run and writes them
-// back at exit. There is one, created by main after the QApplication; GetApp() finds it.
+// The application object: starts the program, holds the settings and the transfer jobs for the whole
+// run, hands them to the window it makes, and at exit ends the jobs and writes the settings back.
+// There is one, created by main after the QApplication.
 class CBivaneApp : public QObject, public CBivaneSettings {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ public:
     // Null before InitInstance().
     CTrustedCertificates* Trusted() { return m_pTrusted.get(); }
     CMemorySitePasswords& SessionPasswords() { return *m_pSessionPasswords; }
+    CTransferJobs& TransferJobs() { return *m_pJobs; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     ELanguage InterfaceLanguage() const { return m_eLanguage; }
 
@@ -60,20 +63,12 @@ private:
     std::unique_ptr<CTrustedCertificates> m_pTrusted;
     std::unique_ptr<ISitePasswords> m_pSitePasswords;
     std::unique_ptr<CMemorySitePasswords> m_pSessionPasswords;
+    // Before the window, which listens to it: it goes after the window.
+    std::unique_ptr<CTransferJobs> m_pJobs;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
     ELanguage m_eLanguage = ELanguage::Chinese;
 };
-
-CBivaneApp* GetApp();
-
-// The certificates the user trusts, for every connection of the program; null without an application
-// (tests), which trusts none beyond the system's authorities.
-CTrustedCertificates* TrustedCertificates();
-
-// Whether progress dialogs are shown: the "HideProgressDlg" setting, shown when there is no application
-// (tests).
-bool ShowProgressDialogs();
 
 // The language the "Language" setting asks for: "zh_TW" and "en" choose; anything else follows
 // the locale name given (the user's locale).

@@ -6,6 +6,7 @@
 
 class CBivaneSettings;
 class CMemorySitePasswords;
+class CTransferJobs;
 class CTrustedCertificates;
 class ISettingsStore;
 class ISitePasswords;
@@ -13,8 +14,8 @@ class ISitePasswords;
 // What the main window takes from the running program, handed in by the application that makes it
 // and outlives it: the settings the window reads and changes for this run (the application writes
 // them back at exit), the store the bars' state, the site list and the settings sheet go to, the
-// sites' passwords, the certificates the user trusts (for the FTP panes) and the interface language
-// (for the manual).
+// sites' passwords, the certificates the user trusts (for the FTP panes), the interface language
+// (for the manual) and the program's transfer jobs.
 struct SFrameContext {
     CBivaneSettings& settings;
     ISettingsStore& store;
@@ -25,4 +26,5 @@ struct SFrameContext {
     CMemorySitePasswords& sessionPasswords;
     CTrustedCertificates* pTrusted = nullptr;
     ELanguage eLanguage = ELanguage::Chinese;
+    CTransferJobs& jobs;
 };

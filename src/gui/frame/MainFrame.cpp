@@ -138,20 +138,20 @@ CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
     statusBar()->addWidget(m_pIdlePrompt, 1);
 
     // A transfer whose pane was closed still ends with its result, here.
-    connect(&CTransferJobs::Instance(), &CTransferJobs::OrphanDone, this,
+    connect(&m_context.jobs, &CTransferJobs::OrphanDone, this,
             [this](const QString& strResult) { statusBar()->showMessage(strResult); });
     m_pActive = LeftPane();
     // Every transfer, under the panes; shown and hidden from the view menu and the toolbar.
     m_pTransferDock = new QDockWidget(tr("傳輸清單"), this);
     m_pTransferDock->setObjectName(QStringLiteral("transferDock"));
     m_pTransferDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
-    m_pTransferList = new CTransferListPanel(m_pTransferDock);
+    m_pTransferList = new CTransferListPanel(m_context.jobs, m_pTransferDock);
     m_pTransferDock->setWidget(m_pTransferList);
     addDockWidget(Qt::BottomDockWidgetArea, m_pTransferDock);
     m_pTransferDock->hide();
     connect(m_pTransferList, &CTransferListPanel::OpenLocationRequested, this, &CMainFrame::OpenTargetFolder);
     // Without progress dialogs the list is where a new job shows.
-    connect(&CTransferJobs::Instance(), &CTransferJobs::JobAdded, this, [this] {
+    connect(&m_context.jobs, &CTransferJobs::JobAdded, this, [this] {
         if (!ProgressDialogsShown(&m_context.store))
             m_pTransferDock->show();
     });
@@ -175,7 +175,7 @@ CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
     m_nStartDockHeight = settings.m_nTransferListHeight > 0 ? settings.m_nTransferListHeight
                                                             : m_pTransferDock->sizeHint().height();
     resizeDocks({m_pTransferDock}, {m_nStartDockHeight}, Qt::Vertical);
-    CTransferJobs::Instance().SetMaxParallel(settings.m_nMaxParallelJobs);
+    m_context.jobs.SetMaxParallel(settings.m_nMaxParallelJobs);
     // The direction is shared: the right side's stored value, applied last, is the one in force.
     CFileView::SetSortAscending(settings.m_bLeftSortAscending);
     CFileView::SetSortAscending(settings.m_bRightSortAscending);
@@ -366,7 +366,7 @@ void CMainFrame::CreateMenus() {
     AddCommand(pCommands, "compareCommand", tr("比較資料夾(&C)"), {}, [this] { OnCompareFolders(); });
     pCommands->addSeparator();
     AddCommand(pCommands, "settingsCommand", tr("設定(&S)..."), {}, [this] {
-        RunOptionsSheet(this, m_context.settings, m_context.store, {LeftPane(), RightPane()});
+        RunOptionsSheet(this, m_context.settings, m_context.store, m_context.jobs, {LeftPane(), RightPane()});
     });
 
     QMenu* pView = pBar->addMenu(tr("檢視(&V)"));
@@ -606,7 +606,7 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
     m_bReplacingPane = true;
     const bool bWasActive = pOld == m_pActive;
     const SFtpPaneContext context{&m_context.settings, m_context.pTrusted};
-    InstallPane(iSide, bFtp ? static_cast<CPaneFrame*>(new CFtpFrame(nullptr, {}, context))
+    InstallPane(iSide, bFtp ? static_cast<CPaneFrame*>(new CFtpFrame(m_context.jobs, nullptr, {}, context))
                             : static_cast<CPaneFrame*>(new CShellFrame));
     CFileView* pNew = m_sides[iSide].pPane;
     m_bReplacingPane = false;
@@ -1070,7 +1070,7 @@ void CMainFrame::resizeEvent(QResizeEvent* pEvent) {
 }
 
 bool CMainFrame::ConfirmClose() {
-    const int nJobs = CTransferJobs::Instance().Count();
+    const int nJobs = m_context.jobs.Count();
     if (nJobs == 0 && !m_context.settings.m_bConfirmExit)
         return true;
     QMessageBox box(QMessageBox::Question, tr("Volmar Bivane"), tr("您確定要結束程式嗎？"),

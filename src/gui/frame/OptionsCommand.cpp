@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store,
+bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store, CTransferJobs& jobs,
                      const std::vector<CFileView*>& arrPanes) {
     SOptionValues current;
     current.bConfirmCopy = settings.m_bConfirmCopy;
@@ -53,7 +53,7 @@ bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore&
     settings.m_bVerifyTransfers = chosen->bVerifyTransfers;
     settings.m_bKeepFileTimes = chosen->bKeepFileTimes;
     settings.m_nMaxParallelJobs = chosen->nMaxParallelJobs;
-    CTransferJobs::Instance().SetMaxParallel(settings.m_nMaxParallelJobs);
+    jobs.SetMaxParallel(settings.m_nMaxParallelJobs);
 
     bool bSaved = settings.SaveOptions(store);
     // Start-up is the only reader of the language; an untouched choice adds no key.

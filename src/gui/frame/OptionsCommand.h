@@ -4,6 +4,7 @@
 
 class CBivaneSettings;
 class CFileView;
+class CTransferJobs;
 class ISettingsStore;
 class QWidget;
 
@@ -11,7 +12,7 @@ class QWidget;
 // on anything else nothing changes. On OK the nine values go back into `settings`, the confirmation
 // and selection settings (and a changed language) are written to `store` at once and flushed, and
 // the pane flags are pushed into every pane of arrPanes in order (left first) before they are
-// repainted. The FTP values stay in `settings`; the exit step writes them. When the store cannot be
-// written the user is told, and the new values still hold for this run.
-bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store,
+// repainted, and the limit of jobs at once into `jobs`. The FTP values stay in `settings`; the exit step
+// writes them. When the store cannot be written the user is told, and the new values still hold for this run.
+bool RunOptionsSheet(QWidget* pOwner, CBivaneSettings& settings, ISettingsStore& store, CTransferJobs& jobs,
                      const std::vector<CFileView*>& arrPanes);

@@ -61,8 +61,8 @@ CShellView* CShellFrame::ShellView() const {
     return static_cast<CShellView*>(View());
 }
 
-CFtpFrame::CFtpFrame(QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
-    : CPaneFrame(new CFtpView(nullptr, timeouts, context), pParent), m_pTraceBar(new CTraceBar(this)) {
+CFtpFrame::CFtpFrame(CTransferJobs& jobs, QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
+    : CPaneFrame(new CFtpView(jobs, nullptr, timeouts, context), pParent), m_pTraceBar(new CTraceBar(this)) {
     setObjectName(QStringLiteral("ftpFrame"));
     m_pLayout->addWidget(m_pTraceBar);
     TitleBar()->SetIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));

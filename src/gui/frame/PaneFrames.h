@@ -10,6 +10,7 @@ class CFtpView;
 class CShellView;
 class CTitleBar;
 class CTraceBar;
+class CTransferJobs;
 class QVBoxLayout;
 
 // A pane frame: fills one splitter cell of the main window and holds one file view with its
@@ -54,7 +55,7 @@ public:
 class CFtpFrame : public CPaneFrame {
     Q_OBJECT
 public:
-    explicit CFtpFrame(QWidget* pParent = nullptr, SRemoteTimeouts timeouts = {},
+    explicit CFtpFrame(CTransferJobs& jobs, QWidget* pParent = nullptr, SRemoteTimeouts timeouts = {},
                        SFtpPaneContext context = {});
 
     CFtpView* FtpView() const;

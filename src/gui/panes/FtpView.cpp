@@ -141,8 +141,8 @@ private:
     CFtpView& m_view;
 };
 
-CFtpView::CFtpView(QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
-    : CFileView(pParent), m_timeouts(timeouts), m_pTrusted(context.pTrusted),
+CFtpView::CFtpView(CTransferJobs& jobs, QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
+    : CFileView(pParent), m_timeouts(timeouts), m_jobs(jobs), m_pTrusted(context.pTrusted),
       m_pObserver(std::make_unique<CObserver>(*this)),
       m_pSession(std::make_unique<CFtpBrowseSession>(*m_pObserver, timeouts)) {
     setObjectName(QStringLiteral("ftpView"));
@@ -164,9 +164,9 @@ CFtpView::CFtpView(QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext c
     m_pEditedCopies = new CEditedCopies(this, [this](const SEditedCopy& copy) { UploadCopy(copy); });
 
     // Files stored by any job on the server this pane shows.
-    connect(&CTransferJobs::Instance(), &CTransferJobs::NewEntry, this, &CFtpView::OnNewEntry);
+    connect(&m_jobs, &CTransferJobs::NewEntry, this, &CFtpView::OnNewEntry);
     // Sources a move removed from the server this pane shows.
-    connect(&CTransferJobs::Instance(), &CTransferJobs::SourceRemoved, this, &CFtpView::OnSourceRemoved);
+    connect(&m_jobs, &CTransferJobs::SourceRemoved, this, &CFtpView::OnSourceRemoved);
 }
 
 void CFtpView::CreateActions() {
@@ -834,7 +834,7 @@ void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) 
 }
 
 CTransferJob* CFtpView::StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, bool bModal) {
-    return CTransferJobs::Instance().Start(eKind, std::move(pThread), this, bModal);
+    return m_jobs.Start(eKind, std::move(pThread), this, bModal);
 }
 
 bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder, bool bMove) {

@@ -51,7 +51,8 @@ public:
     // The most lines TraceLines() keeps; the oldest go first.
     static constexpr int kMaxTraceLines = 256;
 
-    explicit CFtpView(QWidget* pParent = nullptr, SRemoteTimeouts timeouts = {},
+    // Its copies run as jobs of `jobs`, which outlives the pane.
+    explicit CFtpView(CTransferJobs& jobs, QWidget* pParent = nullptr, SRemoteTimeouts timeouts = {},
                       SFtpPaneContext context = {});
     ~CFtpView() override;
 
@@ -241,6 +242,7 @@ private:
     // login's and those of every job it starts. A new one for each connect.
     std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
     SRemoteTimeouts m_timeouts;
+    CTransferJobs& m_jobs;
     CTrustedCertificates* m_pTrusted;
     // Asks about certificates for the browsing session; cancelled before the session stops.
     CCertificateAsker* m_pCertificateAsker = nullptr;

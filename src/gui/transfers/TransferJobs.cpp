@@ -207,8 +207,9 @@ private:
     CTransferJob* m_pJob;
 };
 
-CTransferJob::CTransferJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner)
-    : m_eKind(eKind), m_description(Describe(eKind, *pThread)), m_pOwner(pOwner),
+CTransferJob::CTransferJob(CTransferJobs& jobs, ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
+                           QObject* pOwner)
+    : m_pJobs(&jobs), m_eKind(eKind), m_description(Describe(eKind, *pThread)), m_pOwner(pOwner),
       m_pObserver(std::make_unique<CObserver>(this)), m_pThread(std::move(pThread)) {
     m_pThread->m_pObserver = m_pObserver.get();
 }
@@ -371,7 +372,8 @@ void CTransferJob::RaiseProgress() {
 }
 
 void CTransferJob::OnTrace(ETraceKind eKind, const QString& strText) {
-    emit CTransferJobs::Instance().JobTrace(this, eKind, strText);
+    if (m_pJobs)
+        emit m_pJobs->JobTrace(this, eKind, strText);
     if (auto* pClient = dynamic_cast<ITransferJobClient*>(m_pOwner.data()))
         pClient->OnJobTrace(*this, eKind, strText);
 }
@@ -389,7 +391,8 @@ void CTransferJob::OnNewEntry(const CFileStatus& entry) {
         strHost = Utf8(pRelay->m_strTargetHost);
         nPort = pRelay->m_nTargetPort;
     }
-    emit CTransferJobs::Instance().NewEntry(strHost, nPort, entry);
+    if (m_pJobs)
+        emit m_pJobs->NewEntry(strHost, nPort, entry);
 }
 
 void CTransferJob::OnSourceRemoved(const CFileStatus& entry) {
@@ -400,7 +403,8 @@ void CTransferJob::OnSourceRemoved(const CFileStatus& entry) {
         strHost = Utf8(pRelay->m_strSourceHost);
         nPort = pRelay->m_nSourcePort;
     }
-    emit CTransferJobs::Instance().SourceRemoved(strHost, nPort, entry);
+    if (m_pJobs)
+        emit m_pJobs->SourceRemoved(strHost, nPort, entry);
 }
 
 void CTransferJob::OnDone(const QString& strResult, bool bSuccess) {
@@ -408,12 +412,13 @@ void CTransferJob::OnDone(const QString& strResult, bool bSuccess) {
     m_bDone = true;
     m_pUpdateTimer->stop();
     m_pProgress.reset();
-    CTransferJobs::Instance().Finish(this, strResult, bSuccess);
+    if (m_pJobs)
+        m_pJobs->Finish(this, strResult, bSuccess);
 }
 
-CTransferJobs& CTransferJobs::Instance() {
-    static CTransferJobs s_jobs;
-    return s_jobs;
+CTransferJobs::~CTransferJobs() {
+    for (const auto& pJob : m_arrJobs)
+        pJob->Cancel();
 }
 
 void CTransferJobs::SetSettings(const CBivaneSettings* pSettings, ISettingsStore* pStore) {
@@ -430,7 +435,7 @@ CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransfe
         pThread->m_bKeepTimes = m_pSettings->m_bKeepFileTimes;
     }
     CTransferThread* pWorker = pThread.get();
-    std::unique_ptr<CTransferJob> pJob(new CTransferJob(eKind, std::move(pThread), pOwner));
+    std::unique_ptr<CTransferJob> pJob(new CTransferJob(*this, eKind, std::move(pThread), pOwner));
     pJob->m_bModal = bModal;
     pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
     pWorker->m_tls.pJudge = pJob->m_pCertificateAsker.get();

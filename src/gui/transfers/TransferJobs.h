@@ -18,6 +18,7 @@ class CCertificateAsker;
 class ISettingsStore;
 class CProgressDlg;
 class CTransferJob;
+class CTransferJobs;
 class QTimer;
 class QWidget;
 
@@ -103,7 +104,8 @@ private:
         std::optional<int> nPercent;
     };
 
-    CTransferJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner);
+    CTransferJob(CTransferJobs& jobs, ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
+                 QObject* pOwner);
     bool Start(bool bShowDialog, bool bModal);
     // The worker's latest lines and progress into the dialog.
     void Update();
@@ -125,6 +127,8 @@ private:
     // Bounded wait for the end of the worker; true when it ended.
     bool WaitDone(std::chrono::milliseconds bound);
 
+    // The list it is in; a job let go at exit (CancelAll) may outlive it.
+    QPointer<CTransferJobs> m_pJobs;
     ETransferKind m_eKind;
     STransferDescription m_description;
     QPointer<QObject> m_pOwner;
@@ -156,11 +160,14 @@ private:
 // delivers its done notice (to its owner when that still exists, else as OrphanDone), and at exit
 // cancels all of them and waits a bounded time. With a limit on the jobs that run at once, a job
 // started beyond it waits, and the waiting ones start in their order as others end; the order can be
-// changed, and a waiting job started at once. One list, on the window thread.
+// changed, and a waiting job started at once. One list, on the window thread: the application makes
+// it and hands it to the window, the FTP panes and the transfer list panel.
 class CTransferJobs : public QObject {
     Q_OBJECT
 public:
-    static CTransferJobs& Instance();
+    CTransferJobs() = default;
+    // Jobs still in the list are cancelled and waited for (their destructors join the workers).
+    ~CTransferJobs() override;
 
     // Fills nothing in: the caller has filled the job record (host, login, folders, entries). The
     // job's observer is set here. pOwner, when given, must be a QObject that is an ITransferJobClient.
@@ -215,7 +222,6 @@ signals:
 
 private:
     friend class CTransferJob;
-    CTransferJobs() = default;
     void Finish(CTransferJob* pJob, const QString& strResult, bool bSuccess);
     // Starts a job's worker; false (after a message) when none could be made.
     bool Launch(CTransferJob* pJob);

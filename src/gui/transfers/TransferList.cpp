@@ -59,9 +59,8 @@ QString SpeedText(double dSpeed) {
 
 } // namespace
 
-CTransferListModel::CTransferListModel(QObject* pParent)
-    : QAbstractTableModel(pParent), m_pRefresh(new QTimer(this)) {
-    CTransferJobs& jobs = CTransferJobs::Instance();
+CTransferListModel::CTransferListModel(CTransferJobs& jobs, QObject* pParent)
+    : QAbstractTableModel(pParent), m_jobs(jobs), m_pRefresh(new QTimer(this)) {
     connect(&jobs, &CTransferJobs::JobAdded, this, &CTransferListModel::OnJobAdded);
     connect(&jobs, &CTransferJobs::JobStarted, this, [this](CTransferJob* pJob) { ChangedRow(RowOf(pJob)); });
     connect(&jobs, &CTransferJobs::JobTrace, this, &CTransferListModel::OnJobTrace);
@@ -265,7 +264,7 @@ void CTransferListModel::OnJobsReordered() {
         if (m_rows[i].pJob && !m_rows[i].pJob->IsStarted())
             arrPlaces.push_back(i);
     std::vector<std::size_t> arrOrder; // the rows of the waiting jobs, in the jobs' order
-    for (const auto& pJob : CTransferJobs::Instance().Jobs()) {
+    for (const auto& pJob : m_jobs.Jobs()) {
         const int nRow = RowOf(pJob.get());
         if (nRow >= 0 && !pJob->IsStarted())
             arrOrder.push_back(static_cast<std::size_t>(nRow));
@@ -327,11 +326,12 @@ CTransferJob* CTransferListModel::Retry(int nRow) {
     STransferRow& row = m_rows[static_cast<std::size_t>(nRow)];
     if (!row.pRetry)
         return nullptr;
-    return CTransferJobs::Instance().Start(row.eKind, std::move(row.pRetry), nullptr);
+    return m_jobs.Start(row.eKind, std::move(row.pRetry), nullptr);
 }
 
-CTransferListPanel::CTransferListPanel(QWidget* pParent)
-    : QWidget(pParent), m_pModel(new CTransferListModel(this)), m_pView(new QTableView(this)) {
+CTransferListPanel::CTransferListPanel(CTransferJobs& jobs, QWidget* pParent)
+    : QWidget(pParent), m_jobs(jobs), m_pModel(new CTransferListModel(jobs, this)),
+      m_pView(new QTableView(this)) {
     setObjectName(QStringLiteral("transferList"));
     m_pView->setObjectName(QStringLiteral("transferView"));
     m_pView->setModel(m_pModel);
@@ -387,7 +387,7 @@ CTransferListPanel::CTransferListPanel(QWidget* pParent)
     connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, &CTransferListPanel::UpdateButtons);
     connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &CTransferListPanel::UpdateButtons);
     // After the model's own handler, which has the row by then.
-    connect(&CTransferJobs::Instance(), &CTransferJobs::JobStarted, this, &CTransferListPanel::ShowStarted);
+    connect(&m_jobs, &CTransferJobs::JobStarted, this, &CTransferListPanel::ShowStarted);
     // The newest running job of those started before the list was made.
     for (int nRow = m_pModel->rowCount() - 1; nRow >= 0; --nRow) {
         if (m_pModel->Row(nRow).pJob && m_pModel->Row(nRow).pJob->IsStarted()) {
@@ -480,7 +480,7 @@ void CTransferListPanel::UpdateButtons() {
 void CTransferListPanel::CancelCurrent() {
     const int nRow = CurrentRow();
     if (nRow >= 0 && m_pModel->Row(nRow).pJob)
-        CTransferJobs::Instance().Cancel(m_pModel->Row(nRow).pJob);
+        m_jobs.Cancel(m_pModel->Row(nRow).pJob);
 }
 
 void CTransferListPanel::RetryCurrent() {
@@ -528,7 +528,7 @@ void CTransferListPanel::Move(int nDelta) {
     if (nRow < 0 || !m_pModel->Row(nRow).pJob)
         return;
     CTransferJob* pJob = m_pModel->Row(nRow).pJob;
-    CTransferJobs::Instance().MoveWaiting(pJob, nDelta);
+    m_jobs.MoveWaiting(pJob, nDelta);
     const int nNew = m_pModel->RowOf(pJob);
     if (nNew >= 0)
         m_pView->selectRow(nNew);
@@ -537,16 +537,16 @@ void CTransferListPanel::Move(int nDelta) {
 void CTransferListPanel::StartCurrentNow() {
     const int nRow = CurrentRow();
     if (nRow >= 0 && m_pModel->Row(nRow).pJob)
-        CTransferJobs::Instance().StartNow(m_pModel->Row(nRow).pJob);
+        m_jobs.StartNow(m_pModel->Row(nRow).pJob);
 }
 
 void CTransferListPanel::CancelAll() {
     std::vector<CTransferJob*> arrJobs;
-    for (const auto& pJob : CTransferJobs::Instance().Jobs())
+    for (const auto& pJob : m_jobs.Jobs())
         arrJobs.push_back(pJob.get());
     // Waiting ones first: a running one that ends would start the next waiting job.
     std::stable_partition(arrJobs.begin(), arrJobs.end(),
                           [](CTransferJob* pJob) { return !pJob->IsStarted(); });
     for (CTransferJob* pJob : arrJobs)
-        CTransferJobs::Instance().Cancel(pJob);
+        m_jobs.Cancel(pJob);
 }

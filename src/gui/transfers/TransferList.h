@@ -48,7 +48,7 @@ public:
     static constexpr std::chrono::milliseconds kRefreshInterval{250};
     static constexpr std::size_t kTraceLines = 5000;
 
-    explicit CTransferListModel(QObject* pParent = nullptr);
+    explicit CTransferListModel(CTransferJobs& jobs, QObject* pParent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -83,6 +83,7 @@ private:
     void OnJobsReordered();
     void ChangedRow(int nRow);
 
+    CTransferJobs& m_jobs;
     std::vector<STransferRow> m_rows;
     QTimer* m_pRefresh;
 };
@@ -91,7 +92,7 @@ private:
 class CTransferListPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit CTransferListPanel(QWidget* pParent = nullptr);
+    explicit CTransferListPanel(CTransferJobs& jobs, QWidget* pParent = nullptr);
 
     CTransferListModel* Model() const { return m_pModel; }
     QTableView* View() const { return m_pView; }
@@ -120,6 +121,7 @@ private:
     void StartCurrentNow();
     void CancelAll();
 
+    CTransferJobs& m_jobs;
     CTransferListModel* m_pModel;
     QTableView* m_pView;
     QPushButton* m_pCancel;

@@ -158,7 +158,7 @@ TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
     // F5 from the FTP pane downloads into the local pane; F5 from the local pane uploads.
     pFtp->SelectOnly(pFtp->Model()->FindItem(QStringLiteral("remote.txt")));
     pFtp->FileOperation(FILEOP_COPY, pFrame->LeftPane()->GetLocation(), false);
-    ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return pApp->TransferJobs().Count() == 0; }, 20000));
     std::ifstream downloaded(QDir(strLocal).filePath(QStringLiteral("remote.txt")).toStdString());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(downloaded), {}), "from the server");
     std::ofstream(QDir(strLocal).filePath(QStringLiteral("local.txt")).toStdString()) << "from here";
@@ -166,7 +166,7 @@ TEST_F(AppRun, AStoredSiteNamedAsASidesFolderIsConnectedAndCopiesGoBothWays) {
     pLeft->Refresh();
     pLeft->SelectOnly(pLeft->Model()->FindItem(QStringLiteral("local.txt")));
     pLeft->FileOperation(FILEOP_COPY, pFtp->GetLocation(), false);
-    ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return pApp->TransferJobs().Count() == 0; }, 20000));
     EXPECT_EQ(server.ReadFile("pub/local.txt"), "from here");
     // The private folder of the run goes with the program.
     int nError = 0;

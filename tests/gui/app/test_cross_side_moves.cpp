@@ -111,8 +111,8 @@ protected:
         QTest::keyClick(pFocus, Qt::Key_F6);
         ASSERT_TRUE(WaitUntil([&] { return dialog.Handled() == 1; }, 5000)) << "F6 showed no move dialog";
     }
-    static bool JobsDone() {
-        return WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 30000);
+    bool JobsDone() {
+        return WaitUntil([this] { return m_pApp->TransferJobs().Count() == 0; }, 30000);
     }
 
     QTemporaryDir m_dir;
@@ -138,7 +138,7 @@ TEST_F(CrossSideMoves, F6FromALocalPaneMovesUpToTheFtpPane) {
     CFtpView* pFtp = Connect(false, "/pub");
     CShellView* pLocal = qobject_cast<CShellView*>(m_pFrame->LeftPane());
     ASSERT_NE(pLocal, nullptr);
-    CTransferListModel list;
+    CTransferListModel list(m_pApp->TransferJobs());
     FocusList(pLocal);
     ClickRow(pLocal, "a.txt");
     ClickRow(pLocal, "dir", Qt::ControlModifier);

@@ -353,7 +353,7 @@ TEST_F(MainFramePanes, AnAddressConnectsTheSideAndADisconnectTurnsItBack) {
     Select(pFtp, "remote.txt");
     CModalSequence answers({[&](QWidget* pDialog) { ClickButton(pDialog, "ok"); }});
     Key(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return m_pApp->TransferJobs().Count() == 0; }, 20000));
     EXPECT_EQ(ReadLocal(m_left.Path() / "remote.txt"), "remote");
 
     // The transfer list has the download. Its target folder opens in the local side, although the FTP

@@ -4,6 +4,7 @@
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
+#include "transfers/TransferJobs.h"
 
 #include "../util/ModalCloser.h"
 
@@ -177,7 +178,7 @@ protected:
             });
             fnAnswer(pSheet);
         });
-        const bool bOk = RunOptionsSheet(nullptr, m_settings, m_store, {&m_left, &m_right});
+        const bool bOk = RunOptionsSheet(nullptr, m_settings, m_store, m_jobs, {&m_left, &m_right});
         EXPECT_TRUE(closer.WasShown());
         return bOk;
     }
@@ -185,6 +186,7 @@ protected:
     QString m_strMessage;
     CBivaneSettings m_settings;
     CRecordingStore m_store;
+    CTransferJobs m_jobs;
     CFileView m_left;
     CFileView m_right;
 };
@@ -320,7 +322,7 @@ TEST_F(OptionsSheetTest, LanguageChoiceIsShownAndWrittenAtOnceWhenChanged) {
                 pCombo->setCurrentIndex(c.nPick);
             ClickOk(pSheet);
         });
-        ASSERT_TRUE(RunOptionsSheet(nullptr, m_settings, store, {&m_left, &m_right}));
+        ASSERT_TRUE(RunOptionsSheet(nullptr, m_settings, store, m_jobs, {&m_left, &m_right}));
         EXPECT_EQ(nShown, c.nShownIndex);
         EXPECT_EQ(arrEntries, (QStringList{QStringLiteral("依照系統設定"), QStringLiteral("中文（繁體）"),
                                            QStringLiteral("English")}));
@@ -433,9 +435,12 @@ TEST_F(OptionsSheetTest, KeepAliveAndTransferSwitchesGoBackIntoTheSettings) {
         pSlowReply->setValue(300);
         Toggle(pSheet, "verifyTransfers");
         Toggle(pSheet, "keepFileTimes");
+        Child<QSpinBox>(pSheet, "maxParallelJobs")->setValue(3);
         ClickOk(pSheet);
     });
     EXPECT_TRUE(bOk);
+    EXPECT_EQ(m_settings.m_nMaxParallelJobs, 3);
+    EXPECT_EQ(m_jobs.MaxParallel(), 3) << "the limit holds for the jobs at once";
     EXPECT_EQ(nShownKeepAlive, 45);
     EXPECT_EQ(nShownSlowReply, 90);
     EXPECT_EQ(m_settings.m_nSlowReplyTimeout, 300);

@@ -86,7 +86,8 @@ struct SFocusWindow {
 
 TEST(TitleBar, IsOneCaptionHighAndAsWideAsItsFrameAtEveryWidth) {
     CShellFrame shell;
-    CFtpFrame ftp;
+    CTransferJobs jobs;
+    CFtpFrame ftp(jobs);
     for (CPaneFrame* pFrame : {static_cast<CPaneFrame*>(&shell), static_cast<CPaneFrame*>(&ftp)}) {
         for (const int nWidth : {90, 240, 517, 1280}) {
             for (const int nHeight : {200, 700}) {
@@ -179,7 +180,8 @@ TEST(PaneFrame, TitleBarPressOrFrameFocusPutsTheFocusIntoThePanesList) {
 
 TEST(PaneFrame, TheViewHasNoSunkenBorderInsideItsFrame) {
     CShellFrame shell;
-    CFtpFrame ftp;
+    CTransferJobs jobs;
+    CFtpFrame ftp(jobs);
     for (CPaneFrame* pFrame : {static_cast<CPaneFrame*>(&shell), static_cast<CPaneFrame*>(&ftp)}) {
         EXPECT_EQ(pFrame->View()->DetailsView()->frameShape(), QFrame::NoFrame);
         EXPECT_EQ(pFrame->View()->IconView()->frameShape(), QFrame::NoFrame);
@@ -374,7 +376,8 @@ TEST(TraceBar, SizingCursorOverTheHandleOnly) {
 }
 
 TEST(FtpFrame, TraceBarShowsTheViewsTraceLinesInTheirKindsColours) {
-    CFtpFrame frame;
+    CTransferJobs jobs;
+    CFtpFrame frame(jobs);
     CFtpView* pFtp = frame.FtpView();
     ASSERT_NE(pFtp, nullptr);
     EXPECT_EQ(frame.TraceBar()->LineCount(), 0);
@@ -404,7 +407,8 @@ TEST(FtpFrame, TraceBarShowsTheViewsTraceLinesInTheirKindsColours) {
 }
 
 TEST(FtpFrame, TitleFollowsTheViewsLocation) {
-    CFtpFrame frame;
+    CTransferJobs jobs;
+    CFtpFrame frame(jobs);
     CFtpView* pFtp = frame.FtpView();
     pFtp->m_strPath = QStringLiteral("/pub/linux");
     emit pFtp->LocationChanged(pFtp->GetLocation());
@@ -423,7 +427,8 @@ TEST(FtpFrame, TitleFollowsTheViewsLocation) {
 }
 
 TEST(FtpFrame, TraceBarSitsUnderTheViewAndShowsHidesAndToggles) {
-    CFtpFrame frame;
+    CTransferJobs jobs;
+    CFtpFrame frame(jobs);
     frame.show();
     Lay(frame, 400, 400);
     CTraceBar* pTrace = frame.TraceBar();
@@ -460,8 +465,9 @@ TEST(FtpFrame, TraceBarSitsUnderTheViewAndShowsHidesAndToggles) {
 }
 
 TEST(FtpFrame, TrackerIsDrawnOverTheFrameAndNeverBecomesASplitterPane) {
+    CTransferJobs jobs;
     QSplitter splitter;
-    auto* pFrame = new CFtpFrame(&splitter);
+    auto* pFrame = new CFtpFrame(jobs, &splitter);
     auto* pOther = new CShellFrame(&splitter);
     splitter.resize(800, 500);
     splitter.show();

@@ -83,7 +83,9 @@ protected:
     }
 
     CPyftpdServer m_server;
-    CFtpView m_view;
+    // The jobs the pane's copies run as; before the pane, which it outlives.
+    CTransferJobs m_jobs;
+    CFtpView m_view{m_jobs};
 };
 
 } // namespace ftpview_test

@@ -273,7 +273,8 @@ TEST(FtpViewCharset, AJobSendsTheNamesInTheSetThePanesLoginFound) {
     CVsftpdServer server;
     server.MakeFile("\xa4\xa4\xa4\xe5.txt", "a Big5 name"); // 中文.txt
     BIVANE_START_VSFTPD_OR_SKIP(server);
-    CFtpView view;
+    CTransferJobs jobs;
+    CFtpView view(jobs);
     QSignalSpy connected(&view, &CFtpView::Connected);
     ASSERT_TRUE(view.ConnectToServer(Q(server.Host()), Q(server.User()), Q(server.Password()), server.Port(),
                                      true, QStringLiteral("/")));
@@ -285,7 +286,7 @@ TEST(FtpViewCharset, AJobSendsTheNamesInTheSetThePanesLoginFound) {
     entry.m_szFullName = "中文.txt";
     entry.m_size = 11;
     ASSERT_TRUE(view.StartDownload({entry}, Q(local.Path().string())));
-    ASSERT_TRUE(WaitUntil([&] { return CTransferJobs::Instance().Count() == 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return jobs.Count() == 0; }, 30000));
     std::ifstream in(local.Path() / "中文.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a Big5 name");
 }

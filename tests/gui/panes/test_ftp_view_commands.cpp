@@ -58,8 +58,8 @@ protected:
             qputenv("VISUAL", m_visual);
     }
     // Every job started so far has ended.
-    static bool WaitJobs() {
-        return WaitUntil([] { return CTransferJobs::Instance().Count() == 0; }, 20000);
+    bool WaitJobs() {
+        return WaitUntil([this] { return m_jobs.Count() == 0; }, 20000);
     }
     bool TraceHas(const QString& strLine) const { return m_view.TraceLines().contains(strLine); }
 
@@ -123,7 +123,7 @@ TEST_F(FtpViewCommands, OpenAndEditWorkOnAPrivateCopyAndAChangedCopyIsOfferedFor
         QDeadlineTimer settle(500);
         WaitUntil([&] { return settle.hasExpired(); });
         EXPECT_EQ(m_server.ReadFile("pub/b.log"), "edited by the user");
-        EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+        EXPECT_EQ(m_jobs.Count(), 0);
     }
 
     // Folders are not opened as files, and a file the server no longer has is reported.
@@ -325,7 +325,7 @@ protected:
     CTempFolder m_folder{"ftp-view-transfers-"};
     CShellView m_local;
     CPyftpdServer m_other;
-    CFtpView m_otherView;
+    CFtpView m_otherView{m_jobs};
 };
 
 TEST_F(FtpViewTransfers, CopyDownloadsUploadsAndCopiesServerToServer) {
@@ -357,7 +357,7 @@ TEST_F(FtpViewTransfers, CopyDownloadsUploadsAndCopiesServerToServer) {
     // An "ftp://" target while the other pane is local has nowhere to go.
     Select("b.log");
     m_view.FileOperation(FILEOP_COPY, QStringLiteral("ftp://elsewhere/x"), false);
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(m_jobs.Count(), 0);
 
     // Server to server: an "ftp://" target copies into the other FTP pane's folder.
     ConnectOther();
@@ -379,7 +379,7 @@ TEST_F(FtpViewTransfers, CopyDownloadsUploadsAndCopiesServerToServer) {
     EXPECT_TRUE(WaitUntil([&] { return m_view.Model()->FindItem(QStringLiteral("a.txt")) < 0; }));
     m_view.SelectOnly(0);
     m_view.FileOperation(FILEOP_COPY, m_otherView.GetLocation(), false);
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(m_jobs.Count(), 0);
 }
 
 TEST_F(FtpViewTransfers, NewEntriesShowInThisFolderOrAsTheSubfolderOnTheWay) {
@@ -484,7 +484,7 @@ TEST_F(FtpViewTransfers, DragAndDropBetweenThePanes) {
     EXPECT_EQ(copy.filename(), "sub");
     EXPECT_EQ(ReadLocal(copy / "inner.txt"), "inner");
     EXPECT_EQ(pData->urls(), arrUrls) << "asked again, the same files without a second download";
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(m_jobs.Count(), 0);
 }
 
 TEST_F(FtpViewTransfers, ADownloadForAnotherProgramCanBeCancelledAndHandsOverNothing) {
@@ -501,7 +501,7 @@ TEST_F(FtpViewTransfers, ADownloadForAnotherProgramCanBeCancelledAndHandsOverNot
     EXPECT_TRUE(pData->urls().isEmpty());
     EXPECT_EQ(answers.Handled(), 1u);
     EXPECT_TRUE(bModal);
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(m_jobs.Count(), 0);
 }
 
 TEST_F(FtpViewTransfers, LocalPaneDropsMoveOrCopyAndRefuseTheirOwnDrag) {

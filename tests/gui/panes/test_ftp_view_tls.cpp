@@ -53,7 +53,8 @@ protected:
 
     CTestCertificates m_certificates;
     CVsftpdServer m_server;
-    CFtpView m_view;
+    CTransferJobs m_jobs;
+    CFtpView m_view{m_jobs};
 };
 
 bool TraceHas(const CFtpView& view, const QString& strPart) {
@@ -90,7 +91,7 @@ TEST_F(FtpViewTls, TrustedOnceThePaneListsAndItsDownloadAsksAgain) {
     entry.m_szFullName = "a.txt";
     entry.m_size = 14;
     ASSERT_TRUE(m_view.StartDownload({entry}, Q(local.Path().string())));
-    ASSERT_TRUE(WaitUntil([&] { return CTransferJobs::Instance().Count() == 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return m_jobs.Count() == 0; }, 30000));
     EXPECT_EQ(ReadFile(local.Path() / "a.txt"), "alpha over TLS");
     EXPECT_EQ(sequence.Handled(), 2u);
 }

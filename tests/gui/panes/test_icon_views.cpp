@@ -55,22 +55,23 @@ QRect Ink(const QImage& image, const QRect& rect, QRgb background) {
 
 struct SPaneCase {
     const char* pszName;
-    std::function<std::unique_ptr<CFileView>()> fnMake;
+    std::function<std::unique_ptr<CFileView>(CTransferJobs& jobs)> fnMake;
 };
 
 const SPaneCase kPanes[] = {
-    {"local pane", [] { return std::make_unique<CShellView>(); }},
-    {"FTP pane", [] { return std::make_unique<CFtpView>(); }},
+    {"local pane", [](CTransferJobs&) { return std::make_unique<CShellView>(); }},
+    {"FTP pane", [](CTransferJobs& jobs) { return std::make_unique<CFtpView>(jobs); }},
 };
 
 // A pane of the kind given, filled and shown in the style given, nothing selected, without the focus.
 struct SShownPane {
+    CTransferJobs jobs; // an FTP pane's; it outlives the pane
     std::unique_ptr<CFileView> pView;
     QListView* pList = nullptr;
     QImage image;
     QRgb background = 0;
 
-    SShownPane(const SPaneCase& pane, unsigned nStyle) : pView(pane.fnMake()) {
+    SShownPane(const SPaneCase& pane, unsigned nStyle) : pView(pane.fnMake(jobs)) {
         Fill(*pView);
         pView->SetViewStyle(nStyle);
         pView->resize(700, 400);

@@ -77,8 +77,8 @@ protected:
         ASSERT_TRUE(m_server.Start()) << m_server.Error();
     }
     void TearDown() override {
-        CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
-        CTransferJobs::Instance().SetSettings(nullptr, nullptr);
+        m_jobs.CancelAll(std::chrono::seconds(5));
+        m_jobs.SetSettings(nullptr, nullptr);
     }
 
     std::unique_ptr<CDownloadThread> MakeDownload(CFileStatusArray entries) {
@@ -97,6 +97,8 @@ protected:
     CPyftpdServer m_server;
     CTempFolder m_local{"bivane-gui-jobs"};
     std::string m_strBig;
+    // Last: its jobs end before the server and the folder they use go.
+    CTransferJobs m_jobs;
 };
 
 TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
@@ -118,13 +120,12 @@ TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
             pBox->button(QMessageBox::Yes)->click();
         },
     });
-    CTransferJob* pJob = CTransferJobs::Instance().Start(
-        ETransferKind::Download,
-        MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21),
-                      FileEntry("resumed.bin", m_strBig.size())}),
-        &owner);
+    CTransferJob* pJob = m_jobs.Start(ETransferKind::Download,
+                                      MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21),
+                                                    FileEntry("resumed.bin", m_strBig.size())}),
+                                      &owner);
     ASSERT_NE(pJob, nullptr);
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 1);
+    EXPECT_EQ(m_jobs.Count(), 1);
     ASSERT_NE(pJob->ProgressDialog(), nullptr);
     EXPECT_TRUE(pJob->ProgressDialog()->isVisible());
 
@@ -135,7 +136,7 @@ TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
     EXPECT_EQ(owner.m_strResult.toStdString(), FormatTextArgs(TransferTexts::DownloadSkippedFiles, {"1"}));
     EXPECT_TRUE(owner.m_bOnWindowThread);
     EXPECT_GT(owner.m_nTraceLines, 0);
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(m_jobs.Count(), 0);
     EXPECT_EQ(ReadAll(m_local.Path() / "replaced.txt"), "the server's replaced.txt");
     EXPECT_EQ(ReadAll(m_local.Path() / "kept.txt"), kLongLocal);
     EXPECT_TRUE(ReadAll(m_local.Path() / "resumed.bin") == m_strBig)
@@ -177,7 +178,7 @@ TEST_F(TransferJobWindow, AnUploadAsksOnTheWindowThreadToo) {
         entry.m_size = fs::file_size(m_local.Path() / pszName);
         pUpload->m_entries.push_back(entry);
     }
-    CTransferJob* pJob = CTransferJobs::Instance().Start(ETransferKind::Upload, std::move(pUpload), &owner);
+    CTransferJob* pJob = m_jobs.Start(ETransferKind::Upload, std::move(pUpload), &owner);
     ASSERT_NE(pJob, nullptr);
 
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
@@ -198,8 +199,8 @@ TEST_F(TransferJobWindow, TheDialogTakesTheWorkersReportsAtMostTwentyTimesASecon
     const std::uint64_t nSize = 400ull * 1024 * 1024;
     m_server.MakeSparseFile("pub/large.bin", nSize);
     CRecordingClient owner;
-    CTransferJob* pJob = CTransferJobs::Instance().Start(
-        ETransferKind::Download, MakeDownload({FileEntry("large.bin", nSize)}), &owner);
+    CTransferJob* pJob =
+        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("large.bin", nSize)}), &owner);
     ASSERT_NE(pJob, nullptr);
     auto* pBar = pJob->ProgressDialog()->findChild<QProgressBar*>(QStringLiteral("progress"));
     ASSERT_NE(pBar, nullptr);
@@ -220,8 +221,8 @@ TEST_F(TransferJobWindow, CancelFromTheDialogEndsTheJobAndLeavesNoPartialFile) {
     const std::uint64_t nSize = 2ull * 1024 * 1024 * 1024;
     m_server.MakeSparseFile("pub/huge.bin", nSize);
     CRecordingClient owner;
-    CTransferJob* pJob = CTransferJobs::Instance().Start(
-        ETransferKind::Download, MakeDownload({FileEntry("huge.bin", nSize)}), &owner);
+    CTransferJob* pJob =
+        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("huge.bin", nSize)}), &owner);
     ASSERT_NE(pJob, nullptr);
     CProgressDlg* pDialog = pJob->ProgressDialog();
     // Cancel once the bytes flow, as a user would.
@@ -241,12 +242,12 @@ TEST_F(TransferJobWindow, CancelInTheReplaceQuestionEndsTheJobCancelled) {
     CRecordingClient owner;
     std::vector<EJobState> arrStates;
     const QMetaObject::Connection ended = QObject::connect(
-        &CTransferJobs::Instance(), &CTransferJobs::JobEnded,
+        &m_jobs, &CTransferJobs::JobEnded,
         [&](CTransferJob*, const QString&, EJobState eState) { arrStates.push_back(eState); });
     CModalSequence answers({[](QWidget* pDialog) { ClickButton(pDialog, "cancel"); }});
-    CTransferJob* pJob = CTransferJobs::Instance().Start(
-        ETransferKind::Download, MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21)}),
-        &owner);
+    CTransferJob* pJob =
+        m_jobs.Start(ETransferKind::Download,
+                     MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21)}), &owner);
     ASSERT_NE(pJob, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
     QObject::disconnect(ended);
@@ -261,14 +262,14 @@ TEST_F(TransferJobWindow, CancelInTheReplaceQuestionEndsTheJobCancelled) {
 TEST_F(TransferJobWindow, AJobOutlivesItsOwnerAndItsNoticeGoesToTheApplication) {
     auto pOwner = std::make_unique<CRecordingClient>();
     QStringList arrOrphans;
-    const QMetaObject::Connection connection = QObject::connect(
-        &CTransferJobs::Instance(), &CTransferJobs::OrphanDone, [&](const QString& strResult, bool bSuccess) {
+    const QMetaObject::Connection connection =
+        QObject::connect(&m_jobs, &CTransferJobs::OrphanDone, [&](const QString& strResult, bool bSuccess) {
             arrOrphans.push_back(strResult + (bSuccess ? " ok" : " failed"));
         });
     // The replace question holds the job until the owner is gone.
     std::ofstream(m_local.Path() / "kept.txt") << kLongLocal;
-    CTransferJob* pJob = CTransferJobs::Instance().Start(
-        ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), pOwner.get());
+    CTransferJob* pJob =
+        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), pOwner.get());
     ASSERT_NE(pJob, nullptr);
     CModalSequence answers({[&](QWidget* pDialog) {
         pOwner.reset();
@@ -286,11 +287,10 @@ TEST_F(TransferJobWindow, CancelAllEndsEveryJobWithinItsBound) {
     std::ofstream(m_local.Path() / "kept.txt") << kLongLocal;
     CRecordingClient owner;
     // One job moving bytes, one waiting on its question.
-    ASSERT_NE(CTransferJobs::Instance().Start(ETransferKind::Download,
-                                              MakeDownload({FileEntry("huge.bin", nSize)}), &owner),
+    ASSERT_NE(m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("huge.bin", nSize)}), &owner),
               nullptr);
-    CTransferJob* pAsking = CTransferJobs::Instance().Start(
-        ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
+    CTransferJob* pAsking =
+        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
     ASSERT_NE(pAsking, nullptr);
     // At exit the event loop has ended: the question is never shown, the jobs must end anyway. So
     // nothing here runs the event loop until CancelAll has returned.
@@ -299,9 +299,9 @@ TEST_F(TransferJobWindow, CancelAllEndsEveryJobWithinItsBound) {
     ASSERT_TRUE(pAsking->IsAsking());
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(CTransferJobs::Instance().CancelAll(std::chrono::seconds(5)));
+    EXPECT_TRUE(m_jobs.CancelAll(std::chrono::seconds(5)));
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(m_jobs.Count(), 0);
     // What the ended jobs had posted goes nowhere.
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -335,12 +335,12 @@ TEST_F(TransferJobWindow, EachJobStartsWithTheSettingsTheListWasHanded) {
         settings.m_bKeepFileTimes = c.bKeepTimes;
         CMemorySettingsStore store;
         WriteSetting(store, SettingKeys::HideProgressDlg, c.bHideProgress ? 1 : 0);
-        CTransferJobs::Instance().SetSettings(c.bHanded ? &settings : nullptr, c.bHanded ? &store : nullptr);
+        m_jobs.SetSettings(c.bHanded ? &settings : nullptr, c.bHanded ? &store : nullptr);
         std::filesystem::remove(m_local.Path() / "kept.txt");
 
         CRecordingClient owner;
-        CTransferJob* pJob = CTransferJobs::Instance().Start(
-            ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
+        CTransferJob* pJob =
+            m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
         ASSERT_NE(pJob, nullptr);
         EXPECT_EQ(pJob->Thread().m_bVerify, c.bVerify);
         EXPECT_EQ(pJob->Thread().m_bKeepTimes, c.bKeepTimes);
@@ -348,6 +348,6 @@ TEST_F(TransferJobWindow, EachJobStartsWithTheSettingsTheListWasHanded) {
         EXPECT_EQ(pJob->ProgressDialog()->isVisible(), !c.bHideProgress);
         ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
         EXPECT_TRUE(owner.m_bSuccess) << owner.m_strResult.toStdString();
-        CTransferJobs::Instance().SetSettings(nullptr, nullptr);
+        m_jobs.SetSettings(nullptr, nullptr);
     }
 }

@@ -80,8 +80,8 @@ protected:
         m_nSessionsBefore = SessionsOpened(m_server.Log());
     }
     void TearDown() override {
-        CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
-        CTransferJobs::Instance().SetMaxParallel(0);
+        m_jobs.CancelAll(std::chrono::seconds(5));
+        m_jobs.SetMaxParallel(0);
     }
 
     // A download of the named files of /pub into a folder of its own.
@@ -101,12 +101,16 @@ protected:
         return pJob;
     }
 
-    static bool AllEnded() { return CTransferJobs::Instance().Count() == 0; }
+    auto AllEnded() {
+        return [this] { return m_jobs.Count() == 0; };
+    }
 
     CPyftpdServer m_server;
     CTempFolder m_local{"bivane-transfer-list"};
     int m_nJobs = 0;
     int m_nSessionsBefore = 0;
+    // Last: its jobs end before the server and the folders they use go.
+    CTransferJobs m_jobs;
 };
 
 } // namespace
@@ -114,8 +118,8 @@ protected:
 // Five jobs with a limit of two: never more than two logins on the server, the jobs started in the
 // order they were given, each row ending done with every file and byte counted.
 TEST_F(TransferList, TheLimitHoldsAndWaitingJobsStartInOrder) {
-    CTransferListModel model;
-    CTransferJobs& jobs = CTransferJobs::Instance();
+    CTransferListModel model(m_jobs);
+    CTransferJobs& jobs = m_jobs;
     jobs.SetMaxParallel(2);
     std::vector<CTransferJob*> arrStarted;
     int nMostRunning = 0;
@@ -131,7 +135,7 @@ TEST_F(TransferList, TheLimitHoldsAndWaitingJobsStartInOrder) {
     EXPECT_EQ(model.Row(2).eState, EJobState::Waiting);
     EXPECT_EQ(model.data(model.index(2, CTransferListModel::State)).toString(),
               CTransferListModel::StateText(EJobState::Waiting));
-    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
 
     EXPECT_THAT(arrStarted, ElementsAreArray(arrGiven));
     EXPECT_LE(nMostRunning, 2);
@@ -156,9 +160,9 @@ TEST_F(TransferList, TheLimitHoldsAndWaitingJobsStartInOrder) {
 // With one job at a time: a waiting job moved up runs before those it passed, one started at once runs
 // beside the running one, and a waiting one cancelled never logs in and ends cancelled.
 TEST_F(TransferList, WaitingJobsAreReorderedStartedNowOrCancelled) {
-    CTransferListPanel panel;
+    CTransferListPanel panel(m_jobs);
     CTransferListModel& model = *panel.Model();
-    CTransferJobs& jobs = CTransferJobs::Instance();
+    CTransferJobs& jobs = m_jobs;
     jobs.SetMaxParallel(1);
     std::vector<CTransferJob*> arrStarted;
     QObject::connect(&jobs, &CTransferJobs::JobStarted, &model,
@@ -189,7 +193,7 @@ TEST_F(TransferList, WaitingJobsAreReorderedStartedNowOrCancelled) {
     panel.View()->selectRow(nRowC);
     panel.findChild<QPushButton*>(QStringLiteral("cancelJob"))->click();
     EXPECT_EQ(model.Row(nRowC).eState, EJobState::Cancelled) << "at once: it had not started";
-    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
 
     EXPECT_THAT(arrStarted, ElementsAre(pA, pE, pD, pB));
     EXPECT_EQ(SessionsOpened(m_server.Log()) - m_nSessionsBefore, 4) << "the cancelled job never logged in";
@@ -205,13 +209,13 @@ TEST_F(TransferList, WaitingJobsAreReorderedStartedNowOrCancelled) {
 // file only, into the same folder, and gets a row of its own. The running job cancelled from the list
 // is the one that ends cancelled.
 TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
-    CTransferListPanel panel;
+    CTransferListPanel panel(m_jobs);
     CTransferListModel& model = *panel.Model();
-    CTransferJobs& jobs = CTransferJobs::Instance();
+    CTransferJobs& jobs = m_jobs;
     CTransferJob* pJob =
         jobs.Start(ETransferKind::Download, MakeDownload({"f0.bin", "late.bin", "f1.bin"}), nullptr);
     ASSERT_NE(pJob, nullptr);
-    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.Row(0).eState, EJobState::Failed);
     EXPECT_EQ(model.Row(0).progress.nDoneFiles, 3u) << "a failed file is dealt with too";
@@ -226,7 +230,7 @@ TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
     ASSERT_TRUE(pRetry->isEnabled());
     pRetry->click();
     EXPECT_FALSE(pRetry->isEnabled()) << "a row is retried once; the new row has its own retry";
-    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.Row(1).eState, EJobState::Done) << model.Row(1).strResult.toStdString();
     EXPECT_EQ(model.Row(1).progress.nTotalFiles, 1u);
@@ -240,7 +244,7 @@ TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
     const int nFirstRow = model.RowOf(pFirst);
     panel.View()->selectRow(nSecondRow);
     panel.findChild<QPushButton*>(QStringLiteral("cancelJob"))->click();
-    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
     EXPECT_EQ(model.Row(nSecondRow).eState, EJobState::Cancelled);
     EXPECT_EQ(model.Row(nFirstRow).eState, EJobState::Done);
 }
@@ -248,13 +252,13 @@ TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
 // The owner of a job (its pane) goes away while the job runs: the job still ends, and the list shows
 // how.
 TEST_F(TransferList, AJobWhoseOwnerWentAwayStillFinishesInTheList) {
-    CTransferListModel model;
+    CTransferListModel model(m_jobs);
     auto pOwner = std::make_unique<QObject>();
-    CTransferJob* pJob = CTransferJobs::Instance().Start(ETransferKind::Download,
-                                                         MakeDownload({"f0.bin", "f1.bin"}), pOwner.get());
+    CTransferJob* pJob =
+        m_jobs.Start(ETransferKind::Download, MakeDownload({"f0.bin", "f1.bin"}), pOwner.get());
     ASSERT_NE(pJob, nullptr);
     pOwner.reset();
-    ASSERT_TRUE(WaitUntil(AllEnded, 60000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.Row(0).eState, EJobState::Done);
     EXPECT_EQ(model.Row(0).progress.nDoneFiles, 2u);
@@ -270,15 +274,14 @@ TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
     std::unique_ptr<CDownloadThread> pDownload = MakeDownload({"f3.bin"});
     const fs::path target = pDownload->m_strLocalFolder;
     WriteLocal(target / "f3.bin", "an older copy");
-    CTransferJob* pJob =
-        CTransferJobs::Instance().Start(ETransferKind::Download, std::move(pDownload), nullptr);
+    CTransferJob* pJob = m_jobs.Start(ETransferKind::Download, std::move(pDownload), nullptr);
     ASSERT_NE(pJob, nullptr);
     // Bounded: 20 s in steps of 10 ms. No events are processed, so the question is never shown.
     for (int nStep = 0; nStep < 2000 && !pJob->IsAsking(); ++nStep)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(pJob->IsAsking()) << "the job did not reach its replace question";
 
-    CTransferListModel model;
+    CTransferListModel model(m_jobs);
     ASSERT_EQ(model.rowCount(), 1);
     const STransferRow& row = model.Row(0);
     EXPECT_EQ(row.strSource.toStdString(),
@@ -290,7 +293,7 @@ TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
 // Each job that starts becomes the current row and is scrolled into view, in a list as tall as a first
 // start makes it: eight rows and more.
 TEST_F(TransferList, TheNewestRunningJobIsCurrentAndInView) {
-    CTransferListPanel panel;
+    CTransferListPanel panel(m_jobs);
     CTransferListModel& model = *panel.Model();
     panel.resize(900, panel.sizeHint().height());
     panel.show();
@@ -299,7 +302,7 @@ TEST_F(TransferList, TheNewestRunningJobIsCurrentAndInView) {
     const int nRowHeight = pView->verticalHeader()->defaultSectionSize();
     EXPECT_GE(pView->viewport()->height(), CTransferListPanel::kShownRows * nRowHeight);
 
-    CTransferJobs& jobs = CTransferJobs::Instance();
+    CTransferJobs& jobs = m_jobs;
     jobs.SetMaxParallel(1);
     int nStarted = 0;
     std::vector<std::string> arrFaults;
@@ -318,7 +321,7 @@ TEST_F(TransferList, TheNewestRunningJobIsCurrentAndInView) {
         ASSERT_NE(jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i % 6) + ".bin"}),
                              nullptr),
                   nullptr);
-    ASSERT_TRUE(WaitUntil(AllEnded, 120000));
+    ASSERT_TRUE(WaitUntil(AllEnded(), 120000));
     EXPECT_EQ(nStarted, kJobs);
     EXPECT_THAT(arrFaults, ::testing::IsEmpty());
     EXPECT_GT(pView->verticalScrollBar()->value(), 0) << "the last rows were scrolled to";
@@ -354,7 +357,8 @@ TEST(TransferListColumns, FitTheirWidestFiguresInBothLanguages) {
             ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/volmar-bivane_en.qm")));
             QCoreApplication::installTranslator(&translator);
         }
-        CTransferListPanel panel;
+        CTransferJobs jobs;
+        CTransferListPanel panel(jobs);
         panel.resize(1200, panel.sizeHint().height());
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));

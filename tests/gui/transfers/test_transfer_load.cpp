@@ -75,6 +75,7 @@ TEST(TransferLoad, EightJobsAtOnceCopyEveryFileByteForByte) {
     CPyftpdServer pyftpd;
     CVsftpdServer vsftpd;
     CTempFolder local("bivane-transfer-load");
+    CTransferJobs jobs;
     const SLoadServers servers{pyftpd, vsftpd};
     SLoadTreeShape shape;
     shape.nFiles = 40;
@@ -92,24 +93,23 @@ TEST(TransferLoad, EightJobsAtOnceCopyEveryFileByteForByte) {
 
     // What the jobs announce as stored, by the port of the server they name.
     std::map<int, std::set<std::string>> announced;
-    const QMetaObject::Connection connection =
-        QObject::connect(&CTransferJobs::Instance(), &CTransferJobs::NewEntry,
-                         [&](const QString& strHost, int nPort, const CFileStatus& entry) {
-                             EXPECT_EQ(strHost.toStdString(), "127.0.0.1");
-                             if (!(entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
-                                 announced[nPort].insert(entry.m_szFullName);
-                         });
+    const QMetaObject::Connection connection = QObject::connect(
+        &jobs, &CTransferJobs::NewEntry, [&](const QString& strHost, int nPort, const CFileStatus& entry) {
+            EXPECT_EQ(strHost.toStdString(), "127.0.0.1");
+            if (!(entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
+                announced[nPort].insert(entry.m_szFullName);
+        });
 
     std::vector<std::unique_ptr<CLoadClient>> arrClients;
     for (CLoadJob& job : arrJobs) {
         arrClients.push_back(std::make_unique<CLoadClient>());
-        CTransferJob* pJob = CTransferJobs::Instance().Start(TransferKindOf(job.Plan().eKind),
-                                                             job.MakeThread(1), arrClients.back().get());
+        CTransferJob* pJob =
+            jobs.Start(TransferKindOf(job.Plan().eKind), job.MakeThread(1), arrClients.back().get());
         ASSERT_NE(pJob, nullptr) << job.Plan().pszName;
         ASSERT_NE(pJob->ProgressDialog(), nullptr);
         EXPECT_TRUE(pJob->ProgressDialog()->isVisible()) << job.Plan().pszName;
     }
-    EXPECT_EQ(CTransferJobs::Instance().Count(), static_cast<int>(kLoadJobMix.size()));
+    EXPECT_EQ(jobs.Count(), static_cast<int>(kLoadJobMix.size()));
     const bool bAllDone = WaitUntil(
         [&] {
             return std::all_of(arrClients.begin(), arrClients.end(),
@@ -118,9 +118,9 @@ TEST(TransferLoad, EightJobsAtOnceCopyEveryFileByteForByte) {
         180000);
     QObject::disconnect(connection);
     if (!bAllDone)
-        CTransferJobs::Instance().CancelAll(std::chrono::seconds(10));
+        jobs.CancelAll(std::chrono::seconds(10));
     ASSERT_TRUE(bAllDone) << "the jobs did not all end within the bound";
-    EXPECT_EQ(CTransferJobs::Instance().Count(), 0);
+    EXPECT_EQ(jobs.Count(), 0);
 
     std::map<int, std::set<std::string>> expected;
     for (std::size_t i = 0; i < arrJobs.size(); ++i) {

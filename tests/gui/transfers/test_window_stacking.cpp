@@ -97,7 +97,7 @@ protected:
         m_main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
     }
-    void TearDown() override { CTransferJobs::Instance().CancelAll(std::chrono::seconds(5)); }
+    void TearDown() override { m_jobs.CancelAll(std::chrono::seconds(5)); }
 
     std::unique_ptr<CDownloadThread> MakeDownload() {
         auto pJob = std::make_unique<CDownloadThread>();
@@ -117,6 +117,7 @@ protected:
     CPyftpdServer m_server;
     CTempFolder m_local{"bivane-stacking"};
     QMainWindow m_main;
+    CTransferJobs m_jobs;
 };
 
 // The question is the main window's, and the window manager raises its owner with it; once it is
@@ -145,8 +146,7 @@ TEST_F(ProgressWindowStacking, TheProgressWindowIsInFrontAgainAfterAQuestion) {
             bAnswered = QProcess::execute(QStringLiteral("xdotool"),
                                           {QStringLiteral("key"), QStringLiteral("Return")}) == 0;
         }});
-        CTransferJob* pJob =
-            CTransferJobs::Instance().Start(ETransferKind::Download, MakeDownload(), &m_main);
+        CTransferJob* pJob = m_jobs.Start(ETransferKind::Download, MakeDownload(), &m_main);
         ASSERT_NE(pJob, nullptr);
         pProgress = pJob->ProgressDialog();
         ASSERT_NE(pProgress, nullptr);
@@ -163,7 +163,7 @@ TEST_F(ProgressWindowStacking, TheProgressWindowIsInFrontAgainAfterAQuestion) {
             << Describe({ActiveWindow()});
         EXPECT_TRUE(WaitUntil([&] { return pProgress->isActiveWindow(); }, 3000))
             << "Qt never saw it activated";
-        CTransferJobs::Instance().CancelAll(std::chrono::seconds(5));
+        m_jobs.CancelAll(std::chrono::seconds(5));
         m_main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_main));
     }
