@@ -267,7 +267,7 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
         pAction->setCheckable(true);
         pSortGroup->addAction(pAction);
         connect(pSort, &QMenu::aboutToShow, pAction,
-                [Pane, pAction, nColumn] { pAction->setChecked(Pane()->m_nSortColumn == nColumn); });
+                [Pane, pAction, nColumn] { pAction->setChecked(Pane()->SortColumn() == nColumn); });
     }
     pMenu->addSeparator();
     AddCommand(
@@ -636,7 +636,7 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
     std::string& strFolder = bLeft ? settings.m_strLeftFolder : settings.m_strRightFolder;
     auto* pFtpFrame = qobject_cast<CFtpFrame*>(m_sides[iSide].pFrame);
     if (bSave) {
-        nSort = pPane->m_nSortColumn;
+        nSort = pPane->SortColumn();
         nViewStyle = pPane->GetViewStyle();
         bAscending = CFileView::IsSortAscending();
         // The folder of an FTP pane is never kept: the setting holds the side's last local folder.
@@ -649,7 +649,7 @@ void CMainFrame::SyncPaneSettings(int iSide, bool bSave) {
     }
     pPane->ApplySettings(settings);
     pPane->SetViewStyle(FILEVIEW_ID_SMALLICON + static_cast<unsigned>(nViewStyle));
-    pPane->m_nSortColumn = nSort;
+    pPane->SetSortColumn(nSort);
     m_sides[iSide].pFrame->ShowTitleBar(settings.m_bShowTitleBar);
     if (pFtpFrame != nullptr) {
         pFtpFrame->ShowTraceBar(bTraceVisible);

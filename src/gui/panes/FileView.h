@@ -56,6 +56,10 @@ public:
     // Sorts the rows by column 0..3 in the shared direction, moves the header arrow to the column and
     // remembers it as this pane's sort column. The direction is left as it is.
     void Sort(int nColumn);
+    int SortColumn() const { return m_nSortColumn; }
+    // The column the next listing sorts by, as a side's settings keep it: the rows shown and the
+    // header's arrow stay as they are until then.
+    void SetSortColumn(int nColumn) { m_nSortColumn = nColumn; }
     // A row added or changed while the folder is shown (a transfer, a rename, a new folder) goes to
     // its sorted place; the row of that name then, or -1.
     int PlaceInOrder(const QString& strName);
@@ -195,7 +199,6 @@ public:
     bool m_bConfirmMove = true;
     bool m_bConfirmDelete = true;
     bool m_bSelectFolders = false;
-    int m_nSortColumn = 0;
     bool m_bEditingLabel = false;
     QString m_strRenameFrom; // full path of the row being renamed in place
     QString m_strPath = QStringLiteral("/");
@@ -226,6 +229,7 @@ private:
 
     // Shared by every pane, so that both panes always sort in the same direction.
     static bool s_bSortAscending;
+    int m_nSortColumn = 0;
 
     CFileItemModel* m_pModel;
     QItemSelectionModel* m_pSelection;

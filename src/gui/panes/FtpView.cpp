@@ -456,7 +456,7 @@ void CFtpView::ShowListing(const SBrowseResult& result) {
         arrItems.push_back(std::move(pItem));
     }
     Model()->SetItems(std::move(arrItems));
-    Sort(m_nSortColumn);
+    Sort(SortColumn());
     SelectOnly(0);
     if (result.nId == m_nSelectAfterId) {
         const int nRow = Model()->FindItem(m_strSelectAfter);

@@ -120,7 +120,7 @@ bool CShellView::Browse(const QString& strPath) {
     int nError = 0;
     const bool bListed = ListLocalFolder(strFolder, m_filter, arrItems, nError);
     Model()->SetItems(std::move(arrItems));
-    Sort(m_nSortColumn);
+    Sort(SortColumn());
     SelectOnly(0);
     if (!bListed)
         ShowLastErrorMessage(nError);

@@ -547,7 +547,7 @@ TEST_F(MainFrameKeys, ViewStylesAndSortColumnsAreRadioItems) {
             if (auto* pMenu = qobject_cast<QMenu*>(pObject))
                 emit pMenu->aboutToShow();
     ExpectRadio(arrStyles, 2, "side menu");
-    ExpectRadio(arrSorts, m_pFrame->LeftPane()->m_nSortColumn, "sort menu");
+    ExpectRadio(arrSorts, m_pFrame->LeftPane()->SortColumn(), "sort menu");
 
     ASSERT_EQ(m_pFrame->ActivePane(), m_pFrame->LeftPane()) << "the toolbar's menu is the active side's";
     auto* pToolbarMenu = m_pFrame->findChild<QMenu*>(QStringLiteral("viewStyleMenu"));

@@ -72,8 +72,8 @@ TEST(FileView, ColumnClickTogglesOnlyTheSortedColumnAndTheDirectionIsShared) {
     ASSERT_TRUE(CFileView::IsSortAscending());
 
     left.Sort(FILEVIEW_COLUMN_SIZE);
-    EXPECT_EQ(left.m_nSortColumn, FILEVIEW_COLUMN_SIZE);
-    EXPECT_EQ(right.m_nSortColumn, FILEVIEW_COLUMN_NAME);
+    EXPECT_EQ(left.SortColumn(), FILEVIEW_COLUMN_SIZE);
+    EXPECT_EQ(right.SortColumn(), FILEVIEW_COLUMN_NAME);
     EXPECT_EQ(Names(left), (Names_t{"..", "src", "docs.d", "b.cpp", "c.txt", "a.txt"}));
 
     // The sorted column again reverses the direction for both panes.
@@ -86,7 +86,7 @@ TEST(FileView, ColumnClickTogglesOnlyTheSortedColumnAndTheDirectionIsShared) {
     // A column other than the pane's own sorts ascending, though the other pane sorts by it.
     right.OnColumnClick(FILEVIEW_COLUMN_SIZE);
     EXPECT_TRUE(CFileView::IsSortAscending());
-    EXPECT_EQ(right.m_nSortColumn, FILEVIEW_COLUMN_SIZE);
+    EXPECT_EQ(right.SortColumn(), FILEVIEW_COLUMN_SIZE);
 
     // Sort itself never changes the direction.
     CFileView::SetSortAscending(false);
@@ -102,7 +102,7 @@ TEST(FileView, HeaderClickAndIndicatorFollowTheSort) {
     EXPECT_EQ(pHeader->sortIndicatorSection(), FILEVIEW_COLUMN_NAME);
 
     emit pHeader->sectionClicked(FILEVIEW_COLUMN_MODIFIED);
-    EXPECT_EQ(view.m_nSortColumn, FILEVIEW_COLUMN_MODIFIED);
+    EXPECT_EQ(view.SortColumn(), FILEVIEW_COLUMN_MODIFIED);
     EXPECT_EQ(pHeader->sortIndicatorSection(), FILEVIEW_COLUMN_MODIFIED);
     EXPECT_EQ(pHeader->sortIndicatorOrder(), Qt::AscendingOrder);
 
@@ -295,7 +295,7 @@ TEST(FileView, VirtualDefaultsAndMembers) {
     EXPECT_TRUE(view.m_bConfirmDelete);
     EXPECT_FALSE(view.m_bSelectFolders);
     EXPECT_FALSE(view.m_bEditingLabel);
-    EXPECT_EQ(view.m_nSortColumn, 0);
+    EXPECT_EQ(view.SortColumn(), 0);
     EXPECT_EQ(FILEOP_MOVE, 1);
     EXPECT_EQ(FILEOP_COPY, 2);
     EXPECT_EQ(FILEOP_DELETE, 3);
