@@ -4,7 +4,6 @@
 #include "dialogs/DeleteQuestion.h"
 #include "dialogs/FtpPropertyPage.h"
 #include "dialogs/NewFolderDlg.h"
-#include "dialogs/ProgressDlg.h"
 #include "local/PrivateFolder.h"
 #include "model/LocalFileStatus.h"
 #include "model/RemotePath.h"
@@ -16,6 +15,7 @@
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/UploadThread.h"
 #include "transfers/CertificateAsker.h"
+#include "transfers/FetchProgress.h"
 #include "util/Format.h"
 #include "util/LocalPath.h"
 #include "util/PrivateTempFolder.h"
@@ -35,7 +35,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
-#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -46,9 +45,6 @@
 #include <vector>
 
 namespace {
-
-// After this long a download for open or edit shows its progress.
-constexpr int kFetchProgressDelayMs = 400;
 
 // The text after the last "/".
 QString NamePart(const QString& strPath) {
@@ -156,10 +152,7 @@ CFtpView::CFtpView(CTransferJobs& jobs, QWidget* pParent, SRemoteTimeouts timeou
     SetConnectedLook(false);
     CreateActions();
 
-    m_pFetchProgressDelay = new QTimer(this);
-    m_pFetchProgressDelay->setSingleShot(true);
-    m_pFetchProgressDelay->setInterval(kFetchProgressDelayMs);
-    connect(m_pFetchProgressDelay, &QTimer::timeout, this, &CFtpView::ShowFetchProgress);
+    m_pFetchProgress = new CFetchProgress(this, [this] { m_pSession->Cancel(); });
 
     m_pEditedCopies = new CEditedCopies(this, [this](const SEditedCopy& copy) { UploadCopy(copy); });
 
@@ -390,7 +383,7 @@ void CFtpView::OnRequestDone(const SBrowseResult& result) {
     CBrowseRequests::Continuation then;
     RemovePending(result.nId, then);
     // A download of open or edit is over whatever its result; its progress forgets it.
-    m_mapFetches.erase(result.nId);
+    m_pFetchProgress->Forget(result.nId);
     if (result.nId < m_nConnectId)
         return;
     // The reason of a refused change: the server's reply is in the trace already, but a request that
@@ -748,42 +741,15 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     const QString strFetched = fetch.copy.strName;
     AddPending(nId, EBrowseRequest::Fetch,
                [this, fetch = std::move(fetch)](const SBrowseResult& result) { OnFetchDone(result, fetch); });
-    m_mapFetches[nId] = strFetched;
-    if (!m_pFetchProgressDelay->isActive() && !m_pFetchProgress)
-        m_pFetchProgressDelay->start();
-}
-
-void CFtpView::ShowFetchProgress() {
-    if (m_mapFetches.empty() || m_pFetchProgress)
-        return;
-    const auto& [nId, strName] = *m_mapFetches.begin();
-    m_nFetchShown = nId;
-    m_pFetchProgress = std::make_unique<CProgressDlg>(EProgressAnimation::Download, true, this);
-    m_pFetchProgress->setObjectName(QStringLiteral("fetchProgress"));
-    m_pFetchProgress->SetCaption(strName);
-    m_pFetchProgress->SetLine1(strName);
-    m_pFetchProgress->SetLine2(tr("正在讀取 %1...").arg(m_strHost));
-    // Cancel ends the running request, which is this download (fetches are served in order).
-    connect(m_pFetchProgress.get(), &CProgressDlg::CancelRequested, this, [this] { m_pSession->Cancel(); });
-    m_pFetchProgress->show();
+    m_pFetchProgress->Add(nId, strFetched, m_strHost);
 }
 
 void CFtpView::OnProgress(std::uint64_t nId, std::uint64_t nDone, std::uint64_t nTotal) {
-    if (!m_pFetchProgress || nId != m_nFetchShown || nTotal == 0)
-        return;
-    m_pFetchProgress->SetProgress(static_cast<int>(std::min<std::uint64_t>(nDone * 100 / nTotal, 100)));
-    m_pFetchProgress->SetBytes(nDone, nTotal);
+    m_pFetchProgress->OnProgress(nId, nDone, nTotal);
 }
 
 void CFtpView::OnFetchDone(const SBrowseResult& result, SFetch fetch) {
-    if (result.nId == m_nFetchShown || m_mapFetches.empty()) {
-        m_pFetchProgress.reset();
-        m_nFetchShown = 0;
-        if (!m_mapFetches.empty())
-            m_pFetchProgressDelay->start();
-    }
-    if (m_mapFetches.empty())
-        m_pFetchProgressDelay->stop();
+    m_pFetchProgress->Ended(result.nId);
     if (result.eOutcome == EBrowseOutcome::Cancelled)
         return;
     if (!result.Succeeded()) {

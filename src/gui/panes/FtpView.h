@@ -13,15 +13,13 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+class CFetchProgress;
 class CFtpDragData;
-class CProgressDlg;
 class QAction;
 class QEventLoop;
-class QTimer;
 
 // The kinds of the trace lines of an FTP pane (the TraceLine signal), each drawn in its own colour.
 inline constexpr int TRACELINE_INFO = 0;    // the connecting line, notes of the connection
@@ -202,7 +200,6 @@ private:
     // Open (bEdit false) or edit of the first selected file.
     void FetchSelectedFile(bool bEdit);
     void OnFetchDone(const SBrowseResult& result, SFetch fetch);
-    void ShowFetchProgress();
     // Uploads a changed copy the user said to put back.
     void UploadCopy(const SEditedCopy& copy);
     void OnDeleteDone(const SBrowseResult& result);
@@ -258,12 +255,8 @@ private:
     QString m_strSelectAfter;
 
     CBrowseRequests m_requests;
-    // The names of the downloads of open and edit under way, by request id, for their progress.
-    std::map<std::uint64_t, QString> m_mapFetches;
-    // The progress of a fetch that takes long; shown after a short delay.
-    std::unique_ptr<CProgressDlg> m_pFetchProgress;
-    QTimer* m_pFetchProgressDelay = nullptr;
-    std::uint64_t m_nFetchShown = 0;
+    // The window of the downloads of open and edit that take long.
+    CFetchProgress* m_pFetchProgress = nullptr;
 
     CEditedCopies* m_pEditedCopies = nullptr;
 
