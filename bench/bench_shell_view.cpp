@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
             true, [] { return false; }, [](EFolderChange, const std::string&) {});
     }
 
-    CShellView view;
+    CLocalOperations operations;
+    CShellView view(operations);
     view.resize(1000, 700);
     CPaintCounter counter;
     view.DetailsView()->viewport()->installEventFilter(&counter);

@@ -41,16 +41,16 @@ QLocale InterfaceLocale(ELanguage eLanguage) {
 CBivaneApp::CBivaneApp(std::unique_ptr<QSettings> pSettings, std::unique_ptr<ISitePasswords> pSitePasswords)
     : m_pSettings(std::move(pSettings)), m_pSitePasswords(std::move(pSitePasswords)),
       m_pSessionPasswords(std::make_unique<CMemorySitePasswords>()),
-      m_pJobs(std::make_unique<CTransferJobs>()) {
+      m_pJobs(std::make_unique<CTransferJobs>()), m_pLocalOperations(std::make_unique<CLocalOperations>()) {
     m_pJobs->SetSettings(this, nullptr); // the store comes with InitInstance
 }
 
 CBivaneApp::~CBivaneApp() {
     m_pMainFrame.reset();
     RemoveTranslations();
-    // The jobs go with the application; the settings they read are its own.
+    // The jobs and operations go with the application; the settings they read are its own.
     m_pJobs.reset();
-    CLocalOperationRunner::SetSettingsStore(nullptr);
+    m_pLocalOperations.reset();
 }
 
 ISettingsStore& CBivaneApp::SettingsStore() {
@@ -70,7 +70,7 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
         m_pSettings = std::make_unique<QSettings>(QStringLiteral("Kestavo"), QStringLiteral("Volmar Bivane"));
     m_pStore = std::make_unique<CQtSettingsStore>(*m_pSettings);
     m_pJobs->SetSettings(this, m_pStore.get());
-    CLocalOperationRunner::SetSettingsStore(m_pStore.get());
+    m_pLocalOperations->SetSettingsStore(m_pStore.get());
     m_pTrustSettings = std::make_unique<QSettings>(m_pSettings->fileName(), m_pSettings->format());
     m_pTrustStore = std::make_unique<CQtSettingsStore>(*m_pTrustSettings);
     m_pTrusted = std::make_unique<CTrustedCertificates>(*m_pTrustStore);
@@ -108,6 +108,7 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
         .pTrusted = m_pTrusted.get(),
         .eLanguage = m_eLanguage,
         .jobs = *m_pJobs,
+        .localOperations = *m_pLocalOperations,
     });
     m_pMainFrame->showMaximized();
     for (const QString& strMessage : arrSiteMessages)
@@ -118,7 +119,7 @@ bool CBivaneApp::InitInstance(const QStringList& args) {
 int CBivaneApp::ExitInstance(int nExitCode) {
     // A copy still running is stopped, and the file it was writing removed, rather than cut off; a
     // transfer is cancelled too, and waited for a few seconds at most.
-    CLocalOperationRunner::CancelAll();
+    m_pLocalOperations->CancelAll();
     m_pJobs->CancelAll(std::chrono::seconds(5));
     PrivateTempFolder().RemoveAll();
     SaveSettingsAtExit(*m_pStore);

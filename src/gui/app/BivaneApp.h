@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CLocalOperations;
 class CMainFrame;
 class CQtSettingsStore;
 class CTransferJobs;
@@ -19,8 +20,9 @@ class CTrustedCertificates;
 class ISettingsStore;
 class QTranslator;
 
-// The application object: starts the program, holds the settings and the transfer jobs for the whole
-// run, hands them to the window it makes, and at exit ends the jobs and writes the settings back.
+// The application object: starts the program, holds the settings, the transfer jobs and the local
+// file operations for the whole run, hands them to the window it makes, and at exit ends the jobs and
+// operations and writes the settings back.
 // There is one, created by main after the QApplication.
 class CBivaneApp : public QObject, public CBivaneSettings {
     Q_OBJECT
@@ -47,6 +49,7 @@ public:
     CTrustedCertificates* Trusted() { return m_pTrusted.get(); }
     CMemorySitePasswords& SessionPasswords() { return *m_pSessionPasswords; }
     CTransferJobs& TransferJobs() { return *m_pJobs; }
+    CLocalOperations& LocalOperations() { return *m_pLocalOperations; }
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     ELanguage InterfaceLanguage() const { return m_eLanguage; }
 
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<CMemorySitePasswords> m_pSessionPasswords;
     // Before the window, which listens to it: it goes after the window.
     std::unique_ptr<CTransferJobs> m_pJobs;
+    std::unique_ptr<CLocalOperations> m_pLocalOperations;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
     ELanguage m_eLanguage = ELanguage::Chinese;

@@ -5,6 +5,7 @@
 #include <functional>
 
 class CBivaneSettings;
+class CLocalOperations;
 class CMemorySitePasswords;
 class CTransferJobs;
 class CTrustedCertificates;
@@ -15,7 +16,7 @@ class ISitePasswords;
 // and outlives it: the settings the window reads and changes for this run (the application writes
 // them back at exit), the store the bars' state, the site list and the settings sheet go to, the
 // sites' passwords, the certificates the user trusts (for the FTP panes), the interface language
-// (for the manual) and the program's transfer jobs.
+// (for the manual), and the program's transfer jobs and local file operations.
 struct SFrameContext {
     CBivaneSettings& settings;
     ISettingsStore& store;
@@ -27,4 +28,5 @@ struct SFrameContext {
     CTrustedCertificates* pTrusted = nullptr;
     ELanguage eLanguage = ELanguage::Chinese;
     CTransferJobs& jobs;
+    CLocalOperations& localOperations;
 };

@@ -106,7 +106,7 @@ CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
     m_pSplitter->setObjectName(QStringLiteral("panes"));
     m_pSplitter->setChildrenCollapsible(false);
     for (int iSide = 0; iSide < 2; ++iSide)
-        InstallPane(iSide, new CShellFrame);
+        InstallPane(iSide, new CShellFrame(m_context.localOperations));
     m_pSplitter->setStretchFactor(0, 1);
     m_pSplitter->setStretchFactor(1, 1);
     setCentralWidget(m_pSplitter);
@@ -607,7 +607,7 @@ void CMainFrame::ReplacePane(int iSide, bool bFtp) {
     const bool bWasActive = pOld == m_pActive;
     const SFtpPaneContext context{&m_context.settings, m_context.pTrusted};
     InstallPane(iSide, bFtp ? static_cast<CPaneFrame*>(new CFtpFrame(m_context.jobs, nullptr, {}, context))
-                            : static_cast<CPaneFrame*>(new CShellFrame));
+                            : static_cast<CPaneFrame*>(new CShellFrame(m_context.localOperations)));
     CFileView* pNew = m_sides[iSide].pPane;
     m_bReplacingPane = false;
     // The active side stays the one it was; the other side's look is set again too, since the focus

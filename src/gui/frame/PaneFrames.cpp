@@ -50,7 +50,8 @@ void CPaneFrame::focusInEvent(QFocusEvent* pEvent) {
     FocusView(pEvent->reason());
 }
 
-CShellFrame::CShellFrame(QWidget* pParent) : CPaneFrame(new CShellView, pParent) {
+CShellFrame::CShellFrame(CLocalOperations& operations, QWidget* pParent)
+    : CPaneFrame(new CShellView(operations), pParent) {
     setObjectName(QStringLiteral("shellFrame"));
     TitleBar()->SetIcon(style()->standardIcon(QStyle::SP_DirIcon));
     CTitleBar* pTitle = TitleBar();

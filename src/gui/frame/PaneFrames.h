@@ -7,6 +7,7 @@
 
 class CFileView;
 class CFtpView;
+class CLocalOperations;
 class CShellView;
 class CTitleBar;
 class CTraceBar;
@@ -45,7 +46,7 @@ private:
 class CShellFrame : public CPaneFrame {
     Q_OBJECT
 public:
-    explicit CShellFrame(QWidget* pParent = nullptr);
+    explicit CShellFrame(CLocalOperations& operations, QWidget* pParent = nullptr);
 
     CShellView* ShellView() const;
 };

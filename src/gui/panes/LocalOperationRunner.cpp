@@ -12,26 +12,12 @@
 
 namespace {
 
-// The operations of the window thread, in the order they were started.
-std::vector<CLocalOperationRunner*>& Running() {
-    static std::vector<CLocalOperationRunner*> s_arrRunning;
-    return s_arrRunning;
-}
-
 // The failures listed in the message itself; the rest are in its details.
 constexpr int kFailuresShown = 10;
 
 } // namespace
 
 int CLocalOperationRunner::s_nProgressDelayMs = 400;
-
-namespace {
-ISettingsStore* g_pSettingsStore = nullptr;
-} // namespace
-
-void CLocalOperationRunner::SetSettingsStore(ISettingsStore* pStore) {
-    g_pSettingsStore = pStore;
-}
 
 // Runs on the operation's worker: hands everything to the window thread. The runner outlives the
 // worker (its destructor waits for it), and a queued call to a runner that was deleted is dropped.
@@ -80,24 +66,27 @@ private:
     CLocalOperationRunner* m_pRunner;
 };
 
-CLocalOperationRunner::CLocalOperationRunner(QWidget* pOwner)
-    : m_pOwner(pOwner), m_pObserver(std::make_unique<CObserver>(this)) {
-    Running().push_back(this);
+CLocalOperationRunner::CLocalOperationRunner(CLocalOperations& operations, QWidget* pOwner)
+    : m_operations(operations), m_pOwner(pOwner), m_pObserver(std::make_unique<CObserver>(this)) {
+    m_operations.m_arrRunning.push_back(this);
 }
 
 CLocalOperationRunner::~CLocalOperationRunner() {
     m_operation.Cancel();
     Answer(ELocalReplaceAnswer::Cancel);
     m_operation.Stop();
-    auto& arrRunning = Running();
+    auto& arrRunning = m_operations.m_arrRunning;
     arrRunning.erase(std::remove(arrRunning.begin(), arrRunning.end(), this), arrRunning.end());
 }
 
-CLocalOperationRunner* CLocalOperationRunner::Start(ELocalOperation eOperation,
-                                                    std::vector<std::string> arrSources,
-                                                    std::string strTarget, bool bConfirmReplace,
-                                                    QWidget* pOwner) {
-    auto* pRunner = new CLocalOperationRunner(pOwner);
+CLocalOperations::~CLocalOperations() {
+    CancelAll();
+}
+
+CLocalOperationRunner* CLocalOperations::Start(ELocalOperation eOperation,
+                                               std::vector<std::string> arrSources, std::string strTarget,
+                                               bool bConfirmReplace, QWidget* pOwner) {
+    auto* pRunner = new CLocalOperationRunner(*this, pOwner);
     CLocalFileOperation& operation = pRunner->m_operation;
     operation.m_eOperation = eOperation;
     operation.m_arrSources = std::move(arrSources);
@@ -112,27 +101,24 @@ CLocalOperationRunner* CLocalOperationRunner::Start(ELocalOperation eOperation,
     }
     pRunner->m_pProgressTimer = new QTimer(pRunner);
     pRunner->m_pProgressTimer->setSingleShot(true);
-    connect(pRunner->m_pProgressTimer, &QTimer::timeout, pRunner, &CLocalOperationRunner::ShowProgressDialog);
-    pRunner->m_pProgressTimer->start(s_nProgressDelayMs);
+    QObject::connect(pRunner->m_pProgressTimer, &QTimer::timeout, pRunner,
+                     &CLocalOperationRunner::ShowProgressDialog);
+    pRunner->m_pProgressTimer->start(CLocalOperationRunner::s_nProgressDelayMs);
     return pRunner;
 }
 
-void CLocalOperationRunner::CancelAll() {
+void CLocalOperations::CancelAll() {
     // Copied: deleting a runner takes it out of the list.
-    const std::vector<CLocalOperationRunner*> arrRunning = Running();
+    const std::vector<CLocalOperationRunner*> arrRunning = m_arrRunning;
     for (CLocalOperationRunner* pRunner : arrRunning)
         delete pRunner;
-}
-
-int CLocalOperationRunner::RunningCount() {
-    return static_cast<int>(Running().size());
 }
 
 void CLocalOperationRunner::ShowProgressDialog() {
     if (m_bDone || m_pProgress)
         return;
-    m_pProgress =
-        std::make_unique<CProgressDlg>(EProgressAnimation::Upload, ProgressDialogsShown(g_pSettingsStore));
+    m_pProgress = std::make_unique<CProgressDlg>(EProgressAnimation::Upload,
+                                                 ProgressDialogsShown(m_operations.SettingsStore()));
     m_pProgress->SetCaption(m_strCaption);
     m_pProgress->SetLine1(m_strLine1);
     m_pProgress->SetLine2(m_strLine2);

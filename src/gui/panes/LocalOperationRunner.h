@@ -12,13 +12,44 @@
 #include <mutex>
 #include <optional>
 #include <string>
-
-class ISettingsStore;
 #include <vector>
 
+class CLocalOperationRunner;
 class CProgressDlg;
+class ISettingsStore;
 class QTimer;
 class QWidget;
+
+// The local copies, moves, renames and deletes under way, whatever pane started them. The application
+// makes one for the run and hands it to the local panes; at exit it cancels them all, so that nothing
+// is left half-written. Window thread only.
+class CLocalOperations {
+public:
+    CLocalOperations() = default;
+    CLocalOperations(const CLocalOperations&) = delete;
+    CLocalOperations& operator=(const CLocalOperations&) = delete;
+    // Cancels what still runs.
+    ~CLocalOperations();
+
+    // Starts the operation; nullptr (after a message) when no worker could be made. pOwner is the
+    // parent of the messages while it exists.
+    CLocalOperationRunner* Start(ELocalOperation eOperation, std::vector<std::string> arrSources,
+                                 std::string strTarget, bool bConfirmReplace, QWidget* pOwner);
+    // Cancels every running operation and waits for each to end (a file being copied is removed).
+    void CancelAll();
+    int RunningCount() const { return static_cast<int>(m_arrRunning.size()); }
+
+    // The store whose "HideProgressDlg" setting the progress dialogs follow; the application hands
+    // its own in for its run. Without one (tests) they show.
+    void SetSettingsStore(ISettingsStore* pStore) { m_pStore = pStore; }
+    ISettingsStore* SettingsStore() const { return m_pStore; }
+
+private:
+    friend class CLocalOperationRunner;
+    ISettingsStore* m_pStore = nullptr;
+    // In the order they were started.
+    std::vector<CLocalOperationRunner*> m_arrRunning;
+};
 
 // Runs one local copy, move, rename or delete for a pane, in place of the desktop's own file
 // operation: the work is done by CLocalFileOperation on its worker thread, and this object brings
@@ -28,24 +59,13 @@ class QWidget;
 // changes.
 //
 // The runner does not belong to the pane: closing the pane or browsing elsewhere lets the work finish.
-// It deletes itself when the operation has ended and its messages are shown.
+// It deletes itself when the operation has ended and its messages are shown. CLocalOperations starts
+// it and keeps it in its list meanwhile.
 class CLocalOperationRunner : public QObject {
     Q_OBJECT
 public:
-    // Starts the operation; nullptr (after a message) when no worker could be made. pOwner is the
-    // parent of the messages while it exists.
-    static CLocalOperationRunner* Start(ELocalOperation eOperation, std::vector<std::string> arrSources,
-                                        std::string strTarget, bool bConfirmReplace, QWidget* pOwner);
-    // Cancels every running operation and waits for each to end (a file being copied is removed). At
-    // exit, so that nothing is left half-written.
-    static void CancelAll();
-    static int RunningCount();
-
     // How long the work may take before the progress dialog shows; tests shorten it.
     static int s_nProgressDelayMs;
-    // The store whose "HideProgressDlg" setting the progress dialogs follow; the application hands
-    // its own in for its run. Without one (tests) they show.
-    static void SetSettingsStore(ISettingsStore* pStore);
 
     ~CLocalOperationRunner() override;
 
@@ -56,7 +76,8 @@ signals:
 private:
     class CObserver;
 
-    explicit CLocalOperationRunner(QWidget* pOwner);
+    friend class CLocalOperations;
+    CLocalOperationRunner(CLocalOperations& operations, QWidget* pOwner);
 
     void ShowProgressDialog();
     void OnCaption(const QString& strText);
@@ -69,6 +90,7 @@ private:
     // Gives the waiting worker its answer.
     void Answer(ELocalReplaceAnswer eAnswer);
 
+    CLocalOperations& m_operations;
     QPointer<QWidget> m_pOwner;
     std::unique_ptr<CObserver> m_pObserver;
     CLocalFileOperation m_operation;

@@ -56,7 +56,8 @@ std::string StripTrailingSlashes(std::string strPath) {
 
 } // namespace
 
-CShellView::CShellView(QWidget* pParent) : CFileView(pParent) {
+CShellView::CShellView(CLocalOperations& operations, QWidget* pParent)
+    : CFileView(pParent), m_operations(operations) {
     setObjectName(QStringLiteral("shellView"));
     Model()->SetNamesEditable(true);
     CreateActions();
@@ -322,7 +323,7 @@ std::string CShellView::MakeFullPath(const QString& strTarget) const {
 
 void CShellView::RunOperation(ELocalOperation eOperation, std::vector<std::string> arrSources,
                               const std::string& strTarget, bool bConfirmReplace) {
-    CLocalOperationRunner::Start(eOperation, std::move(arrSources), strTarget, bConfirmReplace, this);
+    m_operations.Start(eOperation, std::move(arrSources), strTarget, bConfirmReplace, this);
 }
 
 bool CShellView::AskTarget(CCopyMoveDlg& dlg, const QString& strSourceText, QString& strTarget) {

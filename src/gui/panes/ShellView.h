@@ -4,6 +4,7 @@
 #include "local/LocalFileOperation.h"
 #include "local/MonitorThread.h"
 #include "panes/FileView.h"
+#include "panes/LocalOperationRunner.h"
 
 #include <QStringList>
 
@@ -25,7 +26,8 @@ class QSocketNotifier;
 class CShellView : public CFileView {
     Q_OBJECT
 public:
-    explicit CShellView(QWidget* pParent = nullptr);
+    // Its copies, moves and deletes run in `operations`, which outlives the pane.
+    explicit CShellView(CLocalOperations& operations, QWidget* pParent = nullptr);
     ~CShellView() override;
 
     // The folder with one trailing "/".
@@ -102,6 +104,7 @@ private:
     QMimeData* MakeClipboardData(bool bCut) const;
     void CreateActions();
 
+    CLocalOperations& m_operations;
     CMonitorThread m_monitor;
     CFolderWatch m_watch;
     QSocketNotifier* m_pWatchNotifier = nullptr;

@@ -69,9 +69,10 @@ void Drag(CTraceBar& bar, int nFrom, int nTo) {
 
 // A top-level window with a line edit to hold the focus and a shell frame under it.
 struct SFocusWindow {
+    CLocalOperations operations;
     QWidget window;
     QLineEdit* pEdit = new QLineEdit(&window);
-    CShellFrame* pFrame = new CShellFrame(&window);
+    CShellFrame* pFrame = new CShellFrame(operations, &window);
     SFocusWindow() {
         auto* pLayout = new QVBoxLayout(&window);
         pLayout->addWidget(pEdit);
@@ -85,7 +86,8 @@ struct SFocusWindow {
 } // namespace
 
 TEST(TitleBar, IsOneCaptionHighAndAsWideAsItsFrameAtEveryWidth) {
-    CShellFrame shell;
+    CLocalOperations operations;
+    CShellFrame shell(operations);
     CTransferJobs jobs;
     CFtpFrame ftp(jobs);
     for (CPaneFrame* pFrame : {static_cast<CPaneFrame*>(&shell), static_cast<CPaneFrame*>(&ftp)}) {
@@ -108,7 +110,8 @@ TEST(TitleBar, IsOneCaptionHighAndAsWideAsItsFrameAtEveryWidth) {
 }
 
 TEST(TitleBar, StaysOneCaptionHighWhenTheFontChanges) {
-    CShellFrame frame;
+    CLocalOperations operations;
+    CShellFrame frame(operations);
     QFont font = frame.font();
     font.setPointSize(font.pointSize() * 2);
     frame.TitleBar()->setFont(font);
@@ -117,7 +120,8 @@ TEST(TitleBar, StaysOneCaptionHighWhenTheFontChanges) {
 }
 
 TEST(TitleBar, ActiveLookFollowsTheViewsActivation) {
-    CShellFrame frame;
+    CLocalOperations operations;
+    CShellFrame frame(operations);
     Lay(frame, 400, 300);
     CTitleBar* pTitle = frame.TitleBar();
     EXPECT_FALSE(pTitle->IsActive());
@@ -179,7 +183,8 @@ TEST(PaneFrame, TitleBarPressOrFrameFocusPutsTheFocusIntoThePanesList) {
 }
 
 TEST(PaneFrame, TheViewHasNoSunkenBorderInsideItsFrame) {
-    CShellFrame shell;
+    CLocalOperations operations;
+    CShellFrame shell(operations);
     CTransferJobs jobs;
     CFtpFrame ftp(jobs);
     for (CPaneFrame* pFrame : {static_cast<CPaneFrame*>(&shell), static_cast<CPaneFrame*>(&ftp)}) {
@@ -194,7 +199,8 @@ TEST(PaneFrame, TheViewHasNoSunkenBorderInsideItsFrame) {
 TEST(PaneFrame, ShellTitleFollowsTheFolderShown) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CShellFrame frame;
+    CLocalOperations operations;
+    CShellFrame frame(operations);
     ASSERT_TRUE(frame.ShellView()->Browse(dir.path()));
     EXPECT_EQ(frame.TitleBar()->Text(), dir.path() + QStringLiteral("/"));
     EXPECT_EQ(frame.TitleBar()->Text(), frame.View()->GetLocation());
@@ -203,7 +209,8 @@ TEST(PaneFrame, ShellTitleFollowsTheFolderShown) {
 }
 
 TEST(PaneFrame, ShowTitleBarShowsAndHidesIt) {
-    CShellFrame frame;
+    CLocalOperations operations;
+    CShellFrame frame(operations);
     frame.show();
     Lay(frame, 300, 300);
     EXPECT_TRUE(frame.IsTitleBarVisible());
@@ -466,9 +473,10 @@ TEST(FtpFrame, TraceBarSitsUnderTheViewAndShowsHidesAndToggles) {
 
 TEST(FtpFrame, TrackerIsDrawnOverTheFrameAndNeverBecomesASplitterPane) {
     CTransferJobs jobs;
+    CLocalOperations operations;
     QSplitter splitter;
     auto* pFrame = new CFtpFrame(jobs, &splitter);
-    auto* pOther = new CShellFrame(&splitter);
+    auto* pOther = new CShellFrame(operations, &splitter);
     splitter.resize(800, 500);
     splitter.show();
     ASSERT_EQ(splitter.count(), 2);

@@ -323,7 +323,8 @@ protected:
     std::filesystem::path Local(const char* pszName) const { return m_folder.Path() / pszName; }
 
     CTempFolder m_folder{"ftp-view-transfers-"};
-    CShellView m_local;
+    CLocalOperations m_localOperations;
+    CShellView m_local{m_localOperations};
     CPyftpdServer m_other;
     CFtpView m_otherView{m_jobs};
 };
@@ -508,7 +509,7 @@ TEST_F(FtpViewTransfers, LocalPaneDropsMoveOrCopyAndRefuseTheirOwnDrag) {
     CTempFolder source("ftp-view-source-");
     std::ofstream(source.Path() / "m.txt") << "move me";
     std::ofstream(source.Path() / "c.txt") << "copy me";
-    CShellView from;
+    CShellView from(m_localOperations);
     from.Browse(QString::fromStdString(source.Path().string()));
     from.show();
     m_local.m_bConfirmMove = false;

@@ -55,23 +55,26 @@ QRect Ink(const QImage& image, const QRect& rect, QRgb background) {
 
 struct SPaneCase {
     const char* pszName;
-    std::function<std::unique_ptr<CFileView>(CTransferJobs& jobs)> fnMake;
+    std::function<std::unique_ptr<CFileView>(CTransferJobs& jobs, CLocalOperations& operations)> fnMake;
 };
 
 const SPaneCase kPanes[] = {
-    {"local pane", [](CTransferJobs&) { return std::make_unique<CShellView>(); }},
-    {"FTP pane", [](CTransferJobs& jobs) { return std::make_unique<CFtpView>(jobs); }},
+    {"local pane",
+     [](CTransferJobs&, CLocalOperations& operations) { return std::make_unique<CShellView>(operations); }},
+    {"FTP pane", [](CTransferJobs& jobs, CLocalOperations&) { return std::make_unique<CFtpView>(jobs); }},
 };
 
 // A pane of the kind given, filled and shown in the style given, nothing selected, without the focus.
 struct SShownPane {
-    CTransferJobs jobs; // an FTP pane's; it outlives the pane
+    // What the panes' copies run in; they outlive the pane.
+    CTransferJobs jobs;
+    CLocalOperations operations;
     std::unique_ptr<CFileView> pView;
     QListView* pList = nullptr;
     QImage image;
     QRgb background = 0;
 
-    SShownPane(const SPaneCase& pane, unsigned nStyle) : pView(pane.fnMake(jobs)) {
+    SShownPane(const SPaneCase& pane, unsigned nStyle) : pView(pane.fnMake(jobs, operations)) {
         Fill(*pView);
         pView->SetViewStyle(nStyle);
         pView->resize(700, 400);

@@ -72,7 +72,8 @@ protected:
 
     CTempFolder m_folder{"pane-mouse-"};
     CUrlCatcher m_catcher;
-    CShellView m_view;
+    CLocalOperations m_operations;
+    CShellView m_view{m_operations};
 };
 
 TEST_F(LocalPaneMouse, ADoubleClickOpensTheRowAsEnterDoes) {

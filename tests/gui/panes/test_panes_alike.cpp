@@ -106,7 +106,8 @@ protected:
 
     QTemporaryDir m_dir;
     fs::path m_root;
-    CShellView m_local;
+    CLocalOperations m_operations;
+    CShellView m_local{m_operations};
 };
 
 } // namespace

@@ -68,7 +68,8 @@ TEST(LocalRowsInOrder, ANewFolderGoesToItsPlaceSelectedAndShown) {
     for (int i = 0; i < 60; ++i)
         std::filesystem::create_directory(root / ("d" + std::to_string(100 + i)));
     std::ofstream(root / "a.txt") << "a";
-    CShellView view;
+    CLocalOperations operations;
+    CShellView view(operations);
     view.Monitor().SetSettleTime(std::chrono::milliseconds(0));
     view.resize(300, 200);
     view.show();

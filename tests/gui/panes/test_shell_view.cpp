@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override {
         // Nothing may outlive the test's folders.
-        EXPECT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+        EXPECT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
     }
 
     Names_t Names() const {
@@ -101,7 +101,8 @@ protected:
     QTemporaryDir m_dir;
     fs::path m_root;
     fs::path m_other;
-    CShellView m_view;
+    CLocalOperations m_operations;
+    CShellView m_view{m_operations};
 };
 
 TEST_F(ShellViewTest, BrowseListsSortedWithTheParentFirstAndSelectsIt) {
@@ -334,7 +335,7 @@ TEST_F(ShellViewTest, CopyAsksBeforeReplacingAndDoesWhatWasAnswered) {
     // One sequence for both questions: the second may open while the test still waits for the first.
     CModalSequence answers({[](QWidget* pDialog) { ClickButton(pDialog, "no"); },
                             [](QWidget* pDialog) { ClickButton(pDialog, "yes"); }});
-    ASSERT_TRUE(WaitUntil([&] { return CLocalOperationRunner::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_operations.RunningCount() == 0; }));
     EXPECT_EQ(answers.Handled(), 2u);
     EXPECT_EQ(ReadAll(m_other / "a.txt"), "old a") << "answered no";
     EXPECT_EQ(ReadAll(m_other / "c.txt"), "gamma") << "answered yes";
@@ -346,7 +347,7 @@ TEST_F(ShellViewTest, MoveWithoutTheQuestionLeavesTheSourceAndARenameTakesABareN
     m_view.Browse(Folder(m_root));
     Select({"a.txt", "sub"});
     m_view.FileOperation(FILEOP_MOVE, Folder(m_other), false);
-    ASSERT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
     EXPECT_EQ(ReadAll(m_other / "a.txt"), "alpha");
     EXPECT_TRUE(fs::is_directory(m_other / "sub" / "deeper"));
     EXPECT_FALSE(fs::exists(m_root / "a.txt"));
@@ -355,7 +356,7 @@ TEST_F(ShellViewTest, MoveWithoutTheQuestionLeavesTheSourceAndARenameTakesABareN
     // One item and a name without a folder: a rename in place.
     Select({"c.txt"});
     m_view.FileOperation(FILEOP_MOVE, QStringLiteral("gamma.txt"), false);
-    ASSERT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
     EXPECT_EQ(ReadAll(m_root / "gamma.txt"), "gamma");
     EXPECT_FALSE(fs::exists(m_root / "c.txt"));
 }
@@ -381,7 +382,7 @@ TEST_F(ShellViewTest, DeleteAsksWhenConfirmDeleteIsOnAndIsPermanent) {
         CModalCloser closer([&](QWidget* pDialog) { ClickStandard(pDialog, testCase.eAnswer); });
         m_view.FileOperation(FILEOP_DELETE, QStringLiteral("1"), true);
         EXPECT_EQ(closer.WasShown(), testCase.bConfirm) << testCase.pszName;
-        ASSERT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+        ASSERT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
         EXPECT_EQ(!fs::exists(m_root / "victim.txt"), testCase.bDeleted) << testCase.pszName;
     }
 }
@@ -394,7 +395,7 @@ TEST_F(ShellViewTest, TheParentRowAloneIsNothingToWorkOnAndFtpTargetsGoToTheOthe
     CModalCloser noDialog([](QWidget*) { ADD_FAILURE() << "a dialog for the parent row alone"; });
     for (int nOp : {FILEOP_COPY, FILEOP_MOVE, FILEOP_DELETE})
         m_view.FileOperation(nOp, Folder(m_other), true);
-    EXPECT_EQ(CLocalOperationRunner::RunningCount(), 0);
+    EXPECT_EQ(m_operations.RunningCount(), 0);
 
     // ".." among other rows is left out; whatever follows "ftp://" is not used.
     Select({"..", "a.txt", "sub"});
@@ -420,7 +421,7 @@ TEST_F(ShellViewTest, ACopyThatFailsOnOneItemNamesItAndCopiesTheRest) {
     });
     m_view.FileOperation(FILEOP_COPY, Folder(m_other), false);
     ASSERT_TRUE(WaitUntil([&] { return pCloser->WasShown(); }));
-    ASSERT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
     EXPECT_TRUE(strText.contains(QLatin1String("1"))) << strText.toStdString();
     EXPECT_TRUE(strDetails.contains(Folder(m_root / "pipe"))) << strDetails.toStdString();
     EXPECT_EQ(ReadAll(m_other / "a.txt"), "alpha");
@@ -430,7 +431,7 @@ TEST_F(ShellViewTest, ACopyThatFailsOnOneItemNamesItAndCopiesTheRest) {
 
 TEST_F(ShellViewTest, CutAndPasteMovesCopyAndPasteCopies) {
     m_view.Browse(Folder(m_root));
-    CShellView other;
+    CShellView other(m_operations);
     other.Browse(Folder(m_other));
     EXPECT_TRUE(m_view.OnUpdateItemCommand() == false);
 
@@ -438,14 +439,14 @@ TEST_F(ShellViewTest, CutAndPasteMovesCopyAndPasteCopies) {
     m_view.OnEditCopy();
     ASSERT_TRUE(other.OnUpdateEditPaste());
     other.OnEditPaste();
-    ASSERT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
     EXPECT_TRUE(fs::exists(m_root / "a.txt"));
     EXPECT_EQ(ReadAll(m_other / "a.txt"), "alpha");
 
     Select({"c.txt"});
     m_view.OnEditCut();
     other.OnEditPaste();
-    ASSERT_TRUE(WaitUntil([] { return CLocalOperationRunner::RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_operations.RunningCount() == 0; }));
     EXPECT_FALSE(fs::exists(m_root / "c.txt"));
     EXPECT_EQ(ReadAll(m_other / "c.txt"), "gamma");
 
