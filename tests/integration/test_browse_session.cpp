@@ -48,6 +48,21 @@ namespace {
 
 constexpr auto kWait = 10s;
 
+// The login of a Connect request.
+SRemoteLogin LoginTo(const std::string& strHost, const std::string& strUser, const std::string& strPassword,
+                     int nPort, bool bPassive = true, EFtpSecurity eSecurity = EFtpSecurity::Plain,
+                     SFtpTlsOptions tls = {}) {
+    SRemoteLogin login;
+    login.strHost = strHost;
+    login.nPort = nPort;
+    login.user = strUser;
+    login.password = strPassword;
+    login.bPassive = bPassive;
+    login.eSecurity = eSecurity;
+    login.tls = std::move(tls);
+    return login;
+}
+
 // Records what the session reports, on its worker thread; the test waits on it with a limit.
 class CRecorder : public IBrowseSessionObserver {
 public:
@@ -186,8 +201,9 @@ class BrowseSessionPyftpd : public BrowseSessionTest {
 protected:
     void StartServer() { ASSERT_TRUE(m_server.Start()) << m_server.Error(); }
     std::uint64_t Connect(const std::string& strInitialFolder = {}, bool bPassive = true) {
-        return m_session.Connect(m_server.Host(), m_server.User(), m_server.Password(), m_server.Port(),
-                                 bPassive, strInitialFolder);
+        return m_session.Connect(
+            LoginTo(m_server.Host(), m_server.User(), m_server.Password(), m_server.Port(), bPassive),
+            strInitialFolder);
     }
 
     CPyftpdServer m_server;
@@ -277,7 +293,7 @@ TEST_F(BrowseSessionPyftpd, AFailedLoginReportsWhyAndLeavesNoLogin) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         SBrowseResult result = m_recorder.Result(
-            m_session.Connect(m_server.Host(), m_server.User(), c.strPassword, c.nPort, true, "/"));
+            m_session.Connect(LoginTo(m_server.Host(), m_server.User(), c.strPassword, c.nPort), "/"));
         EXPECT_EQ(result.eOutcome, EBrowseOutcome::Failed);
         EXPECT_THAT(result.strText, StartsWith(c.strExpected));
 
@@ -459,10 +475,10 @@ TEST_P(BrowseSessionLinks, ALinkToAFolderIsAFolderThatCanBeEntered) {
 
     for (int nListing = 1; nListing <= 2; ++nListing) {
         SCOPED_TRACE(nListing == 1 ? "first listing" : "the same folder again");
-        SBrowseResult root =
-            m_recorder.Result(nListing == 1 ? session.Connect(server.Host(), server.User(), server.Password(),
-                                                              server.Port(), true, "/")
-                                            : session.Browse("/"));
+        SBrowseResult root = m_recorder.Result(
+            nListing == 1 ? session.Connect(
+                                LoginTo(server.Host(), server.User(), server.Password(), server.Port()), "/")
+                          : session.Browse("/"));
         ASSERT_TRUE(root.Succeeded()) << root.strText;
         EXPECT_EQ(root.strFolder, "/");
         const CFileStatus* pLink = Find(root.arrEntries, "pub link");
@@ -624,7 +640,7 @@ class BrowseSessionFake : public BrowseSessionTest {
 protected:
     // Long limits: only Cancel or Stop can end a wait for a silent server within a test's wait.
     std::uint64_t Connect(const std::string& strInitialFolder = "/") {
-        return m_session.Connect("127.0.0.1", kUser, kPassword, m_server.Port(), true, strInitialFolder);
+        return m_session.Connect(LoginTo("127.0.0.1", kUser, kPassword, m_server.Port()), strInitialFolder);
     }
 
     CFakeFtpServer m_server;
@@ -739,8 +755,9 @@ TEST_F(BrowseSessionFake, CancelEndsTheRunningRequestAndTheNextOneRunsOnANewLogi
         ASSERT_TRUE(server.Start());
         CFtpBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
         ASSERT_TRUE(session.Start());
-        ASSERT_TRUE(recorder.Result(session.Connect("127.0.0.1", kUser, kPassword, server.Port(), true, "/"))
-                        .Succeeded());
+        ASSERT_TRUE(
+            recorder.Result(session.Connect(LoginTo("127.0.0.1", kUser, kPassword, server.Port()), "/"))
+                .Succeeded());
 
         fs::path local = m_local.Path() / "big.bin";
         WriteLocal(local, "older copy");
@@ -917,9 +934,11 @@ TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
         CRecorder recorder;
         CFtpBrowseSession session(recorder);
         ASSERT_TRUE(session.Start());
-        SBrowseResult refused = recorder.Result(session.Connect(
-            server.Host(), server.User(), server.Password(), server.Port(), true, "/pub",
-            EFtpSecurity::ExplicitRequired, {.strCaFile = {}, .pTrusted = nullptr, .pJudge = &reject}));
+        SBrowseResult refused = recorder.Result(
+            session.Connect(LoginTo(server.Host(), server.User(), server.Password(), server.Port(), true,
+                                    EFtpSecurity::ExplicitRequired,
+                                    {.strCaFile = {}, .pTrusted = nullptr, .pJudge = &reject}),
+                            "/pub"));
         EXPECT_EQ(refused.eOutcome, EBrowseOutcome::Failed);
         EXPECT_THAT(refused.strText,
                     HasSubstr(FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateUntrusted))));
@@ -932,8 +951,9 @@ TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
     CFtpBrowseSession session(recorder);
     ASSERT_TRUE(session.Start());
     SBrowseResult connected = recorder.Result(session.Connect(
-        server.Host(), server.User(), server.Password(), server.Port(), true, "/pub",
-        EFtpSecurity::ExplicitRequired, {.strCaFile = {}, .pTrusted = nullptr, .pJudge = &once}));
+        LoginTo(server.Host(), server.User(), server.Password(), server.Port(), true,
+                EFtpSecurity::ExplicitRequired, {.strCaFile = {}, .pTrusted = nullptr, .pJudge = &once}),
+        "/pub"));
     ASSERT_TRUE(connected.Succeeded()) << connected.strText;
     EXPECT_EQ(Names(connected.arrEntries), (std::set<std::string>{"a.bin"}));
     fs::path copy = m_local.Path() / "a.bin";
@@ -1014,7 +1034,7 @@ TEST_F(BrowseSessionFake, AFailedLoginSaysWhy) {
         CFtpBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
         ASSERT_TRUE(session.Start());
         const SBrowseResult result =
-            recorder.Result(session.Connect("127.0.0.1", kUser, kPassword, server.Port(), true, "/"));
+            recorder.Result(session.Connect(LoginTo("127.0.0.1", kUser, kPassword, server.Port()), "/"));
         EXPECT_FALSE(result.Succeeded());
         EXPECT_EQ(result.strText, c.strExpected);
         session.Stop();

@@ -115,23 +115,17 @@ std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
     return nId;
 }
 
-std::uint64_t CFtpBrowseSession::Connect(const std::string& strHost, const std::string& strUser,
-                                         const std::string& strPassword, int nPort, bool bPassive,
-                                         const std::string& strInitialFolder, EFtpSecurity eSecurity,
-                                         const SFtpTlsOptions& tls, ECharset eCharset,
-                                         std::shared_ptr<CNameFinding> pNameFinding) {
+std::uint64_t CFtpBrowseSession::Connect(SRemoteLogin login, const std::string& strInitialFolder) {
+    if (login.user && login.user->empty())
+        login.user.reset();
+    if (!login.user)
+        login.password.reset();
+    if (!login.pNameFinding)
+        login.pNameFinding = std::make_shared<CNameFinding>();
     SRequest request;
     request.eKind = EBrowseRequest::Connect;
-    request.strHost = strHost;
-    request.strUser = strUser;
-    request.strPassword = strPassword;
+    request.login = std::move(login);
     request.strInitialFolder = strInitialFolder;
-    request.nPort = nPort;
-    request.bPassive = bPassive;
-    request.eSecurity = eSecurity;
-    request.tls = tls;
-    request.eCharset = eCharset;
-    request.pNameFinding = pNameFinding ? std::move(pNameFinding) : std::make_shared<CNameFinding>();
     return Queue(std::move(request));
 }
 
@@ -232,17 +226,18 @@ void CFtpBrowseSession::SetSlowReplyLimit(std::chrono::milliseconds limit) {
 void CFtpBrowseSession::NoteIfEnded() {
     // A cancelled login is closed by the client itself and is taken up again by the next request;
     // any other end of it while logged in is the server's doing.
-    if (m_eState == EState::Connected && m_pFtp && !m_pFtp->IsConnected() && !m_pFtp->IsCancelled()) {
+    if (m_eState == EState::Connected && m_pSession && !m_pSession->IsConnected() &&
+        !m_pSession->IsCancelled()) {
         m_eState = EState::Ended;
         const std::string strReason =
-            m_pFtp->EndingReply().empty() ? Tx(FtpTexts::ConnectionClosed) : m_pFtp->EndingReply();
+            m_pSession->EndingReply().empty() ? Tx(FtpTexts::ConnectionClosed) : m_pSession->EndingReply();
         Report([&] { m_observer.OnInfo(FormatText(B::LoginEnded, strReason)); });
     }
 }
 
-void CFtpBrowseSession::KeepAlive(std::stop_token token) {
-    m_pFtp->SetStopToken(token);
-    (void)m_pFtp->Quote("NOOP");
+void CFtpBrowseSession::KeepIdleLoginAlive(std::stop_token token) {
+    m_pSession->SetStopToken(token);
+    (void)m_pSession->KeepAlive();
     {
         std::lock_guard lock(m_mutex);
         m_runningStop = std::stop_source(std::nostopstate);
@@ -258,13 +253,13 @@ void CFtpBrowseSession::Run() {
             std::unique_lock lock(m_mutex);
             const auto ready = [this] { return m_bStopping || !m_queue.empty(); };
             // Only this thread changes the state, so it may be read here.
-            const bool bLoggedIn = m_eState == EState::Connected && m_pFtp && m_pFtp->IsConnected();
+            const bool bLoggedIn = m_eState == EState::Connected && m_pSession && m_pSession->IsConnected();
             if (bLoggedIn && m_keepAlive.count() > 0) {
                 if (!m_cvQueue.wait_for(lock, m_keepAlive, ready)) {
                     m_runningStop = std::stop_source();
                     const std::stop_token keepAliveToken = m_runningStop.get_token();
                     lock.unlock();
-                    KeepAlive(keepAliveToken);
+                    KeepIdleLoginAlive(keepAliveToken);
                     continue;
                 }
             } else {
@@ -291,9 +286,9 @@ void CFtpBrowseSession::Run() {
         }
 
         m_requestToken = token;
-        if (m_pFtp) {
-            m_pFtp->SetStopToken(token);
-            m_pFtp->SetTimeouts(m_timeouts);
+        if (m_pSession) {
+            m_pSession->SetStopToken(token);
+            m_pSession->SetTimeouts(m_timeouts);
         }
         Report([&] { m_observer.OnRequestStarted(request.nId, request.eKind); });
         Serve(request, result);
@@ -310,7 +305,7 @@ void CFtpBrowseSession::Run() {
         Report([&] { m_observer.OnRequestDone(result); });
     }
     // No QUIT: Stop must not wait for a server that does not answer.
-    m_pFtp.reset();
+    m_pSession.reset();
 }
 
 void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
@@ -320,9 +315,9 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
         DoConnect(request, result);
         return;
     case EBrowseRequest::Disconnect:
-        if (m_pFtp && m_pFtp->IsConnected() && !m_pFtp->IsCancelled())
-            m_pFtp->Disconnect();
-        m_pFtp.reset();
+        if (m_pSession && m_pSession->IsConnected() && !m_pSession->IsCancelled())
+            m_pSession->Disconnect();
+        m_pSession.reset();
         m_eState = EState::Disconnected;
         m_strFolder.clear();
         result.eOutcome = EBrowseOutcome::Succeeded;
@@ -341,10 +336,10 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
         return;
     }
     case EBrowseRequest::MakeFolder:
-        step = m_pFtp->CreateDirectory(request.strRemotePath);
+        step = m_pSession->CreateDirectory(request.strRemotePath);
         break;
     case EBrowseRequest::Rename:
-        step = m_pFtp->Rename(request.strRemotePath, request.strNewPath);
+        step = m_pSession->Rename(request.strRemotePath, request.strNewPath);
         break;
     case EBrowseRequest::Delete:
         DoDelete(request, result);
@@ -367,22 +362,14 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
         result.strText = ShownReason(step);
 }
 
-void CFtpBrowseSession::NewConnection() {
-    m_pFtp = std::make_unique<CFtpConnectionEx>(m_timeouts);
-    m_pFtp->SetEventSink(m_pSink.get());
-    m_pFtp->SetStopToken(m_requestToken);
-    m_pFtp->SetSecurity(m_eSecurity, m_tls);
-    m_pFtp->SetCharset(m_eCharset, m_pNameFinding);
+void CFtpBrowseSession::NewSession() {
+    m_pSession = MakeRemoteSession(m_login.eProtocol, m_timeouts);
+    m_pSession->SetEventSink(m_pSink.get());
+    m_pSession->SetStopToken(m_requestToken);
 }
 
-SRemoteResult CFtpBrowseSession::Login(CFtpConnectionEx& ftp) {
-    std::optional<std::string> user;
-    std::optional<std::string> password;
-    if (!m_strUser.empty()) {
-        user = m_strUser;
-        password = m_strPassword;
-    }
-    return ftp.Connect(m_strHost, user, password, m_nPort, m_bPassive);
+SRemoteResult CFtpBrowseSession::Login(IRemoteSession& session) {
+    return session.Connect(m_login);
 }
 
 bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
@@ -390,26 +377,26 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
         result.strText = Tx(B::ConnectionLost);
         return false;
     }
-    if (m_eState == EState::Disconnected || !m_pFtp) {
+    if (m_eState == EState::Disconnected || !m_pSession) {
         result.strText = Tx(FtpTexts::NotConnected);
         return false;
     }
-    if (m_eState == EState::Connected && m_pFtp->EndedWhileIdle())
+    if (m_eState == EState::Connected && m_pSession->EndedWhileIdle())
         NoteIfEnded();
-    if (m_eState == EState::Connected && !m_pFtp->IsCancelled())
+    if (m_eState == EState::Connected && !m_pSession->IsCancelled())
         return true;
     if (m_requestToken.stop_requested())
         return false;
     if (m_eState == EState::Ended)
         Report([&] {
-            m_observer.OnInfo(FormatTextArgs(B::LoggingInAgainToFolder, {m_strHost, m_strFolder}));
+            m_observer.OnInfo(FormatTextArgs(B::LoggingInAgainToFolder, {m_login.strHost, m_strFolder}));
         });
     else
-        Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_strHost)); });
-    NewConnection();
-    SRemoteResult step = Login(*m_pFtp);
+        Report([&] { m_observer.OnInfo(FormatText(B::LoggingInAgain, m_login.strHost)); });
+    NewSession();
+    SRemoteResult step = Login(*m_pSession);
     if (step && !m_strFolder.empty())
-        step = m_pFtp->SetCurrentDirectory(m_strFolder);
+        step = m_pSession->SetCurrentDirectory(m_strFolder);
     if (step) {
         m_eState = EState::Connected;
         return true;
@@ -420,44 +407,36 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
     // has to connect again.
     result.strText = ShownReason(step);
     m_eState = EState::Lost;
-    m_pFtp.reset();
+    m_pSession.reset();
     Report([&] { m_observer.OnConnectionLost(result.strText); });
     return false;
 }
 
 void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result) {
-    if (m_pFtp && m_pFtp->IsConnected() && !m_pFtp->IsCancelled())
-        m_pFtp->Disconnect();
+    if (m_pSession && m_pSession->IsConnected() && !m_pSession->IsCancelled())
+        m_pSession->Disconnect();
     m_eState = EState::Disconnected;
     m_strFolder.clear();
     m_strLoginFolder.clear();
     m_linkIsFolder.clear();
-    m_strHost = request.strHost;
-    m_strUser = request.strUser;
-    m_strPassword = request.strPassword;
-    m_nPort = request.nPort;
-    m_bPassive = request.bPassive;
-    m_eSecurity = request.eSecurity;
-    m_tls = request.tls;
-    m_eCharset = request.eCharset;
-    m_pNameFinding = request.pNameFinding;
+    m_login = request.login;
 
-    NewConnection();
-    Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_strHost)); });
-    SRemoteResult step = Login(*m_pFtp);
+    NewSession();
+    Report([&] { m_observer.OnInfo(FormatText(B::ConnectingTo, m_login.strHost)); });
+    SRemoteResult step = Login(*m_pSession);
     if (!step) {
         result.strText = ShownReason(step);
-        m_pFtp.reset();
+        m_pSession.reset();
         return;
     }
     m_eState = EState::Connected;
-    result.strSystemType = m_pFtp->SystemType();
+    result.strSystemType = m_pSession->SystemType();
 
     std::string strRefusal;
     std::string strInitial = request.strInitialFolder;
     if (IsLoginFolderPath(strInitial)) {
         // Right after the login the server's current folder is the login folder.
-        if (m_pFtp->GetCurrentDirectory(m_strLoginFolder))
+        if (m_pSession->GetCurrentDirectory(m_strLoginFolder))
             strInitial = PathBelowLoginFolder(strInitial, m_strLoginFolder);
     }
     if (!strInitial.empty()) {
@@ -468,10 +447,10 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
         strRefusal = result.strText;
         result.strText.clear();
     }
-    if (m_pFtp->IsConnected()) {
+    if (m_pSession->IsConnected()) {
         std::string strCurrent;
         // No change of folder succeeded: this is still the login folder.
-        step = m_pFtp->GetCurrentDirectory(strCurrent);
+        step = m_pSession->GetCurrentDirectory(strCurrent);
         if (step)
             m_strLoginFolder = strCurrent;
         ChangeAndList(strCurrent, result, step);
@@ -479,7 +458,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
     }
     if (!strRefusal.empty())
         result.strWarning = strRefusal;
-    if (m_pFtp->IsConnected())
+    if (m_pSession->IsConnected())
         result.eOutcome = EBrowseOutcome::Succeeded;
     else
         result.strText = ShownReason(step);
@@ -491,11 +470,10 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
     if (m_strLoginFolder.empty()) {
         // The session left the login folder before it learned its name: a login of its own asks,
         // and the session's login stays where it is.
-        CFtpConnectionEx probe(m_timeouts);
+        const std::unique_ptr<IRemoteSession> pProbe = MakeRemoteSession(m_login.eProtocol, m_timeouts);
+        IRemoteSession& probe = *pProbe;
         probe.SetEventSink(m_pSink.get());
         probe.SetStopToken(m_requestToken);
-        probe.SetSecurity(m_eSecurity, m_tls);
-        probe.SetCharset(m_eCharset, m_pNameFinding);
         std::string strLogin;
         SRemoteResult step = Login(probe);
         if (step)
@@ -517,13 +495,13 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
 
 bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result,
                                       SRemoteResult& step) {
-    step = m_pFtp->SetCurrentDirectory(strPath);
+    step = m_pSession->SetCurrentDirectory(strPath);
     if (!step) {
         result.strText = ShownReason(step);
         return false;
     }
     std::string strReached;
-    step = m_pFtp->GetCurrentDirectory(strReached);
+    step = m_pSession->GetCurrentDirectory(strReached);
     if (!step || strReached.empty()) {
         std::string strBase =
             strPath.empty() || strPath[0] == '/' || strPath[0] == '\\' ? std::string() : m_strFolder + "/";
@@ -532,12 +510,12 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
     result.strFolder = strReached;
     m_strFolder = strReached;
 
-    step = m_pFtp->List();
+    step = m_pSession->List();
     result.bListed = step.Listed();
     if (!result.bListed)
         result.strWarning = ShownReason(step);
     result.arrEntries.clear();
-    for (const CFileStatus& entry : m_pFtp->Entries()) {
+    for (const CFileStatus& entry : m_pSession->Entries()) {
         const std::string& strName = entry.m_szFullName;
         if (strName == "." || strName == "..")
             continue;
@@ -562,16 +540,16 @@ void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SRemoteResult& st
         if (known == m_linkIsFolder.end()) {
             // Only the server can tell what a link leads to: one it lets the session change into is
             // a folder (a link to a file, or to nothing, is refused).
-            step = m_pFtp->SetCurrentDirectory(strPath);
+            step = m_pSession->SetCurrentDirectory(strPath);
             const bool bFolder = static_cast<bool>(step);
-            if (bFolder && !(step = m_pFtp->SetCurrentDirectory(result.strFolder))) {
+            if (bFolder && !(step = m_pSession->SetCurrentDirectory(result.strFolder))) {
                 // Relative names of later requests must not land in the link's folder: the next
                 // request logs in again, to the folder shown.
-                if (m_pFtp->IsConnected())
-                    m_pFtp->Disconnect();
+                if (m_pSession->IsConnected())
+                    m_pSession->Disconnect();
                 return;
             }
-            if (!m_pFtp->IsConnected())
+            if (!m_pSession->IsConnected())
                 return;
             known = m_linkIsFolder.emplace(strPath, bFolder).first;
         }
@@ -595,13 +573,13 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
             FailItem(result, strName, FormatText(B::RefusedName, strName));
             continue;
         }
-        if (!m_pFtp->IsConnected()) {
+        if (!m_pSession->IsConnected()) {
             result.arrFailures.push_back({strName, Tx(FtpTexts::ConnectionClosed)});
             continue;
         }
         const SRemoteResult step = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
-                                       ? m_pFtp->RemoveDirectory(strName, true)
-                                       : m_pFtp->Remove(strName);
+                                       ? m_pSession->RemoveDirectory(strName, true)
+                                       : m_pSession->Remove(strName);
         if (step)
             result.arrDone.push_back(strName);
         else
@@ -616,18 +594,18 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
 
 bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names,
                                 SRemoteResult& step) {
-    step = m_pFtp->SetCurrentDirectory(strFolder);
+    step = m_pSession->SetCurrentDirectory(strFolder);
     if (!step)
         return false;
-    step = m_pFtp->List();
+    step = m_pSession->List();
     const bool bListed = step.Listed();
-    for (const CFileStatus& entry : m_pFtp->Entries())
+    for (const CFileStatus& entry : m_pSession->Entries())
         names.insert(entry.m_szFullName);
-    if (!(step = m_pFtp->SetCurrentDirectory(m_strFolder))) {
+    if (!(step = m_pSession->SetCurrentDirectory(m_strFolder))) {
         // Relative names of later requests must not land elsewhere: the next one logs in again, to
         // the folder shown.
-        if (m_pFtp->IsConnected())
-            m_pFtp->Disconnect();
+        if (m_pSession->IsConnected())
+            m_pSession->Disconnect();
         return false;
     }
     return bListed;
@@ -649,10 +627,10 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
     SRemoteResult step;
     if (NamesIn(strTarget, taken, step)) {
         bInto = true;
-    } else if (!m_pFtp->IsConnected()) {
+    } else if (!m_pSession->IsConnected()) {
         return failAll(ShownReason(step));
     } else if (bInto || request.arrEntries.size() > 1) {
-        step = m_pFtp->CreateDirectory(strTarget);
+        step = m_pSession->CreateDirectory(strTarget);
         if (!step)
             return failAll(ShownReason(step));
         bInto = true;
@@ -661,8 +639,8 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
         const std::string strParent = SplitRemotePath(strTarget).first;
         const std::string strFolder = strParent.empty() ? m_strFolder : strParent;
         if (!NamesIn(strFolder, taken, step))
-            return failAll(m_pFtp->IsConnected() ? FormatText(B::TargetNotListed, strFolder)
-                                                 : ShownReason(step));
+            return failAll(m_pSession->IsConnected() ? FormatText(B::TargetNotListed, strFolder)
+                                                     : ShownReason(step));
     }
     result.strFolder = strTarget;
     for (const CFileStatus& entry : request.arrEntries) {
@@ -679,7 +657,7 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
             FailItem(result, strName, FormatText(B::ExistsAtTarget, strTo));
             continue;
         }
-        if (const SRemoteResult renamed = m_pFtp->Rename(strName, strTo)) {
+        if (const SRemoteResult renamed = m_pSession->Rename(strName, strTo)) {
             result.arrDone.push_back(strName);
             taken.insert(strNewName);
         } else {
@@ -723,8 +701,8 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     close(nFd);
 
     Report([&] { m_observer.OnProgress(request.nId, 0, request.nSize); });
-    const SRemoteResult step = m_pFtp->Retrieve(request.strRemotePath, strTemp, false, true, 0,
-                                                ProgressFn(request.nId, request.nSize, result.nBytes));
+    const SRemoteResult step = m_pSession->Retrieve(request.strRemotePath, strTemp, false, true, 0,
+                                                    ProgressFn(request.nId, request.nSize, result.nBytes));
     bool bOk = static_cast<bool>(step);
     if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
         result.strText = FormatText(FtpTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
@@ -746,8 +724,8 @@ void CFtpBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) 
     std::uint64_t nTotal =
         stat(request.strLocalPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     Report([&] { m_observer.OnProgress(request.nId, 0, nTotal); });
-    const SRemoteResult step = m_pFtp->Store(request.strLocalPath, request.strRemotePath, true, 0,
-                                             ProgressFn(request.nId, nTotal, result.nBytes));
+    const SRemoteResult step = m_pSession->Store(request.strLocalPath, request.strRemotePath, true, 0,
+                                                 ProgressFn(request.nId, nTotal, result.nBytes));
     if (!step) {
         result.strText = ShownReason(step);
         return;

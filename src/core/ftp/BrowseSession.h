@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ftp/FtpConnectionEx.h"
 #include "model/FileStatus.h"
 #include "remote/RemoteEventSink.h"
+#include "remote/RemoteSession.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -88,7 +88,7 @@ public:
     virtual void OnConnectionLost(const std::string& strReason) { (void)strReason; }
 };
 
-// The browsing connection of one FTP pane: one CFtpConnectionEx on a worker thread of its own. The
+// The browsing connection of one remote pane: one IRemoteSession on a worker thread of its own. The
 // window thread queues requests and never waits for the network; the worker serves them strictly in
 // order and reports to the observer.
 //
@@ -118,15 +118,12 @@ public:
     // Starts the worker; requests queued before it wait. False when no thread could be made.
     bool Start();
 
-    // An empty user logs in anonymously. An empty initial folder lists the server's current folder.
-    // The security holds for this login and the logins again after a cancel; the judge of `tls` is
-    // asked on the session's worker thread. What Auto finds out about the names goes to
-    // pNameFinding, for the jobs of the same site (a new one of the session's own when none is given).
-    std::uint64_t Connect(const std::string& strHost, const std::string& strUser,
-                          const std::string& strPassword, int nPort, bool bPassive,
-                          const std::string& strInitialFolder, EFtpSecurity eSecurity = EFtpSecurity::Plain,
-                          const SFtpTlsOptions& tls = {}, ECharset eCharset = ECharset::Auto,
-                          std::shared_ptr<CNameFinding> pNameFinding = {});
+    // Logs in with `login` (its protocol decides the kind of session); a login without a user, or
+    // with an empty one, is anonymous. An empty initial folder lists the server's current folder. The
+    // login holds for the logins again after a cancel; the judge of its TLS options is asked on the
+    // session's worker thread. What Auto finds out about the names goes to login.pNameFinding, for the
+    // jobs of the same site (a new one of the session's own when none is given).
+    std::uint64_t Connect(SRemoteLogin login, const std::string& strInitialFolder);
     std::uint64_t Browse(const std::string& strPath);
     std::uint64_t MakeFolder(const std::string& strName);
     std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
@@ -144,8 +141,9 @@ public:
     std::uint64_t Store(const std::string& strLocalPath, const std::string& strRemotePath);
     std::uint64_t Disconnect();
 
-    // A login idle for this long sends NOOP, so that the server and the routers on the way do not drop
-    // it; 0 sends none. A NOOP that finds the login gone reports it as lost. From any thread.
+    // A login idle for this long is kept alive (IRemoteSession::KeepAlive), so that the server and
+    // the routers on the way do not drop it; 0 keeps none alive. A keep-alive that finds the login
+    // gone reports it as lost. From any thread.
     void SetKeepAlive(std::chrono::milliseconds interval);
     static constexpr std::chrono::milliseconds kDefaultKeepAlive{60000};
     // The limit of the replies that wait for the server's work (SRemoteTimeouts::slowReply), from the
@@ -163,21 +161,13 @@ private:
         EBrowseRequest eKind = EBrowseRequest::Browse;
         bool bSuperseded = false;
         // Connect
-        std::string strHost;
-        std::string strUser;
-        std::string strPassword;
+        SRemoteLogin login;
         std::string strInitialFolder;
         // The path on the server the request is about: the folder to browse, the folder to make,
         // the name to rename, the target of a move, the file to fetch or to store.
         std::string strRemotePath;
         std::string strNewPath;   // Rename: the new name
         std::string strLocalPath; // Fetch, Store: the file here
-        int nPort = 21;
-        bool bPassive = false;
-        EFtpSecurity eSecurity = EFtpSecurity::Plain;
-        SFtpTlsOptions tls{};
-        ECharset eCharset = ECharset::Auto;
-        std::shared_ptr<CNameFinding> pNameFinding;
         std::uint64_t nSize = 0;
         CFileStatusArray arrEntries;
     };
@@ -214,8 +204,10 @@ private:
     bool NamesIn(const std::string& strFolder, std::set<std::string>& names, SRemoteResult& step);
     void DoFetch(const SRequest& request, SBrowseResult& result);
     void DoStore(const SRequest& request, SBrowseResult& result);
-    SRemoteResult Login(CFtpConnectionEx& ftp);
-    void NewConnection();
+    // Logs `session` in with the login of the last Connect.
+    SRemoteResult Login(IRemoteSession& session);
+    // A new session of the login's protocol, not logged in yet, in m_pSession.
+    void NewSession();
     RemoteProgressFn ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes);
 
     IBrowseSessionObserver& m_observer;
@@ -223,27 +215,19 @@ private:
     std::unique_ptr<CSink> m_pSink;
 
     // Worker thread only.
-    std::unique_ptr<CFtpConnectionEx> m_pFtp;
+    std::unique_ptr<IRemoteSession> m_pSession;
     EState m_eState = EState::Disconnected;
-    std::string m_strHost;
-    std::string m_strUser;
-    std::string m_strPassword;
-    int m_nPort = 21;
-    bool m_bPassive = false;
-    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
-    SFtpTlsOptions m_tls;
-    ECharset m_eCharset = ECharset::Auto;
-    std::shared_ptr<CNameFinding> m_pNameFinding; // shared by the logins again after a cancel
-    std::string m_strFolder;                      // the folder last reached, for the login after a cancel
-    std::string m_strLoginFolder;                 // as PWD named it right after the login; empty until known
-    std::map<std::string, bool> m_linkIsFolder;   // a link's path: whether it leads to a folder
+    SRemoteLogin m_login;                       // of the last Connect, for the logins again after a cancel
+    std::string m_strFolder;                    // the folder last reached, for the login after a cancel
+    std::string m_strLoginFolder;               // as PWD named it right after the login; empty until known
+    std::map<std::string, bool> m_linkIsFolder; // a link's path: whether it leads to a folder
     std::stop_token m_requestToken;
 
-    // Notes a login the server ended (during a request, a keep-alive NOOP, or while idle); the next
+    // Notes a login the server ended (during a request, a keep-alive, or while idle); the next
     // request logs in again.
     void NoteIfEnded();
-    // The keep-alive NOOP of an idle login.
-    void KeepAlive(std::stop_token token);
+    // Keeps an idle login alive.
+    void KeepIdleLoginAlive(std::stop_token token);
 
     // m_mutex guards the queue, the id counter, the running request's stop source, the stopping flag
     // and the keep-alive interval.

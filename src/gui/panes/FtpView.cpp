@@ -218,10 +218,17 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
     SetConnectedLook(false);
     AddTraceLine(TRACELINE_INFO, tr("連線到： %1...").arg(strHost));
 
-    const std::uint64_t nId =
-        m_pSession->Connect(strHost.toStdString(), strUser.toStdString(), strPassword.toStdString(), nPort,
-                            bPassive, strInitialFolder.toStdString(), eSecurity,
-                            SFtpTlsOptions{{}, m_pTrusted, m_pCertificateAsker}, eCharset, m_pNameFinding);
+    SRemoteLogin login;
+    login.strHost = strHost.toStdString();
+    login.nPort = nPort;
+    login.user = strUser.toStdString();
+    login.password = strPassword.toStdString();
+    login.bPassive = bPassive;
+    login.eSecurity = eSecurity;
+    login.tls = SFtpTlsOptions{{}, m_pTrusted, m_pCertificateAsker};
+    login.eCharset = eCharset;
+    login.pNameFinding = m_pNameFinding;
+    const std::uint64_t nId = m_pSession->Connect(std::move(login), strInitialFolder.toStdString());
     if (nId == 0)
         return false;
     m_nConnectId = nId;
