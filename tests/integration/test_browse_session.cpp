@@ -10,8 +10,8 @@
 #include "TestFiles.h"
 #include "VsftpdServer.h"
 
-#include "ftp/BrowseSession.h"
-#include "ftp/BrowseSessionTexts.h"
+#include "browse/BrowseSession.h"
+#include "browse/BrowseSessionTexts.h"
 #include "ftp/FtpTexts.h"
 
 #include <gmock/gmock.h>
@@ -207,7 +207,7 @@ protected:
     }
 
     CPyftpdServer m_server;
-    CFtpBrowseSession m_session{m_recorder};
+    CBrowseSession m_session{m_recorder};
 };
 
 TEST_F(BrowseSessionPyftpd, ConnectsBrowsesAndGoesUp) {
@@ -470,7 +470,7 @@ TEST_P(BrowseSessionLinks, ALinkToAFolderIsAFolderThatCanBeEntered) {
         BIVANE_START_VSFTPD_OR_SKIP(server);
     else
         ASSERT_TRUE(server.Start()) << server.Error();
-    CFtpBrowseSession session(m_recorder);
+    CBrowseSession session(m_recorder);
     ASSERT_TRUE(session.Start());
 
     for (int nListing = 1; nListing <= 2; ++nListing) {
@@ -644,7 +644,7 @@ protected:
     }
 
     CFakeFtpServer m_server;
-    CFtpBrowseSession m_session{m_recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms}};
+    CBrowseSession m_session{m_recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms}};
 };
 
 // "~" (as an address has it) is the login folder, as PWD names it right after the login; a
@@ -753,7 +753,7 @@ TEST_F(BrowseSessionFake, CancelEndsTheRunningRequestAndTheNextOneRunsOnANewLogi
         server.Expect("CWD /").Reply("250 ok");
         ScriptBrowse(server, "/after");
         ASSERT_TRUE(server.Start());
-        CFtpBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
+        CBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
         ASSERT_TRUE(session.Start());
         ASSERT_TRUE(
             recorder.Result(session.Connect(LoginTo("127.0.0.1", kUser, kPassword, server.Port()), "/"))
@@ -932,7 +932,7 @@ TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
     CFixedJudge reject(ECertificateDecision::Reject);
     {
         CRecorder recorder;
-        CFtpBrowseSession session(recorder);
+        CBrowseSession session(recorder);
         ASSERT_TRUE(session.Start());
         SBrowseResult refused = recorder.Result(
             session.Connect(LoginTo(server.Host(), server.User(), server.Password(), server.Port(), true,
@@ -948,7 +948,7 @@ TEST_F(BrowseSessionTest, ConnectsOverTlsWithTheJudgeOfTheRequest) {
 
     CFixedJudge once(ECertificateDecision::TrustOnce);
     CRecorder recorder;
-    CFtpBrowseSession session(recorder);
+    CBrowseSession session(recorder);
     ASSERT_TRUE(session.Start());
     SBrowseResult connected = recorder.Result(session.Connect(
         LoginTo(server.Host(), server.User(), server.Password(), server.Port(), true,
@@ -1031,7 +1031,7 @@ TEST_F(BrowseSessionFake, AFailedLoginSaysWhy) {
         CFakeFtpServer server;
         c.script(server);
         ASSERT_TRUE(server.Start());
-        CFtpBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
+        CBrowseSession session(recorder, SRemoteTimeouts{30000ms, 30000ms, 30000ms});
         ASSERT_TRUE(session.Start());
         const SBrowseResult result =
             recorder.Result(session.Connect(LoginTo("127.0.0.1", kUser, kPassword, server.Port()), "/"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/BrowseSession.h"
+#include "browse/BrowseSession.h"
 
 #include <cstdint>
 #include <functional>

@@ -140,7 +140,7 @@ private:
 CFtpView::CFtpView(CTransferJobs& jobs, QWidget* pParent, SRemoteTimeouts timeouts, SFtpPaneContext context)
     : CFileView(pParent), m_timeouts(timeouts), m_jobs(jobs), m_pTrusted(context.pTrusted),
       m_pObserver(std::make_unique<CObserver>(*this)),
-      m_pSession(std::make_unique<CFtpBrowseSession>(*m_pObserver, timeouts)) {
+      m_pSession(std::make_unique<CBrowseSession>(*m_pObserver, timeouts)) {
     setObjectName(QStringLiteral("ftpView"));
     m_strPath = QStringLiteral("/");
     m_pCertificateAsker = new CCertificateAsker(this, this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/BrowseSession.h"
+#include "browse/BrowseSession.h"
 #include "panes/BrowseRequests.h"
 #include "panes/EditedCopies.h"
 #include "panes/FileView.h"
@@ -27,7 +27,7 @@ inline constexpr int TRACELINE_COMMAND = 1; // "<< " + a command sent
 inline constexpr int TRACELINE_REPLY = 2;   // ">> " + a reply line
 inline constexpr int TRACELINE_ERROR = 3;   // "!! " + an error of the client
 
-// The pane that shows one folder on an FTP server. Its browsing session (CFtpBrowseSession) logs in,
+// The pane that shows one folder on an FTP server. Its browsing session (CBrowseSession) logs in,
 // changes folders and lists them on a worker thread; the pane only queues requests and shows their
 // results when they come back, so the window thread never waits for the network. While a request is
 // queued or runs the pane is busy: a busy cursor over the list and BusyChanged for the status bar.
@@ -278,5 +278,5 @@ private:
 
     // The observer outlives the session, which reports to it until Stop() returns.
     std::unique_ptr<CObserver> m_pObserver;
-    std::unique_ptr<CFtpBrowseSession> m_pSession;
+    std::unique_ptr<CBrowseSession> m_pSession;
 };

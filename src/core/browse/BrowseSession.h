@@ -108,12 +108,12 @@ public:
 // - Stop() (also the destructor) cancels the running request, drops the queued ones without a report,
 //   closes the connection without QUIT (a hung server must not hold it up) and joins the worker.
 //   Queue a Disconnect before it for a polite logout.
-class CFtpBrowseSession {
+class CBrowseSession {
 public:
-    explicit CFtpBrowseSession(IBrowseSessionObserver& observer, SRemoteTimeouts timeouts = {});
-    ~CFtpBrowseSession();
-    CFtpBrowseSession(const CFtpBrowseSession&) = delete;
-    CFtpBrowseSession& operator=(const CFtpBrowseSession&) = delete;
+    explicit CBrowseSession(IBrowseSessionObserver& observer, SRemoteTimeouts timeouts = {});
+    ~CBrowseSession();
+    CBrowseSession(const CBrowseSession&) = delete;
+    CBrowseSession& operator=(const CBrowseSession&) = delete;
 
     // Starts the worker; requests queued before it wait. False when no thread could be made.
     bool Start();

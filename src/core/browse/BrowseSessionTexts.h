@@ -2,7 +2,7 @@
 
 #include "util/Texts.h"
 
-// Texts of the FTP pane's browsing session (CFtpBrowseSession).
+// Texts of a remote pane's browsing session (CBrowseSession).
 namespace BrowseSessionTexts {
 
 inline constexpr SText ConnectingTo{"連線到： %s...", "Connecting to %s..."};

@@ -1,6 +1,6 @@
-#include "ftp/BrowseSession.h"
+#include "browse/BrowseSession.h"
 
-#include "ftp/BrowseSessionTexts.h"
+#include "browse/BrowseSessionTexts.h"
 #include "ftp/FtpTexts.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
@@ -62,7 +62,7 @@ std::string ShownReason(const SRemoteResult& step) {
 
 // Forwards the connection's trace to the observer (without its connected and disconnected events).
 // Used on the worker thread only.
-class CFtpBrowseSession::CSink : public CRemoteEventSink {
+class CBrowseSession::CSink : public CRemoteEventSink {
 public:
     explicit CSink(IBrowseSessionObserver& observer) : m_observer(observer) {}
 
@@ -76,15 +76,15 @@ private:
     IBrowseSessionObserver& m_observer;
 };
 
-CFtpBrowseSession::CFtpBrowseSession(IBrowseSessionObserver& observer, SRemoteTimeouts timeouts)
+CBrowseSession::CBrowseSession(IBrowseSessionObserver& observer, SRemoteTimeouts timeouts)
     : m_observer(observer), m_timeouts(timeouts), m_pSink(std::make_unique<CSink>(observer)),
       m_slowReply(timeouts.slowReply) {}
 
-CFtpBrowseSession::~CFtpBrowseSession() {
+CBrowseSession::~CBrowseSession() {
     Stop();
 }
 
-bool CFtpBrowseSession::Start() {
+bool CBrowseSession::Start() {
     std::lock_guard lock(m_mutex);
     if (m_bStopping || m_thread.joinable())
         return false;
@@ -96,7 +96,7 @@ bool CFtpBrowseSession::Start() {
     return true;
 }
 
-std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
+std::uint64_t CBrowseSession::Queue(SRequest request) {
     std::uint64_t nId = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -115,7 +115,7 @@ std::uint64_t CFtpBrowseSession::Queue(SRequest request) {
     return nId;
 }
 
-std::uint64_t CFtpBrowseSession::Connect(SRemoteLogin login, const std::string& strInitialFolder) {
+std::uint64_t CBrowseSession::Connect(SRemoteLogin login, const std::string& strInitialFolder) {
     if (login.user && login.user->empty())
         login.user.reset();
     if (!login.user)
@@ -129,21 +129,21 @@ std::uint64_t CFtpBrowseSession::Connect(SRemoteLogin login, const std::string& 
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Browse(const std::string& strPath) {
+std::uint64_t CBrowseSession::Browse(const std::string& strPath) {
     SRequest request;
     request.eKind = EBrowseRequest::Browse;
     request.strRemotePath = strPath;
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::MakeFolder(const std::string& strName) {
+std::uint64_t CBrowseSession::MakeFolder(const std::string& strName) {
     SRequest request;
     request.eKind = EBrowseRequest::MakeFolder;
     request.strRemotePath = strName;
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Rename(const std::string& strFrom, const std::string& strTo) {
+std::uint64_t CBrowseSession::Rename(const std::string& strFrom, const std::string& strTo) {
     SRequest request;
     request.eKind = EBrowseRequest::Rename;
     request.strRemotePath = strFrom;
@@ -151,7 +151,7 @@ std::uint64_t CFtpBrowseSession::Rename(const std::string& strFrom, const std::s
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Move(const CFileStatusArray& entries, const std::string& strTarget) {
+std::uint64_t CBrowseSession::Move(const CFileStatusArray& entries, const std::string& strTarget) {
     SRequest request;
     request.eKind = EBrowseRequest::Move;
     request.strRemotePath = strTarget;
@@ -159,15 +159,15 @@ std::uint64_t CFtpBrowseSession::Move(const CFileStatusArray& entries, const std
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Delete(const CFileStatusArray& entries) {
+std::uint64_t CBrowseSession::Delete(const CFileStatusArray& entries) {
     SRequest request;
     request.eKind = EBrowseRequest::Delete;
     request.arrEntries = entries;
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Fetch(const std::string& strRemotePath, const std::string& strLocalPath,
-                                       std::uint64_t nSize) {
+std::uint64_t CBrowseSession::Fetch(const std::string& strRemotePath, const std::string& strLocalPath,
+                                    std::uint64_t nSize) {
     SRequest request;
     request.eKind = EBrowseRequest::Fetch;
     request.strRemotePath = strRemotePath;
@@ -176,7 +176,7 @@ std::uint64_t CFtpBrowseSession::Fetch(const std::string& strRemotePath, const s
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Store(const std::string& strLocalPath, const std::string& strRemotePath) {
+std::uint64_t CBrowseSession::Store(const std::string& strLocalPath, const std::string& strRemotePath) {
     SRequest request;
     request.eKind = EBrowseRequest::Store;
     request.strLocalPath = strLocalPath;
@@ -184,20 +184,20 @@ std::uint64_t CFtpBrowseSession::Store(const std::string& strLocalPath, const st
     return Queue(std::move(request));
 }
 
-std::uint64_t CFtpBrowseSession::Disconnect() {
+std::uint64_t CBrowseSession::Disconnect() {
     SRequest request;
     request.eKind = EBrowseRequest::Disconnect;
     return Queue(std::move(request));
 }
 
-void CFtpBrowseSession::Cancel() {
+void CBrowseSession::Cancel() {
     std::lock_guard lock(m_mutex);
     // The stop callback the connection registered sets its cancel event here, on this thread.
     if (m_runningStop.stop_possible())
         m_runningStop.request_stop();
 }
 
-void CFtpBrowseSession::Stop() {
+void CBrowseSession::Stop() {
     {
         std::lock_guard lock(m_mutex);
         m_bStopping = true;
@@ -210,7 +210,7 @@ void CFtpBrowseSession::Stop() {
         m_thread.join();
 }
 
-void CFtpBrowseSession::SetKeepAlive(std::chrono::milliseconds interval) {
+void CBrowseSession::SetKeepAlive(std::chrono::milliseconds interval) {
     {
         std::lock_guard lock(m_mutex);
         m_keepAlive = interval;
@@ -218,12 +218,12 @@ void CFtpBrowseSession::SetKeepAlive(std::chrono::milliseconds interval) {
     m_cvQueue.notify_all();
 }
 
-void CFtpBrowseSession::SetSlowReplyLimit(std::chrono::milliseconds limit) {
+void CBrowseSession::SetSlowReplyLimit(std::chrono::milliseconds limit) {
     std::lock_guard lock(m_mutex);
     m_slowReply = limit;
 }
 
-void CFtpBrowseSession::NoteIfEnded() {
+void CBrowseSession::NoteIfEnded() {
     // A cancelled login is closed by the client itself and is taken up again by the next request;
     // any other end of it while logged in is the server's doing.
     if (m_eState == EState::Connected && m_pSession && !m_pSession->IsConnected() &&
@@ -235,7 +235,7 @@ void CFtpBrowseSession::NoteIfEnded() {
     }
 }
 
-void CFtpBrowseSession::KeepIdleLoginAlive(std::stop_token token) {
+void CBrowseSession::KeepIdleLoginAlive(std::stop_token token) {
     m_pSession->SetStopToken(token);
     (void)m_pSession->KeepAlive();
     {
@@ -245,7 +245,7 @@ void CFtpBrowseSession::KeepIdleLoginAlive(std::stop_token token) {
     NoteIfEnded();
 }
 
-void CFtpBrowseSession::Run() {
+void CBrowseSession::Run() {
     for (;;) {
         SRequest request;
         std::stop_token token;
@@ -308,7 +308,7 @@ void CFtpBrowseSession::Run() {
     m_pSession.reset();
 }
 
-void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
+void CBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
     result.eOutcome = EBrowseOutcome::Failed;
     switch (request.eKind) {
     case EBrowseRequest::Connect:
@@ -362,17 +362,17 @@ void CFtpBrowseSession::Serve(SRequest& request, SBrowseResult& result) {
         result.strText = ShownReason(step);
 }
 
-void CFtpBrowseSession::NewSession() {
+void CBrowseSession::NewSession() {
     m_pSession = MakeRemoteSession(m_login.eProtocol, m_timeouts);
     m_pSession->SetEventSink(m_pSink.get());
     m_pSession->SetStopToken(m_requestToken);
 }
 
-SRemoteResult CFtpBrowseSession::Login(IRemoteSession& session) {
+SRemoteResult CBrowseSession::Login(IRemoteSession& session) {
     return session.Connect(m_login);
 }
 
-bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
+bool CBrowseSession::EnsureLogin(SBrowseResult& result) {
     if (m_eState == EState::Lost) {
         result.strText = Tx(B::ConnectionLost);
         return false;
@@ -412,7 +412,7 @@ bool CFtpBrowseSession::EnsureLogin(SBrowseResult& result) {
     return false;
 }
 
-void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result) {
+void CBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result) {
     if (m_pSession && m_pSession->IsConnected() && !m_pSession->IsCancelled())
         m_pSession->Disconnect();
     m_eState = EState::Disconnected;
@@ -464,7 +464,7 @@ void CFtpBrowseSession::DoConnect(const SRequest& request, SBrowseResult& result
         result.strText = ShownReason(step);
 }
 
-bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& result) {
+bool CBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& result) {
     if (!IsLoginFolderPath(strPath))
         return true;
     if (m_strLoginFolder.empty()) {
@@ -493,8 +493,7 @@ bool CFtpBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& 
     return true;
 }
 
-bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result,
-                                      SRemoteResult& step) {
+bool CBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& result, SRemoteResult& step) {
     step = m_pSession->SetCurrentDirectory(strPath);
     if (!step) {
         result.strText = ShownReason(step);
@@ -531,7 +530,7 @@ bool CFtpBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult&
     return true;
 }
 
-void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SRemoteResult& step) {
+void CBrowseSession::MarkFolderLinks(SBrowseResult& result, SRemoteResult& step) {
     for (CFileStatus& entry : result.arrEntries) {
         if (!entry.m_bLink || (entry.m_attribute & FILE_ATTRIBUTE_FOLDER))
             continue;
@@ -558,13 +557,13 @@ void CFtpBrowseSession::MarkFolderLinks(SBrowseResult& result, SRemoteResult& st
     }
 }
 
-void CFtpBrowseSession::FailItem(SBrowseResult& result, const std::string& strName,
-                                 const std::string& strReason) {
+void CBrowseSession::FailItem(SBrowseResult& result, const std::string& strName,
+                              const std::string& strReason) {
     Report([&] { m_observer.OnError(strReason); });
     result.arrFailures.push_back({strName, strReason});
 }
 
-void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result) {
+void CBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result) {
     for (const CFileStatus& entry : request.arrEntries) {
         const std::string& strName = entry.m_szFullName;
         if (m_requestToken.stop_requested())
@@ -592,8 +591,8 @@ void CFtpBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result)
     }
 }
 
-bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names,
-                                SRemoteResult& step) {
+bool CBrowseSession::NamesIn(const std::string& strFolder, std::set<std::string>& names,
+                             SRemoteResult& step) {
     step = m_pSession->SetCurrentDirectory(strFolder);
     if (!step)
         return false;
@@ -611,7 +610,7 @@ bool CFtpBrowseSession::NamesIn(const std::string& strFolder, std::set<std::stri
     return bListed;
 }
 
-void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
+void CBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
     std::string strTarget = request.strRemotePath;
     bool bInto = !strTarget.empty() && strTarget.back() == '/';
     while (strTarget.size() > 1 && strTarget.back() == '/')
@@ -670,8 +669,7 @@ void CFtpBrowseSession::DoMove(const SRequest& request, SBrowseResult& result) {
         result.strText = FormatTextArgs(B::ItemsNotMoved, {std::to_string(result.arrFailures.size())});
 }
 
-RemoteProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTotal,
-                                               std::uint64_t& nBytes) {
+RemoteProgressFn CBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t nTotal, std::uint64_t& nBytes) {
     auto last = std::chrono::steady_clock::now();
     return [this, nId, nTotal, &nBytes, last](std::uint64_t nDone) mutable {
         nBytes = nDone;
@@ -683,7 +681,7 @@ RemoteProgressFn CFtpBrowseSession::ProgressFn(std::uint64_t nId, std::uint64_t 
     };
 }
 
-void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) {
+void CBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) {
     const std::string& strLocal = request.strLocalPath;
     // Written beside the target and renamed over it only when complete: a failed fetch must not
     // destroy a copy the user may still be editing.
@@ -719,7 +717,7 @@ void CFtpBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) 
     result.eOutcome = EBrowseOutcome::Succeeded;
 }
 
-void CFtpBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) {
+void CBrowseSession::DoStore(const SRequest& request, SBrowseResult& result) {
     struct stat info {};
     std::uint64_t nTotal =
         stat(request.strLocalPath.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
