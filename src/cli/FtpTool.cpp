@@ -39,7 +39,7 @@ void PrintEntry(const CFileStatus& entry, const std::string& strName) {
 // as what it points to, its size too) nor name their targets (pure-ftpd's "OS.unix=slink:"): a LIST
 // then adds what it shows. A listing that marks a link shows the link's own size: SIZE, which follows
 // the link, tells the size of the file behind it.
-void MarkLinks(CFtpConnectionEx& ftp, CFileStatusArray& entries) {
+void MarkLinks(IRemoteSession& remote, CFileStatusArray& entries) {
     std::vector<bool> arrMarked;
     for (const CFileStatus& entry : entries)
         arrMarked.push_back(entry.m_bLink);
@@ -47,9 +47,9 @@ void MarkLinks(CFtpConnectionEx& ftp, CFileStatusArray& entries) {
     const bool bTargetMissing = std::any_of(entries.begin(), entries.end(), [](const CFileStatus& entry) {
         return entry.m_bLink && entry.m_strLinkTarget.empty();
     });
-    if (ftp.LastListWasMlsd() && !entries.empty() && (bNoneMarked || bTargetMissing) &&
-        ftp.List(std::string())) {
-        for (const CFileStatus& listed : ftp.Entries()) {
+    if (remote.LastListWasMlsd() && !entries.empty() && (bNoneMarked || bTargetMissing) &&
+        remote.List(std::string())) {
+        for (const CFileStatus& listed : remote.Entries()) {
             if (!listed.m_bLink)
                 continue;
             for (CFileStatus& entry : entries)
@@ -62,45 +62,45 @@ void MarkLinks(CFtpConnectionEx& ftp, CFileStatusArray& entries) {
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::uint64_t nSize = 0;
-        if (arrMarked[i] && ftp.GetSize(entries[i].m_szFullName, nSize))
+        if (arrMarked[i] && remote.GetSize(entries[i].m_szFullName, nSize))
             entries[i].m_size = nSize;
     }
 }
 
 // What a path names that the server would not change into: a file, when MLST or SIZE says so, as its
 // folder's listing shows it where the server lists it.
-std::optional<CFileStatus> FileAt(CFtpConnectionEx& ftp, const std::string& strPath) {
+std::optional<CFileStatus> FileAt(IRemoteSession& remote, const std::string& strPath) {
     CFileStatus entry;
-    if (ftp.GetFacts(strPath, entry))
+    if (remote.GetFacts(strPath, entry))
         return (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) ? std::nullopt : std::optional(entry);
     std::uint64_t nSize = 0;
-    if (!ftp.IsConnected() || !ftp.GetSize(strPath, nSize))
+    if (!remote.IsConnected() || !remote.GetSize(strPath, nSize))
         return std::nullopt;
-    if (ftp.List(strPath) && ftp.Entries().size() == 1)
-        entry = ftp.Entries().front();
+    if (remote.List(strPath) && remote.Entries().size() == 1)
+        entry = remote.Entries().front();
     entry.m_size = nSize;
     return entry;
 }
 
 int List(CSession& session) {
-    CFtpConnectionEx& ftp = session.Connection();
+    IRemoteSession& remote = session.Connection();
     const std::string& strPath = session.Url().strPath;
     const SRemoteResult entered = session.ChangeTo(strPath);
     if (entered) {
-        if (const SRemoteResult listed = ftp.List(); !listed.Listed())
+        if (const SRemoteResult listed = remote.List(); !listed.Listed())
             return session.Fail(listed), FTPTOOL_FAILED;
-        CFileStatusArray entries = ftp.Entries();
-        MarkLinks(ftp, entries);
+        CFileStatusArray entries = remote.Entries();
+        MarkLinks(remote, entries);
         for (const CFileStatus& entry : entries)
             PrintEntry(entry, entry.m_szFullName);
         return FTPTOOL_OK;
     }
-    if (!ftp.IsConnected())
+    if (!remote.IsConnected())
         return session.Fail(entered), FTPTOOL_FAILED;
     // The refusal of CWD is the answer: vsftpd and pure-ftpd list a missing or unreadable path as an
     // empty folder (150, then 226), so a LIST of it cannot tell.
     const std::string& strRefusal = entered.strReply;
-    const std::optional<CFileStatus> file = FileAt(ftp, strPath);
+    const std::optional<CFileStatus> file = FileAt(remote, strPath);
     if (!file) {
         std::fprintf(stderr, "volmar-ftp: %s\n", strRefusal.c_str());
         return FTPTOOL_FAILED;
@@ -113,13 +113,13 @@ int List(CSession& session) {
 // Commands that act on one remote item in its folder.
 int ItemCommand(CSession& session, const std::string& strCommand, const SOptions& options,
                 const std::string& strNewName) {
-    CFtpConnectionEx& ftp = session.Connection();
+    IRemoteSession& remote = session.Connection();
     auto [strFolder, strName] = SplitRemotePath(session.Url().strPath);
     if (strCommand == "pwd") {
         std::string strCurrent;
         SRemoteResult asked = session.ChangeTo(session.Url().strPath);
         if (asked)
-            asked = ftp.GetCurrentDirectory(strCurrent);
+            asked = remote.GetCurrentDirectory(strCurrent);
         if (!asked)
             return session.Refused(asked), FTPTOOL_FAILED;
         std::printf("%s\n", strCurrent.c_str());
@@ -131,16 +131,16 @@ int ItemCommand(CSession& session, const std::string& strCommand, const SOptions
         return session.Refused(entered), FTPTOOL_FAILED;
     SRemoteResult done = SRemoteResult::Failure(ERemoteCode::Invalid, std::string());
     if (strCommand == "rm")
-        done = ftp.Remove(strName);
+        done = remote.Remove(strName);
     else if (strCommand == "rmdir")
-        done = ftp.RemoveDirectory(strName, options.bRecursive);
+        done = remote.RemoveDirectory(strName, options.bRecursive);
     else if (strCommand == "mkdir")
-        done = ftp.CreateDirectory(strName);
+        done = remote.CreateDirectory(strName);
     else if (strCommand == "mv") {
         int nStatus = FTPTOOL_OK;
         if (!MayRenameOnto(options, session, strFolder, strName, strNewName, nStatus))
             return nStatus;
-        done = ftp.Rename(strName, strNewName);
+        done = remote.Rename(strName, strNewName);
     }
     return done ? FTPTOOL_OK : (session.Fail(done), FTPTOOL_FAILED);
 }

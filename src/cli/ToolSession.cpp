@@ -111,10 +111,20 @@ void PrintTraceLine(const char* pszPrefix, const std::string& strText) {
 }
 
 CSession::CSession(const SOptions& options, const SRemoteAddress& url, SLogin login)
-    : m_options(options), m_url(url), m_login(std::move(login)), m_connection(TimeoutsOf(options)) {
-    m_connection.SetEventSink(this);
-    m_connection.SetSecurity(SecurityOf(options, m_url), ToolTlsOptions(options));
-    m_connection.SetCharset(options.eCharset);
+    : m_options(options), m_url(url), m_login(std::move(login)),
+      m_pConnection(MakeRemoteSession(m_url.eProtocol, TimeoutsOf(options))) {
+    m_pConnection->SetEventSink(this);
+    m_remoteLogin.eProtocol = m_url.eProtocol;
+    m_remoteLogin.strHost = m_url.strHost;
+    m_remoteLogin.nPort = m_url.nPort;
+    m_remoteLogin.user = m_login.strUser;
+    m_remoteLogin.password = m_login.strPassword;
+    m_remoteLogin.bPassive = options.bPassive;
+    m_remoteLogin.eSecurity = SecurityOf(options, m_url);
+    m_remoteLogin.tls = ToolTlsOptions(options);
+    m_remoteLogin.eCharset = options.eCharset;
+    // Shared by the attempts of Open(): what Auto found out at one holds at the next.
+    m_remoteLogin.pNameFinding = std::make_shared<CNameFinding>();
 }
 
 void CSession::OnCommandSent(const std::string& strText) {
@@ -140,8 +150,7 @@ void CSession::OnInfo(const std::string& strText) {
 bool CSession::Open() {
     int nAttempts = m_options.nRetries < 1 ? 1 : m_options.nRetries;
     for (int k = 1;; ++k) {
-        const SRemoteResult login = m_connection.Connect(m_url.strHost, m_login.strUser, m_login.strPassword,
-                                                         m_url.nPort, m_options.bPassive);
+        const SRemoteResult login = m_pConnection->Connect(m_remoteLogin);
         if (login)
             return PathFromTheRoot();
         if (k >= nAttempts)
@@ -157,7 +166,7 @@ bool CSession::PathFromTheRoot() {
         return true;
     // Right after the login the server's current folder is the login folder.
     std::string strLogin;
-    const SRemoteResult asked = m_connection.GetCurrentDirectory(strLogin);
+    const SRemoteResult asked = m_pConnection->GetCurrentDirectory(strLogin);
     if (!asked || strLogin.empty())
         return Fail(asked);
     m_url.strPath = PathBelowLoginFolder(m_url.strPath, strLogin);
@@ -171,7 +180,7 @@ bool CSession::Fail(const SRemoteResult& failed) {
         // An error that tells its reason already (a login error with what happened) needs it once.
         if (!failed.strNote.empty() && strReason.find(failed.strNote) == std::string::npos)
             strReason += ": " + failed.strNote;
-        else if (!m_connection.IsConnected() && !failed.strReply.empty())
+        else if (!m_pConnection->IsConnected() && !failed.strReply.empty())
             strReason += " (" + failed.strReply + ")"; // the server's refusal of the login
     }
     return PrintReason(strReason);
@@ -189,13 +198,13 @@ bool CSession::PrintReason(std::string strReason) {
 }
 
 SRemoteResult CSession::ChangeTo(const std::string& strFolder) {
-    return strFolder.empty() ? SRemoteResult{} : m_connection.SetCurrentDirectory(strFolder);
+    return strFolder.empty() ? SRemoteResult{} : m_pConnection->SetCurrentDirectory(strFolder);
 }
 
 std::optional<CFileStatus> CSession::FindEntry(const std::string& strFolder, const std::string& strName) {
-    if (!ChangeTo(strFolder.empty() ? std::string("/") : strFolder) || !m_connection.List())
+    if (!ChangeTo(strFolder.empty() ? std::string("/") : strFolder) || !m_pConnection->List())
         return std::nullopt;
-    for (const CFileStatus& entry : m_connection.Entries())
+    for (const CFileStatus& entry : m_pConnection->Entries())
         if (entry.m_szFullName == strName)
             return entry;
     return std::nullopt;

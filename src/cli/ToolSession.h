@@ -1,9 +1,10 @@
 #pragma once
 
-#include "ftp/FtpConnectionEx.h"
 #include "remote/RemoteAddress.h"
+#include "remote/RemoteSession.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,7 +65,7 @@ public:
     // Logs in. An address below the login folder ("~/...") is then made a path from the server's
     // root, so that Url() names the same place on every later login.
     bool Open();
-    void Close() { m_connection.Disconnect(); }
+    void Close() { m_pConnection->Disconnect(); }
 
     // Reports on stderr why an operation failed; always false.
     bool Fail(const SRemoteResult& failed);
@@ -75,7 +76,7 @@ public:
     // The entry of `strName` in `strFolder`'s listing, when it is listed there.
     std::optional<CFileStatus> FindEntry(const std::string& strFolder, const std::string& strName);
 
-    CFtpConnectionEx& Connection() { return m_connection; }
+    IRemoteSession& Connection() { return *m_pConnection; }
     const SRemoteAddress& Url() const { return m_url; }
     const SLogin& Login() const { return m_login; }
 
@@ -92,5 +93,6 @@ private:
     const SOptions& m_options;
     SRemoteAddress m_url;
     SLogin m_login;
-    CFtpConnectionEx m_connection;
+    std::unique_ptr<IRemoteSession> m_pConnection; // of the address's protocol
+    SRemoteLogin m_remoteLogin;                    // the login of the address with the options
 };

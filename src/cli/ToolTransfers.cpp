@@ -202,11 +202,11 @@ void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& ob
 // A copy through standard output or input (`get URL -`, `put - URL`), done once: its bytes cannot be
 // read again, so it is neither written beside its target nor sent again; --verify compares the bytes
 // that passed with SIZE, and a difference fails it.
-bool StreamChecked(const SOptions& options, const std::string& strWhat, CFtpConnectionEx& ftp,
+bool StreamChecked(const SOptions& options, const std::string& strWhat, IRemoteSession& remote,
                    const std::string& strName, std::uint64_t nBytes) {
     if (!options.bVerify)
         return true;
-    const SCheck result = CheckStreamCopy(ftp, strName, nBytes);
+    const SCheck result = CheckStreamCopy(remote, strName, nBytes);
     if (result.eResult == ECheck::Differs) {
         std::fprintf(stderr, "volmar-ftp: %s\n",
                      FormatTextArgs(TransferTexts::FileFailed, {strWhat, result.strText}).c_str());
@@ -226,16 +226,16 @@ int RunGetToStandardOutput(const SOptions& options, const SRemoteAddress& url, c
     if (const SRemoteResult entered = session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder);
         !entered)
         return session.Refused(entered), FTPTOOL_FAILED;
-    CFtpConnectionEx& ftp = session.Connection();
+    IRemoteSession& remote = session.Connection();
     std::uint64_t nBytes = 0;
-    if (const SRemoteResult got = ftp.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
-                                                       [&](std::uint64_t nCount) { nBytes = nCount; });
+    if (const SRemoteResult got = remote.RetrieveToStream(strName, STDOUT_FILENO, "standard output", true,
+                                                          [&](std::uint64_t nCount) { nBytes = nCount; });
         !got) {
         session.Fail(got);
         session.Close();
         return FTPTOOL_FAILED;
     }
-    const bool bOk = StreamChecked(options, url.strPath, ftp, strName, nBytes);
+    const bool bOk = StreamChecked(options, url.strPath, remote, strName, nBytes);
     session.Close();
     return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
 }
@@ -310,7 +310,7 @@ int RunPutFromStandardInput(const SOptions& options, const SRemoteAddress& url) 
         return FTPTOOL_FAILED;
     if (const SRemoteResult entered = session.ChangeTo(strFolder); !entered)
         return session.Refused(entered), FTPTOOL_FAILED;
-    CFtpConnectionEx& ftp = session.Connection();
+    IRemoteSession& remote = session.Connection();
     // A file the server has is replaced only whole, as by any upload: the stream goes to the hidden
     // name beside it and is renamed over it once complete and checked. Standard input is the data, so
     // there is no terminal to ask on: only --overwrite replaces.
@@ -319,7 +319,7 @@ int RunPutFromStandardInput(const SOptions& options, const SRemoteAddress& url) 
             PrintTraceLine(eKind == ETraceKind::Error ? "!! " : "", strText);
     });
     CFileStatus existing;
-    const CStoreTargets::EFound eFound = targets.Find(ftp, strFolder, strName, existing, true);
+    const CStoreTargets::EFound eFound = targets.Find(remote, strFolder, strName, existing, true);
     if (eFound == CStoreTargets::EFound::Folder) {
         std::fprintf(stderr, "volmar-ftp: %s is a folder on the server\n", url.strPath.c_str());
         session.Close();
@@ -336,16 +336,16 @@ int RunPutFromStandardInput(const SOptions& options, const SRemoteAddress& url) 
     }
     const std::string strWritten = targets.NameToWrite(strName, eFound != CStoreTargets::EFound::Nothing);
     std::uint64_t nBytes = 0;
-    const SRemoteResult stored = ftp.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
-                                                     [&](std::uint64_t nCount) { nBytes = nCount; });
+    const SRemoteResult stored = remote.StoreFromStream(STDIN_FILENO, "standard input", strWritten, true,
+                                                        [&](std::uint64_t nCount) { nBytes = nCount; });
     bool bOk = static_cast<bool>(stored);
     if (!bOk)
         session.Fail(stored);
     else
-        bOk = StreamChecked(options, url.strPath, ftp, strWritten, nBytes);
+        bOk = StreamChecked(options, url.strPath, remote, strWritten, nBytes);
     if (bOk) {
         SRemoteResult placing;
-        const CStoreTargets::EPlaced ePlaced = targets.Place(ftp, strWritten, strName, placing);
+        const CStoreTargets::EPlaced ePlaced = targets.Place(remote, strWritten, strName, placing);
         if (ePlaced != CStoreTargets::EPlaced::Done) {
             // Standard input cannot be read a second time for a server that renames nothing.
             std::fprintf(stderr, "volmar-ftp: %s: %s\n", url.strPath.c_str(),
@@ -355,8 +355,8 @@ int RunPutFromStandardInput(const SOptions& options, const SRemoteAddress& url) 
             bOk = false;
         }
     }
-    if (!bOk && ftp.IsConnected())
-        targets.Discard(ftp, stored, strWritten, strName, false);
+    if (!bOk && remote.IsConnected())
+        targets.Discard(remote, stored, strWritten, strName, false);
     session.Close();
     return bOk ? FTPTOOL_OK : FTPTOOL_FAILED;
 }

@@ -17,7 +17,7 @@ namespace {
 // else (a lost login, a reply that is none) is a failure of this rename alone.
 enum class ERename { Done, FromRefused, ToRefused, Failed };
 
-ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std::string& strTo,
+ERename RenameStep(IRemoteSession& ftp, const std::string& strFrom, const std::string& strTo,
                    SRemoteResult& step) {
     step = ftp.Quote("RNFR " + strFrom);
     if (step.nReply != 350)
@@ -32,7 +32,7 @@ ERename RenameStep(CFtpConnectionEx& ftp, const std::string& strFrom, const std:
 // nothing in it is what a job that stores files expects, and no fault of it.
 class CQuietEmptyListing : public CRemoteEventSink {
 public:
-    explicit CQuietEmptyListing(CFtpConnectionEx& ftp) : m_ftp(ftp), m_pSink(ftp.EventSink()) {
+    explicit CQuietEmptyListing(IRemoteSession& ftp) : m_ftp(ftp), m_pSink(ftp.EventSink()) {
         m_ftp.SetEventSink(this);
     }
     ~CQuietEmptyListing() override { m_ftp.SetEventSink(m_pSink); }
@@ -55,7 +55,7 @@ private:
         if (m_pSink)
             (m_pSink->*pfn)(strText);
     }
-    CFtpConnectionEx& m_ftp;
+    IRemoteSession& m_ftp;
     CRemoteEventSink* m_pSink;
 };
 
@@ -86,7 +86,7 @@ void CStoreTargets::MadeFolder(const std::string& strFolder) {
     m_listings[FolderKey(strFolder)].emplace();
 }
 
-CStoreTargets::EFound CStoreTargets::Find(CFtpConnectionEx& ftp, const std::string& strFolder,
+CStoreTargets::EFound CStoreTargets::Find(IRemoteSession& ftp, const std::string& strFolder,
                                           const std::string& strName, CFileStatus& existing, bool bFew) {
     std::lock_guard lock(m_mutex);
     const std::string strKey = FolderKey(strFolder);
@@ -139,7 +139,7 @@ std::string CStoreTargets::NameToWrite(const std::string& strName, bool bReplaci
     return bReplacing && !m_bNoRename ? HiddenNameOf(strName) : strName;
 }
 
-CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::string& strWritten,
+CStoreTargets::EPlaced CStoreTargets::Place(IRemoteSession& ftp, const std::string& strWritten,
                                             const std::string& strName, SRemoteResult& failure) {
     if (strWritten == strName)
         return EPlaced::Done;
@@ -167,7 +167,7 @@ CStoreTargets::EPlaced CStoreTargets::Place(CFtpConnectionEx& ftp, const std::st
     return EPlaced::Failed;
 }
 
-void CStoreTargets::Discard(CFtpConnectionEx& ftp, const SRemoteResult& stored, const std::string& strWritten,
+void CStoreTargets::Discard(IRemoteSession& ftp, const SRemoteResult& stored, const std::string& strWritten,
                             const std::string& strName, bool bKeep) {
     if ((bKeep && strWritten == strName) || !stored.bStoreBegan)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/FtpConnectionEx.h"
+#include "remote/RemoteSession.h"
 #include "transfer/TransferObserver.h"
 
 #include <atomic>
@@ -44,7 +44,7 @@ public:
     // stores only a few files into it (bFew) and the server offers SIZE, each of them is asked about
     // instead (SIZE, and MDTM for the question when the file is there), which costs fewer commands
     // than a listing and reads no large folder whole.
-    EFound Find(CFtpConnectionEx& ftp, const std::string& strFolder, const std::string& strName,
+    EFound Find(IRemoteSession& ftp, const std::string& strFolder, const std::string& strName,
                 CFileStatus& existing, bool bFew);
     // At most this many files stored into a folder are asked about one by one (a listing takes TYPE,
     // PASV, LIST and its data connection).
@@ -64,14 +64,14 @@ public:
     // and RNTO; a server that refuses to rename over an existing file has the old one deleted just
     // before the rename, and the trace says so.
     // `failure`: the result of the step that failed.
-    EPlaced Place(CFtpConnectionEx& ftp, const std::string& strWritten, const std::string& strName,
+    EPlaced Place(IRemoteSession& ftp, const std::string& strWritten, const std::string& strName,
                   SRemoteResult& failure);
     // After a failed, cancelled or refused copy: what it wrote is removed while the login lasts (a
     // resumed file keeps its bytes, bKeep); a transfer the server refused outright (no bStoreBegan in its
     // result) wrote nothing. Without the
     // login it stays, and the trace says so: the old file is whole beside a hidden copy, or a new file is
     // there in part, to be resumed.
-    void Discard(CFtpConnectionEx& ftp, const SRemoteResult& stored, const std::string& strWritten,
+    void Discard(IRemoteSession& ftp, const SRemoteResult& stored, const std::string& strWritten,
                  const std::string& strName, bool bKeep);
 
     // DecideAboutExisting with the job's own "yes to all", which holds for every lane.

@@ -79,7 +79,7 @@ std::string FormatUtc(std::int64_t nTime) {
 }
 
 // The source's time of a file copied from a server: the listed one when it is exact, else MDTM's.
-bool ServerTimeOf(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::string& strName,
+bool ServerTimeOf(IRemoteSession& ftp, const CFileStatus& entry, const std::string& strName,
                   std::int64_t& nTime, STimeNote& failure) {
     if (entry.m_bExactTime) {
         nTime = entry.m_mtime;
@@ -96,7 +96,7 @@ bool ServerTimeOf(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::st
     return false;
 }
 
-STimeNote SendTime(CFtpConnectionEx& ftp, const std::string& strName, std::int64_t nTime) {
+STimeNote SendTime(IRemoteSession& ftp, const std::string& strName, std::int64_t nTime) {
     const std::string strCommand = ftp.TimeSettingCommand();
     const SRemoteResult asked = ftp.SetModificationTime(strName, nTime);
     if (asked)
@@ -180,7 +180,7 @@ bool ChecksumOfFile(const std::string& strPath, EChecksum eAlgorithm, std::strin
     return true;
 }
 
-SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const std::string& strLocalPath) {
+SCheck CheckCopy(IRemoteSession& ftp, const std::string& strRemoteName, const std::string& strLocalPath) {
     std::optional<SCheck> noChecksum;
     if (std::optional<EChecksum> algorithm = ftp.OfferedChecksum()) {
         const char* pszName = ChecksumName(*algorithm);
@@ -214,7 +214,7 @@ SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const 
             FormatTextArgs(T::SizeDiffers, {std::to_string(nRemote), std::to_string(nLocal)})};
 }
 
-SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, std::uint64_t nBytes) {
+SCheck CheckStreamCopy(IRemoteSession& ftp, const std::string& strRemoteName, std::uint64_t nBytes) {
     if (!ftp.OffersSize())
         return {ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
@@ -226,7 +226,7 @@ SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, 
             FormatTextArgs(T::StreamSizeDiffers, {std::to_string(nRemote), std::to_string(nBytes)})};
 }
 
-SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName, CFtpConnectionEx& target,
+SCheck CheckRelayCopy(IRemoteSession& source, const std::string& strSourceName, IRemoteSession& target,
                       const std::string& strTargetName) {
     std::optional<SCheck> noChecksum;
     for (EChecksum eAlgorithm : kPreference) {
@@ -263,7 +263,7 @@ SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName
             FormatTextArgs(T::RelaySizeDiffers, {std::to_string(nSource), std::to_string(nTarget)})};
 }
 
-STimeNote KeepDownloadTime(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::string& strRemoteName,
+STimeNote KeepDownloadTime(IRemoteSession& ftp, const CFileStatus& entry, const std::string& strRemoteName,
                            const std::string& strLocalPath) {
     std::int64_t nTime = 0;
     STimeNote failure;
@@ -278,7 +278,7 @@ STimeNote KeepDownloadTime(CFtpConnectionEx& ftp, const CFileStatus& entry, cons
             FormatTextArgs(entry.m_bExactTime ? T::TimeFromListing : T::TimeFromMdtm, {FormatUtc(nTime)})};
 }
 
-STimeNote KeepUploadTime(CFtpConnectionEx& ftp, const std::string& strRemoteName,
+STimeNote KeepUploadTime(IRemoteSession& ftp, const std::string& strRemoteName,
                          const std::string& strLocalPath) {
     if (ftp.TimeSettingCommand().empty())
         return {ETraceKind::Info, Tx(T::TimeNoCommand)};
@@ -288,8 +288,8 @@ STimeNote KeepUploadTime(CFtpConnectionEx& ftp, const std::string& strRemoteName
     return SendTime(ftp, strRemoteName, static_cast<std::int64_t>(info.st_mtime));
 }
 
-STimeNote KeepRelayTime(CFtpConnectionEx& source, const CFileStatus& entry, const std::string& strSourceName,
-                        CFtpConnectionEx& target, const std::string& strTargetName) {
+STimeNote KeepRelayTime(IRemoteSession& source, const CFileStatus& entry, const std::string& strSourceName,
+                        IRemoteSession& target, const std::string& strTargetName) {
     // Asked in this order so that the source is not asked a time the target cannot take.
     if (target.TimeSettingCommand().empty())
         return {ETraceKind::Info, Tx(T::TimeNoCommand)};

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ftp/FtpConnectionEx.h"
 #include "ftp/ReplyParse.h"
 #include "model/FileStatus.h"
+#include "remote/RemoteSession.h"
 #include "transfer/TransferObserver.h"
 
 #include <cstddef>
@@ -38,15 +38,15 @@ struct SCheck {
 // The file strRemoteName (in ftp's current folder) against the whole local file, after a download
 // or an upload either way: the best checksum the server offers, else SIZE; a checksum the server does
 // not give falls back to the size.
-SCheck CheckCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, const std::string& strLocalPath);
+SCheck CheckCopy(IRemoteSession& ftp, const std::string& strRemoteName, const std::string& strLocalPath);
 
 // A copy that went through a stream (standard input or output), whose bytes cannot be read again:
 // the bytes that passed against SIZE, where the server offers it.
-SCheck CheckStreamCopy(CFtpConnectionEx& ftp, const std::string& strRemoteName, std::uint64_t nBytes);
+SCheck CheckStreamCopy(IRemoteSession& ftp, const std::string& strRemoteName, std::uint64_t nBytes);
 
 // A copy from one server to the other: the best checksum both offer, computed by each, else both
 // sizes.
-SCheck CheckRelayCopy(CFtpConnectionEx& source, const std::string& strSourceName, CFtpConnectionEx& target,
+SCheck CheckRelayCopy(IRemoteSession& source, const std::string& strSourceName, IRemoteSession& target,
                       const std::string& strTargetName);
 
 // What was done about a file's time, for the trace.
@@ -57,12 +57,12 @@ struct STimeNote {
 
 // After a download: the local file gets the entry's time when it is the server's exact one (a machine
 // listing), else the time MDTM tells, when the server lists MDTM; otherwise it is left as it is.
-STimeNote KeepDownloadTime(CFtpConnectionEx& ftp, const CFileStatus& entry, const std::string& strRemoteName,
+STimeNote KeepDownloadTime(IRemoteSession& ftp, const CFileStatus& entry, const std::string& strRemoteName,
                            const std::string& strLocalPath);
 // After an upload: the server's copy gets the local file's time, by MFMT or SITE UTIME where offered.
-STimeNote KeepUploadTime(CFtpConnectionEx& ftp, const std::string& strRemoteName,
+STimeNote KeepUploadTime(IRemoteSession& ftp, const std::string& strRemoteName,
                          const std::string& strLocalPath);
 // After a copy between servers: the target's copy gets the source's time (the entry's exact one, else
 // the source's MDTM) the way KeepUploadTime() sets it.
-STimeNote KeepRelayTime(CFtpConnectionEx& source, const CFileStatus& entry, const std::string& strSourceName,
-                        CFtpConnectionEx& target, const std::string& strTargetName);
+STimeNote KeepRelayTime(IRemoteSession& source, const CFileStatus& entry, const std::string& strSourceName,
+                        IRemoteSession& target, const std::string& strTargetName);
