@@ -400,7 +400,7 @@ int RunFtpTool(const std::vector<std::string>& args) {
     }
 
     SRemoteAddress url = ParseUrlArgument(words[0]);
-    CSession session(options, url, ResolveLogin(options, url));
+    CSession session(options, url, ResolveAccount(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
     int nStatus = strCommand == "ls" ? List(session) : ItemCommand(session, strCommand, options, strExtra);

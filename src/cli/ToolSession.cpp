@@ -74,7 +74,7 @@ SRemoteTimeouts TimeoutsOf(const SOptions& options) {
     return timeouts;
 }
 
-SLogin ResolveLogin(const SOptions& options, const SRemoteAddress& url) {
+SAccount ResolveAccount(const SOptions& options, const SRemoteAddress& url) {
     if (!url.bHasUser || url.strUser == "anonymous" || url.strUser == "ftp")
         return {url.bHasUser ? url.strUser : std::string("anonymous"),
                 url.bHasPassword ? url.strPassword : options.strEmail};
@@ -98,7 +98,7 @@ SLogin ResolveLogin(const SOptions& options, const SRemoteAddress& url) {
 bool ResolveLoginFolder(const SOptions& options, SRemoteAddress& url) {
     if (!IsLoginFolderPath(url.strPath))
         return true;
-    CSession session(options, url, ResolveLogin(options, url));
+    CSession session(options, url, ResolveAccount(options, url));
     if (!session.Open())
         return false;
     url = session.Url();
@@ -110,21 +110,20 @@ void PrintTraceLine(const char* pszPrefix, const std::string& strText) {
     std::fprintf(stderr, "%s%s\n", pszPrefix, strText.c_str());
 }
 
-CSession::CSession(const SOptions& options, const SRemoteAddress& url, SLogin login)
-    : m_options(options), m_url(url), m_login(std::move(login)),
-      m_pConnection(MakeRemoteSession(m_url.eProtocol, TimeoutsOf(options))) {
+CSession::CSession(const SOptions& options, const SRemoteAddress& url, const SAccount& account)
+    : m_options(options), m_url(url), m_pConnection(MakeRemoteSession(m_url.eProtocol, TimeoutsOf(options))) {
     m_pConnection->SetEventSink(this);
-    m_remoteLogin.eProtocol = m_url.eProtocol;
-    m_remoteLogin.strHost = m_url.strHost;
-    m_remoteLogin.nPort = m_url.nPort;
-    m_remoteLogin.user = m_login.strUser;
-    m_remoteLogin.password = m_login.strPassword;
-    m_remoteLogin.bPassive = options.bPassive;
-    m_remoteLogin.eSecurity = SecurityOf(options, m_url);
-    m_remoteLogin.tls = ToolTlsOptions(options);
-    m_remoteLogin.eCharset = options.eCharset;
+    m_login.eProtocol = m_url.eProtocol;
+    m_login.strHost = m_url.strHost;
+    m_login.nPort = m_url.nPort;
+    m_login.user = account.strUser;
+    m_login.password = account.strPassword;
+    m_login.bPassive = options.bPassive;
+    m_login.eSecurity = SecurityOf(options, m_url);
+    m_login.tls = ToolTlsOptions(options);
+    m_login.eCharset = options.eCharset;
     // Shared by the attempts of Open(): what Auto found out at one holds at the next.
-    m_remoteLogin.pNameFinding = std::make_shared<CNameFinding>();
+    m_login.pNameFinding = std::make_shared<CNameFinding>();
 }
 
 void CSession::OnCommandSent(const std::string& strText) {
@@ -150,7 +149,7 @@ void CSession::OnInfo(const std::string& strText) {
 bool CSession::Open() {
     int nAttempts = m_options.nRetries < 1 ? 1 : m_options.nRetries;
     for (int k = 1;; ++k) {
-        const SRemoteResult login = m_pConnection->Connect(m_remoteLogin);
+        const SRemoteResult login = m_pConnection->Connect(m_login);
         if (login)
             return PathFromTheRoot();
         if (k >= nAttempts)

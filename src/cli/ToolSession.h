@@ -42,13 +42,13 @@ bool CheckName(const std::string& strName, const std::string& strWhat);
 
 SRemoteTimeouts TimeoutsOf(const SOptions& options);
 
-// The login of an address: its user, or anonymous with the e-mail address as the password; a user's
-// password from the URL, $VOLMAR_FTP_PASSWORD or the terminal (asked once).
-struct SLogin {
+// The account an address logs in with: its user, or anonymous with the e-mail address as the
+// password; a user's password from the URL, $VOLMAR_FTP_PASSWORD or the terminal (asked once).
+struct SAccount {
     std::string strUser;
     std::string strPassword;
 };
-SLogin ResolveLogin(const SOptions& options, const SRemoteAddress& url);
+SAccount ResolveAccount(const SOptions& options, const SRemoteAddress& url);
 // An address below the login folder ("~/...") made one from the server's root, by a login that asks
 // where it starts; any other address is left as it is. False (the reason on stderr) when that login
 // fails.
@@ -60,7 +60,7 @@ void PrintTraceLine(const char* pszPrefix, const std::string& strText);
 // One login with the options and the address of the command line, its events on stderr.
 class CSession : private CRemoteEventSink {
 public:
-    CSession(const SOptions& options, const SRemoteAddress& url, SLogin login);
+    CSession(const SOptions& options, const SRemoteAddress& url, const SAccount& account);
 
     // Logs in. An address below the login folder ("~/...") is then made a path from the server's
     // root, so that Url() names the same place on every later login.
@@ -78,10 +78,10 @@ public:
 
     IRemoteSession& Connection() { return *m_pConnection; }
     const SRemoteAddress& Url() const { return m_url; }
-    const SLogin& Login() const { return m_login; }
 
 private:
-    // Makes an address below the login folder one from the server's root (PWD, right after the login).
+    // Makes an address below the login folder one from the server's root (the current folder, asked
+    // right after the login).
     bool PathFromTheRoot();
     void OnCommandSent(const std::string& strText) override;
     void OnReplyLine(const std::string& strText) override;
@@ -92,7 +92,6 @@ private:
 
     const SOptions& m_options;
     SRemoteAddress m_url;
-    SLogin m_login;
+    SRemoteLogin m_login;                          // of the address and the account, with the options
     std::unique_ptr<IRemoteSession> m_pConnection; // of the address's protocol
-    SRemoteLogin m_remoteLogin;                    // the login of the address with the options
 };

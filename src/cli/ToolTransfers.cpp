@@ -220,7 +220,7 @@ bool StreamChecked(const SOptions& options, const std::string& strWhat, IRemoteS
 // `get URL -`: the file's bytes go to standard output as they come, and nothing else does.
 int RunGetToStandardOutput(const SOptions& options, const SRemoteAddress& url, const std::string& strFolder,
                            const std::string& strName) {
-    CSession session(options, url, ResolveLogin(options, url));
+    CSession session(options, url, ResolveAccount(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
     if (const SRemoteResult entered = session.ChangeTo(strFolder.empty() ? std::string("/") : strFolder);
@@ -296,7 +296,7 @@ std::string CurrentFolder() {
 
 // `put - URL`: standard input, read to its end, becomes the file URL names.
 int RunPutFromStandardInput(const SOptions& options, const SRemoteAddress& url) {
-    CSession session(options, url, ResolveLogin(options, url));
+    CSession session(options, url, ResolveAccount(options, url));
     if (!session.Open())
         return FTPTOOL_FAILED;
     if (IsRemoteFolder(session)) {
@@ -372,7 +372,7 @@ int RunGet(const SOptions& options, const SRemoteAddress& address, const std::st
         return FTPTOOL_FAILED;
     if (strLocal == kStandardStream)
         return RunGetToStandardOutput(options, url, strFolder, strName);
-    SLogin login = ResolveLogin(options, url);
+    SAccount login = ResolveAccount(options, url);
     CSession probe(options, url, login);
     CFileStatus entry;
     if (!ProbeEntry(probe, strFolder, strName, entry))
@@ -427,7 +427,7 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SRemoteAd
     if (RefuseFolderWithoutRecursion(options, entry, strLocal))
         return FTPTOOL_FAILED;
 
-    SLogin login = ResolveLogin(options, url);
+    SAccount login = ResolveAccount(options, url);
     CSession session(options, url, login);
     if (!session.Open())
         return FTPTOOL_FAILED;
@@ -470,8 +470,8 @@ int RunCopy(const SOptions& options, const SRemoteAddress& sourceAddress,
     auto [strSourceFolder, strSourceName] = SplitRemotePath(source.strPath);
     if (!CheckName(strSourceName, source.strPath))
         return FTPTOOL_FAILED;
-    SLogin sourceLogin = ResolveLogin(options, source);
-    SLogin targetLogin = ResolveLogin(options, target);
+    SAccount sourceLogin = ResolveAccount(options, source);
+    SAccount targetLogin = ResolveAccount(options, target);
     CSession from(options, source, sourceLogin);
     CFileStatus entry;
     if (!ProbeEntry(from, strSourceFolder, strSourceName, entry))

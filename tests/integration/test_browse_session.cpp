@@ -1,4 +1,4 @@
-// The browsing session of an FTP pane: its requests against pyftpdlib, and against the scripted
+// The browsing session of a remote pane over FTP: its requests against pyftpdlib, and against the scripted
 // server the cases that need a slow, silent or vanishing server (replaced Browses, Cancel, Stop, a
 // dropped connection), whose transcripts show what was and was not sent.
 

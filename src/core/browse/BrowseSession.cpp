@@ -37,7 +37,8 @@ void Report(Fn&& fn) {
     }
 }
 
-// The folder a changed-to path names when the server does not tell it by PWD: "\" is read as "/".
+// The folder a changed-to path names when the server does not tell its current folder: "\" is read
+// as "/".
 std::string NormalizedPath(std::string strPath) {
     for (char& ch : strPath)
         if (ch == '\\')

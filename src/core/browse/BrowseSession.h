@@ -37,9 +37,9 @@ struct SBrowseItemFailure {
 // The end of one request. Which fields are filled depends on the kind:
 // - every kind: nId, eKind, eOutcome; strText holds the reason when it did not succeed (the server's
 //   refusal, else the client's error, else that the connection is gone), empty on success.
-// - Connect and Browse: strFolder is the folder reached (as PWD names it), arrEntries every entry of
-//   its listing without "." and ".."; bListed tells whether the listing completed (a failed listing
-//   still enters the folder: the pane then shows it empty), strWarning why it did not. Connect also
+// - Connect and Browse: strFolder is the folder reached (as the server names it), arrEntries every
+//   entry of its listing without "." and ".."; bListed tells whether the listing completed (a failed
+//   listing still enters the folder: the pane then shows it empty), strWarning why it did not. Connect also
 //   has strSystemType, and strWarning tells why its initial folder was refused (the server's current
 //   folder was shown instead).
 // - Delete: arrDone the names deleted, arrFailures those that were not (the others were still tried).
@@ -83,7 +83,7 @@ public:
         (void)nDone;
         (void)nTotal;
     }
-    // The server closed the control connection, or it failed, while a request ran (before that
+    // The server closed the login's connection, or it failed, while a request ran (before that
     // request's OnRequestDone). Every later request fails at once until a Connect succeeds.
     virtual void OnConnectionLost(const std::string& strReason) { (void)strReason; }
 };
@@ -96,9 +96,9 @@ public:
 // - A Browse queued while the last request in the queue is a Browse still waiting replaces it: that
 //   one is reported Superseded and the newer path is listed. A Browse with other requests queued
 //   after it is never replaced, since they may name entries of its folder; a running one neither.
-// - Cancel() ends the running request at once. The login it interrupted cannot go on (a reply would
-//   be left pending), so the next request logs in again with the same account and goes back to the
-//   folder last reached before it runs.
+// - Cancel() ends the running request at once. The login it interrupted cannot go on (it would be
+//   out of step with the server), so the next request logs in again with the same account and goes
+//   back to the folder last reached before it runs.
 // - Names are relative to the current folder unless they begin with "/"; they go to the server as
 //   they are. The path of a Browse, and the initial folder of a Connect, may also be "~" or "~/..."
 //   (as in an address): the login folder, or a path below it. A Delete refuses ".", "..", "/" and any path
@@ -127,12 +127,12 @@ public:
     std::uint64_t Browse(const std::string& strPath);
     std::uint64_t MakeFolder(const std::string& strName);
     std::uint64_t Rename(const std::string& strFrom, const std::string& strTo);
-    // Moves entries of the current folder on the server (RNFR/RNTO): into strTarget when it ends in "/"
-    // or names a folder there (made when it is missing and ends in "/" or several entries go), else
+    // Moves entries of the current folder by renames on the server: into strTarget when it ends in
+    // "/" or names a folder there (made when it is missing and ends in "/" or several entries go), else
     // the one entry gets strTarget as its new path. Relative targets are taken in the current folder.
     // A name the destination has already is refused, never replaced.
     std::uint64_t Move(const CFileStatusArray& entries, const std::string& strTarget);
-    // Files (m_attribute without FILE_ATTRIBUTE_FOLDER) with DELE, folders with their whole tree.
+    // Files (m_attribute without FILE_ATTRIBUTE_FOLDER) one by one, folders with their whole tree.
     std::uint64_t Delete(const CFileStatusArray& entries);
     // Downloads one file (binary) to strLocalPath; nSize is the total its progress is counted against.
     std::uint64_t Fetch(const std::string& strRemotePath, const std::string& strLocalPath,
@@ -192,7 +192,7 @@ private:
     // Changes folder and lists it; false when the folder was refused. `step`: the result of the last
     // step it took.
     bool ChangeAndList(const std::string& strPath, SBrowseResult& result, SRemoteResult& step);
-    // Links of a listing that lead to folders get FILE_ATTRIBUTE_FOLDER: CWD into each tells (and what
+    // Links of a listing that lead to folders get FILE_ATTRIBUTE_FOLDER: changing into each tells (and what
     // it told is remembered for the login's server).
     void MarkFolderLinks(SBrowseResult& result, SRemoteResult& step);
     // One item of a delete or move that is not done: the pane is told why, and the result keeps it.
@@ -217,9 +217,9 @@ private:
     // Worker thread only.
     std::unique_ptr<IRemoteSession> m_pSession;
     EState m_eState = EState::Disconnected;
-    SRemoteLogin m_login;                       // of the last Connect, for the logins again after a cancel
-    std::string m_strFolder;                    // the folder last reached, for the login after a cancel
-    std::string m_strLoginFolder;               // as PWD named it right after the login; empty until known
+    SRemoteLogin m_login;         // of the last Connect, for the logins again after a cancel
+    std::string m_strFolder;      // the folder last reached, for the login after a cancel
+    std::string m_strLoginFolder; // as the server named it right after the login; empty until known
     std::map<std::string, bool> m_linkIsFolder; // a link's path: whether it leads to a folder
     std::stop_token m_requestToken;
 
