@@ -12,6 +12,7 @@
 
 #include "browse/BrowseSession.h"
 #include "browse/BrowseSessionTexts.h"
+#include "ftp/FtpConnectionEx.h"
 #include "ftp/FtpTexts.h"
 
 #include <gmock/gmock.h>
@@ -1009,6 +1010,30 @@ TEST_F(BrowseSessionFake, NoKeepAliveWhenItIsOff) {
     m_session.Stop();
     m_server.Stop();
     EXPECT_THAT(m_server.Commands(), Not(Contains("NOOP")));
+}
+
+// An empty user name is the anonymous login, with the built-in address as its password whatever
+// password came with it.
+TEST_F(BrowseSessionFake, AnEmptyUserLogsInAnonymously) {
+    m_server.Reply("220 fake ready")
+        .Expect("USER anonymous")
+        .Reply("331 password please")
+        .Expect(std::string("PASS ") + CFtpConnectionEx::kAnonymousPassword)
+        .Reply("230 logged in")
+        .Expect("SYST")
+        .Reply("215 UNIX Type: L8")
+        .Expect("FEAT")
+        .Reply("211 End");
+    ScriptBrowse(m_server, "/");
+    ASSERT_TRUE(m_server.Start());
+    ASSERT_TRUE(m_session.Start());
+
+    const SBrowseResult connected =
+        m_recorder.Result(m_session.Connect(LoginTo("127.0.0.1", "", kPassword, m_server.Port()), "/"));
+    ASSERT_TRUE(connected.Succeeded()) << connected.strText;
+    m_session.Stop();
+    m_server.Stop();
+    EXPECT_THAT(m_server.Errors(), IsEmpty());
 }
 
 // The pane's result of a failed login is the server's refusal, or what happened when the server said
