@@ -5,7 +5,6 @@
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "model/SystemError.h"
-#include "net/TcpSocket.h"
 #include "remote/RemoteAddress.h"
 
 #include <sys/stat.h>
