@@ -1,11 +1,11 @@
 #include "browse/BrowseSession.h"
 
 #include "browse/BrowseSessionTexts.h"
-#include "ftp/FtpTexts.h"
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "model/SystemError.h"
 #include "remote/RemoteAddress.h"
+#include "remote/RemoteTexts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,7 +230,7 @@ void CBrowseSession::NoteIfEnded() {
         !m_pSession->IsCancelled()) {
         m_eState = EState::Ended;
         const std::string strReason =
-            m_pSession->EndingReply().empty() ? Tx(FtpTexts::ConnectionClosed) : m_pSession->EndingReply();
+            m_pSession->EndingReply().empty() ? Tx(RemoteTexts::ConnectionClosed) : m_pSession->EndingReply();
         Report([&] { m_observer.OnInfo(FormatText(B::LoginEnded, strReason)); });
     }
 }
@@ -299,7 +299,7 @@ void CBrowseSession::Run() {
         bool bCancelled = token.stop_requested();
         if (bCancelled && !result.Succeeded()) {
             result.eOutcome = EBrowseOutcome::Cancelled;
-            result.strText = Tx(FtpTexts::Cancelled);
+            result.strText = Tx(RemoteTexts::Cancelled);
         }
         NoteIfEnded();
         Report([&] { m_observer.OnRequestDone(result); });
@@ -378,7 +378,7 @@ bool CBrowseSession::EnsureLogin(SBrowseResult& result) {
         return false;
     }
     if (m_eState == EState::Disconnected || !m_pSession) {
-        result.strText = Tx(FtpTexts::NotConnected);
+        result.strText = Tx(RemoteTexts::NotConnected);
         return false;
     }
     if (m_eState == EState::Connected && m_pSession->EndedWhileIdle())
@@ -484,7 +484,7 @@ bool CBrowseSession::ResolveLoginFolder(std::string& strPath, SBrowseResult& res
         if (!bKnown) {
             result.strText = !step.strText.empty()    ? step.strText
                              : !step.strReply.empty() ? step.strReply
-                                                      : Tx(FtpTexts::ConnectionClosed);
+                                                      : Tx(RemoteTexts::ConnectionClosed);
             return false;
         }
         m_strLoginFolder = strLogin;
@@ -521,7 +521,7 @@ bool CBrowseSession::ChangeAndList(const std::string& strPath, SBrowseResult& re
         // Not a name of this folder: used as one it would reach another.
         if (strName.empty() || strName.find('/') != std::string::npos ||
             strName.find('\0') != std::string::npos) {
-            Report([&] { m_observer.OnInfo(FormatText(FtpTexts::UnsafeRemoteName, strName)); });
+            Report([&] { m_observer.OnInfo(FormatText(RemoteTexts::UnsafeRemoteName, strName)); });
             continue;
         }
         result.arrEntries.push_back(entry);
@@ -573,7 +573,7 @@ void CBrowseSession::DoDelete(const SRequest& request, SBrowseResult& result) {
             continue;
         }
         if (!m_pSession->IsConnected()) {
-            result.arrFailures.push_back({strName, Tx(FtpTexts::ConnectionClosed)});
+            result.arrFailures.push_back({strName, Tx(RemoteTexts::ConnectionClosed)});
             continue;
         }
         const SRemoteResult step = (entry.m_attribute & FILE_ATTRIBUTE_FOLDER)
@@ -692,7 +692,7 @@ void CBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) {
     std::string strTemp = strLocal + ".XXXXXX";
     int nFd = mkstemp(strTemp.data());
     if (nFd < 0) {
-        result.strText = FormatText(FtpTexts::CannotOpenFile, strLocal) + ": " + ErrorText(errno);
+        result.strText = FormatText(RemoteTexts::CannotOpenFile, strLocal) + ": " + ErrorText(errno);
         Report([&] { m_observer.OnError(result.strText); });
         return;
     }
@@ -703,7 +703,7 @@ void CBrowseSession::DoFetch(const SRequest& request, SBrowseResult& result) {
                                                     ProgressFn(request.nId, request.nSize, result.nBytes));
     bool bOk = static_cast<bool>(step);
     if (bOk && std::rename(strTemp.c_str(), strLocal.c_str()) != 0) {
-        result.strText = FormatText(FtpTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
+        result.strText = FormatText(RemoteTexts::CannotWriteFile, strLocal) + ": " + ErrorText(errno);
         Report([&] { m_observer.OnError(result.strText); });
         bOk = false;
     }

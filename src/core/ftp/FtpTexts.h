@@ -1,12 +1,20 @@
 #pragma once
 
+#include "remote/RemoteTexts.h"
 #include "util/Texts.h"
 
 // Texts the FTP client reports through its event sink.
 namespace FtpTexts {
 
-inline constexpr SText ConnectionClosed{"與伺服器間之連線關閉", "The connection with the server was closed"};
-inline constexpr SText NotConnected{"尚未連線", "Not connected"};
+// Those of every remote session, by their names here too.
+using RemoteTexts::Cancelled;
+using RemoteTexts::CannotOpenFile;
+using RemoteTexts::CannotWriteFile;
+using RemoteTexts::ConnectionClosed;
+using RemoteTexts::NotConnected;
+using RemoteTexts::ReplyTimedOut;
+using RemoteTexts::UnsafeRemoteName;
+
 // The text of creating and removing on a connection that is not logged in has always been English.
 inline constexpr SText NotConnectedEnglish{"Not connected", "Not connected"};
 inline constexpr SText CannotSend{"無法傳送回應", "Cannot send the command"};
@@ -27,26 +35,21 @@ inline constexpr SText InvalidPasv{"無效 PASV 回應", "Invalid PASV reply"};
 inline constexpr SText CannotOpenDataConnection{"無法建立資料連線", "Cannot establish the data connection"};
 inline constexpr SText CannotListen{"無法聆聽資料連線", "Cannot listen for the data connection"};
 inline constexpr SText FileNotFound{"找不到檔案", "File not found"};
-inline constexpr SText CannotOpenFile{"無法開啟檔案 %s", "Cannot open file %s"};
 inline constexpr SText FileExists{"檔案已存在", "File already exists"};
 inline constexpr SText SinkFault{"CFtpConnectionEx::NotifyEventSink()程式錯誤！",
                                  "CFtpConnectionEx::NotifyEventSink() program error!"};
 inline constexpr SText ErrorOccurred{"發生錯誤", "An error occurred"};
 
 // Texts of cases older versions of the client could not tell apart or did not guard against.
-inline constexpr SText Cancelled{"已取消", "Cancelled"};
-inline constexpr SText ReplyTimedOut{"等待伺服器回應逾時", "The server did not answer in time"};
 inline constexpr SText ReplyTooLong{"伺服器回應的一行過長", "A reply line from the server is too long"};
 inline constexpr SText ReplyTooLongTotal{"伺服器的回應過長", "The server's reply is too long"};
 inline constexpr SText DataTimedOut{"資料連線逾時", "The data connection timed out"};
 inline constexpr SText DataConnectionLost{"資料連線中斷", "The data connection was lost"};
-inline constexpr SText CannotWriteFile{"無法寫入檔案 %s", "Cannot write file %s"};
 inline constexpr SText CannotReadFile{"無法讀取檔案 %s", "Cannot read file %s"};
 inline constexpr SText BadCharacterInCommand{"指令含有無效字元：%s",
                                              "The command holds an invalid character: %s"};
 inline constexpr SText NameNotInCharset{"名稱含有伺服器字元集所沒有的字元：%s",
                                         "The name holds a character the server's character set lacks: %s"};
-inline constexpr SText UnsafeRemoteName{"略過不安全的名稱：%s", "Skipped an unsafe name: %s"};
 inline constexpr SText LinkNotEmptied{"%s 是指向別處資料夾的連結，未清空其內容",
                                       "%s is a link to a folder elsewhere; what it holds was not deleted"};
 inline constexpr SText FolderTooDeep{"資料夾層次過深：%s", "Folders nested too deeply: %s"};

@@ -1,11 +1,11 @@
 #include "remote/RemoteResult.h"
 
-#include "ftp/FtpTexts.h"
+#include "remote/RemoteTexts.h"
 
 namespace {
 
 std::string SilenceText(bool bConnected) {
-    return Tx(bConnected ? FtpTexts::ReplyTimedOut : FtpTexts::ConnectionClosed);
+    return Tx(bConnected ? RemoteTexts::ReplyTimedOut : RemoteTexts::ConnectionClosed);
 }
 
 } // namespace
