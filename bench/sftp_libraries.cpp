@@ -11,9 +11,9 @@
 // How each client keeps requests in flight:
 // - libssh download: sftp_async_read_begin() for --depth requests of --chunk bytes ahead, answers taken
 //   in order and written at their offsets; a short answer is asked for again from where it ended.
-// - libssh upload: 0.10 has no asynchronous write. sftp_write() sends one SSH_FXP_WRITE and waits for
-//   its status, so the only lever is the size of each call (--write-chunk; OpenSSH's sftp-server takes
-//   messages up to 256 KiB).
+// - libssh upload: 0.10 has no asynchronous write. sftp_write() sends the whole call as one
+//   SSH_FXP_WRITE and waits for its status, so the only lever is the size of each call (--write-chunk,
+//   252 KiB: OpenSSH's sftp-server takes messages up to 256 KiB and ends the session at a larger one).
 // - libssh2: libssh2_sftp_read() reads ahead up to four times the buffer given (capped at 8 MiB) in
 //   30,000-byte requests; libssh2_sftp_write() sends the whole buffer given as 30,000-byte requests and
 //   returns what has been acknowledged. The upload keeps the buffer (--buffer) full: the unacknowledged
@@ -31,6 +31,7 @@
 #include <libssh2_sftp.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -68,12 +69,16 @@ struct SOptions {
     std::string strLabel = "loopback";
     pid_t nSshdPid = -1;
     std::vector<std::string> arrTools{"libssh", "libssh2", "sftp"};
-    std::size_t nDepth = 128;              // libssh: read requests in flight
+    std::size_t nDepth = 64;               // libssh: read requests in flight
     std::size_t nChunk = 64 * 1024;        // libssh: bytes per read request
-    std::size_t nWriteChunk = 128 * 1024;  // libssh: bytes per sftp_write()
+    std::size_t nWriteChunk = 252 * 1024;  // libssh: bytes per sftp_write()
     std::size_t nBuffer = 8 * 1024 * 1024; // libssh2: the buffer of each read or write call
     std::vector<std::string> arrSftpArgs;  // extra arguments of sftp, e.g. -R 256
     std::string strSftp = "/usr/bin/sftp";
+    // TCP_NODELAY on the libraries' sockets, as a client of ours would set it: with Nagle's algorithm a
+    // small request or window adjustment waits until the previous segment is acknowledged (at 20 ms that
+    // halves libssh's download). --nagle measures without it.
+    bool bNoDelay = true;
     // --child TOOL get|put REMOTE LOCAL
     std::string strChildTool, strChildDir, strChildRemote, strChildLocal;
 };
@@ -149,6 +154,10 @@ SOptions Parse(int argc, char** argv) {
             opt.arrSftpArgs = Split(next(i), ' ');
         else if (strArg == "--sftp")
             opt.strSftp = next(i);
+        else if (strArg == "--nagle")
+            opt.bNoDelay = false;
+        else if (strArg == "--nodelay")
+            opt.bNoDelay = true;
         else if (strArg == "--child") {
             opt.strChildTool = next(i);
             opt.strChildDir = next(i);
@@ -159,7 +168,7 @@ SOptions Parse(int argc, char** argv) {
                 << "sftp-libraries --host H --port P --identity KEY --known-hosts FILE --remote-dir DIR\n"
                    "  --local-dir DIR [--size MIB] [--rounds N] [--label TEXT] [--sshd-pid PID]\n"
                    "  [--tools libssh,libssh2,sftp] [--cipher C] [--mac M] [--depth N] [--chunk KIB]\n"
-                   "  [--write-chunk KIB] [--buffer KIB] [--sftp-args 'ARGS']\n"
+                   "  [--write-chunk KIB] [--buffer KIB] [--sftp-args 'ARGS'] [--nagle]\n"
                    "Run through bench/sftp-libraries, which starts the server.\n";
             std::exit(0);
         } else
@@ -212,11 +221,13 @@ void LibsshConnect(const SOptions& opt, SLibssh& ssh) {
         Fail("ssh_new");
     const unsigned int nPort = static_cast<unsigned int>(opt.nPort);
     const bool bNo = false;
+    const int nNoDelay = opt.bNoDelay ? 1 : 0;
     // Only what is set here: no ~/.ssh/config of whoever runs the benchmark.
     if (ssh_options_set(ssh.session, SSH_OPTIONS_PROCESS_CONFIG, &bNo) < 0 ||
         ssh_options_set(ssh.session, SSH_OPTIONS_HOST, opt.strHost.c_str()) < 0 ||
         ssh_options_set(ssh.session, SSH_OPTIONS_PORT, &nPort) < 0 ||
         ssh_options_set(ssh.session, SSH_OPTIONS_USER, opt.strUser.c_str()) < 0 ||
+        ssh_options_set(ssh.session, SSH_OPTIONS_NODELAY, &nNoDelay) < 0 ||
         ssh_options_set(ssh.session, SSH_OPTIONS_KNOWNHOSTS, opt.strKnownHosts.c_str()) < 0 ||
         ssh_options_set(ssh.session, SSH_OPTIONS_CIPHERS_C_S, opt.strCipher.c_str()) < 0 ||
         ssh_options_set(ssh.session, SSH_OPTIONS_CIPHERS_S_C, opt.strCipher.c_str()) < 0 ||
@@ -359,6 +370,9 @@ void Libssh2Connect(const SOptions& opt, SLibssh2& ssh) {
     ::freeaddrinfo(pList);
     if (nConnect != 0)
         Fail(ErrnoText("connect"));
+    const int nNoDelay = opt.bNoDelay ? 1 : 0;
+    if (::setsockopt(ssh.socket.Get(), IPPROTO_TCP, TCP_NODELAY, &nNoDelay, sizeof nNoDelay) != 0)
+        Fail(ErrnoText("TCP_NODELAY"));
     ssh.session = libssh2_session_init();
     if (!ssh.session)
         Fail("libssh2_session_init");
@@ -541,40 +555,29 @@ struct SResult {
     int nFailed = 0;
 };
 
+// This program again, as the child that makes one copy with a library.
 std::vector<std::string> ChildArgs(const SOptions& opt, const std::string& strSelf,
                                    const std::string& strTool, const std::string& strDir,
                                    const std::string& strRemote, const std::string& strLocal) {
-    if (strTool == "sftp") {
-        return {}; // built by the caller: it needs a batch file
-    }
-    return {strSelf,
-            "--host",
-            opt.strHost,
-            "--port",
-            std::to_string(opt.nPort),
-            "--user",
-            opt.strUser,
-            "--identity",
-            opt.strIdentity,
-            "--known-hosts",
-            opt.strKnownHosts,
-            "--cipher",
-            opt.strCipher,
-            "--mac",
-            opt.strMac,
-            "--depth",
-            std::to_string(opt.nDepth),
-            "--chunk",
-            std::to_string(opt.nChunk / 1024),
-            "--write-chunk",
-            std::to_string(opt.nWriteChunk / 1024),
-            "--buffer",
-            std::to_string(opt.nBuffer / 1024),
-            "--child",
-            strTool,
-            strDir,
-            strRemote,
-            strLocal};
+    std::vector<std::string> arr{strSelf};
+    auto add = [&arr](const char* pName, const std::string& strValue) {
+        arr.push_back(pName);
+        arr.push_back(strValue);
+    };
+    add("--host", opt.strHost);
+    add("--port", std::to_string(opt.nPort));
+    add("--user", opt.strUser);
+    add("--identity", opt.strIdentity);
+    add("--known-hosts", opt.strKnownHosts);
+    add("--cipher", opt.strCipher);
+    add("--mac", opt.strMac);
+    add("--depth", std::to_string(opt.nDepth));
+    add("--chunk", std::to_string(opt.nChunk / 1024));
+    add("--write-chunk", std::to_string(opt.nWriteChunk / 1024));
+    add("--buffer", std::to_string(opt.nBuffer / 1024));
+    arr.push_back(opt.bNoDelay ? "--nodelay" : "--nagle");
+    arr.insert(arr.end(), {"--child", strTool, strDir, strRemote, strLocal});
+    return arr;
 }
 
 std::vector<std::string> SftpArgs(const SOptions& opt, const fs::path& batch) {
