@@ -67,7 +67,7 @@ struct SOptions {
     std::uint64_t nSizeMiB = 64;
     int nRounds = 3;
     std::string strLabel = "loopback";
-    pid_t nSshdPid = -1;
+    std::string strServerCgroup; // a cpuacct cgroup holding sshd
     std::vector<std::string> arrTools{"libssh", "libssh2", "sftp"};
     std::size_t nDepth = 64;               // libssh: read requests in flight
     std::size_t nChunk = 64 * 1024;        // libssh: bytes per read request
@@ -138,8 +138,8 @@ SOptions Parse(int argc, char** argv) {
             opt.nRounds = static_cast<int>(number(i));
         else if (strArg == "--label")
             opt.strLabel = next(i);
-        else if (strArg == "--sshd-pid")
-            opt.nSshdPid = static_cast<pid_t>(number(i));
+        else if (strArg == "--server-cgroup")
+            opt.strServerCgroup = next(i);
         else if (strArg == "--tools")
             opt.arrTools = Split(next(i), ',');
         else if (strArg == "--depth")
@@ -166,7 +166,7 @@ SOptions Parse(int argc, char** argv) {
         } else if (strArg == "--help") {
             std::cout
                 << "sftp-libraries --host H --port P --identity KEY --known-hosts FILE --remote-dir DIR\n"
-                   "  --local-dir DIR [--size MIB] [--rounds N] [--label TEXT] [--sshd-pid PID]\n"
+                   "  --local-dir DIR [--size MIB] [--rounds N] [--label TEXT] [--server-cgroup DIR]\n"
                    "  [--tools libssh,libssh2,sftp] [--cipher C] [--mac M] [--depth N] [--chunk KIB]\n"
                    "  [--write-chunk KIB] [--buffer KIB] [--sftp-args 'ARGS'] [--nagle]\n"
                    "Run through bench/sftp-libraries, which starts the server.\n";
@@ -517,36 +517,31 @@ std::string Sha256(const fs::path& path) {
     return strHex;
 }
 
-// User and system time of the children sshd has reaped (its sessions, their sftp-server), seconds.
-double SshdChildrenCpu(pid_t nPid) {
-    if (nPid <= 0)
+// CPU time of everything in the server's cgroup (v1 cpuacct): sshd, its sessions and their
+// sftp-server, in seconds; -1 without one. sshd's own count of reaped children misses an sftp-server
+// whose session ends before it has reaped it (seen with libssh's disconnect), a cgroup keeps it.
+double ServerCpu(const std::string& strCgroup) {
+    if (strCgroup.empty())
         return -1;
-    const std::string strStat = ReadText("/proc/" + std::to_string(nPid) + "/stat");
-    const std::size_t nClose = strStat.rfind(')');
-    if (nClose == std::string::npos)
-        return -1;
-    std::istringstream stream(strStat.substr(nClose + 2));
-    std::vector<std::string> arrFields;
-    for (std::string strField; stream >> strField;)
-        arrFields.push_back(strField);
-    // After the name: state is field 3 of stat(5), cutime 16 and cstime 17.
-    if (arrFields.size() < 15)
-        return -1;
-    const double dTicks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    return (std::stod(arrFields[13]) + std::stod(arrFields[14])) / dTicks;
+    const std::string strUsage = ReadText(strCgroup + "/cpuacct.usage");
+    return strUsage.empty() ? -1 : std::stod(strUsage) / 1e9;
 }
 
-// Waits a bounded time until sshd has reaped the session of the last client, so its time is counted.
-void AwaitSshdSessionsGone(pid_t nPid) {
-    if (nPid <= 0)
+// Waits a bounded time until only the listener is left in the server's cgroup, so that the session of
+// the last client has ended and its time is counted.
+void AwaitSessionsGone(const std::string& strCgroup) {
+    if (strCgroup.empty())
         return;
-    const std::string strChildren =
-        "/proc/" + std::to_string(nPid) + "/task/" + std::to_string(nPid) + "/children";
     for (int i = 0; i < 400; ++i) {
-        if (ReadText(strChildren).find_first_not_of(" \n") == std::string::npos)
+        std::istringstream stream(ReadText(strCgroup + "/cgroup.procs"));
+        int nProcesses = 0;
+        for (std::string strPid; stream >> strPid;)
+            ++nProcesses;
+        if (nProcesses <= 1)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    std::cerr << "  (a server session outlived its client by 2 s; its time may count in the next run)\n";
 }
 
 struct SResult {
@@ -627,13 +622,13 @@ int RunRounds(const SOptions& opt, const std::string& strSelf) {
                 } else
                     arrArgs = ChildArgs(opt, strSelf, strTool, strDir, remote.string(), local.string());
                 SResult& result = results[strTool + " " + strDir];
-                const double dServerBefore = SshdChildrenCpu(opt.nSshdPid);
+                const double dServerBefore = ServerCpu(opt.strServerCgroup);
                 SMeasure measure;
                 std::string strError;
                 const bool bRan =
                     RunMeasured(arrArgs, (opt.localDir / "child.log").string(), measure, strError);
-                AwaitSshdSessionsGone(opt.nSshdPid);
-                const double dServerAfter = SshdChildrenCpu(opt.nSshdPid);
+                AwaitSessionsGone(opt.strServerCgroup);
+                const double dServerAfter = ServerCpu(opt.strServerCgroup);
                 std::string strGot;
                 if (bRan) {
                     strGot = Sha256(target);
