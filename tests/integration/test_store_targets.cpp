@@ -219,6 +219,32 @@ TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
     }
 }
 
+// A target folder with nothing in it is what an upload expects: its empty listing is no error of the
+// job, and the trace shows none.
+TEST_F(StoreTargets, AnEmptyTargetFolderIsNoError) {
+    WriteLocal(m_local.Path() / "f.bin", "the bytes");
+    CFakeFtpServer server;
+    EmptyTargetListing(FakeLogin(server).Expect("CWD /").Reply("250 ok"))
+        .Expect("TYPE I")
+        .Reply("200 ok")
+        .Expect("PASV")
+        .Passive()
+        .Expect("STOR f.bin")
+        .ReceiveData()
+        .Expect("QUIT")
+        .Reply("221 bye");
+    ASSERT_TRUE(server.Start());
+    CUploadThread job;
+    PrepareUpload(job, server);
+    CScriptedObserver observer;
+    ASSERT_TRUE(RunJob(job, observer, 30s));
+    server.Stop();
+
+    EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
+    EXPECT_THAT(observer.Trace(ETraceKind::Error), IsEmpty());
+    EXPECT_THAT(server.Errors(), IsEmpty());
+}
+
 // Cancelled while its bytes move: the old file is never written nor deleted, and the job says it was
 // cancelled.
 TEST_F(StoreTargets, CancelledUploadLeavesTheOldFile) {

@@ -11,6 +11,7 @@
 #include "TempFolder.h"
 #include "VsftpdServer.h"
 
+#include "ftp/ReplyParse.h"
 #include "transfer/DownloadThread.h"
 #include "transfer/DownloadUploadThread.h"
 #include "transfer/TransferCheck.h"

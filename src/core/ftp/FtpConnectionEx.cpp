@@ -769,8 +769,8 @@ SRemoteResult CFtpConnectionEx::SetTransferType(char chType) {
     return Operation([&] { return DoSetTransferType(chType); });
 }
 
-SRemoteResult CFtpConnectionEx::List(const std::optional<std::string>& arg) {
-    return Operation([&] { return DoList(arg); });
+SRemoteResult CFtpConnectionEx::List(const std::optional<std::string>& arg, EEmptyFolder eEmpty) {
+    return Operation([&] { return DoList(arg, eEmpty); });
 }
 
 SRemoteResult CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName) {
@@ -835,4 +835,22 @@ SRemoteResult CFtpConnectionEx::GetModificationTime(const std::string& strName, 
 
 SRemoteResult CFtpConnectionEx::SetModificationTime(const std::string& strName, std::int64_t nTime) {
     return Operation([&] { return DoSetModificationTime(strName, nTime); });
+}
+
+SRemoteResult CFtpConnectionEx::RenameOnto(const std::string& strFrom, const std::string& strTo) {
+    // Each half as a command of its own, whatever the reply: the refusal of either is looked at here.
+    const auto refused = [this](SRemoteResult& step, ERenameRefusal eRefusal) {
+        if (step.nReply / 100 == 5 && IsConnected())
+            step.eRenameRefused = eRefusal;
+        if (step)
+            step.eCode = step.HasNegativeReply() ? ERemoteCode::Refused : ERemoteCode::Invalid;
+        return step;
+    };
+    SRemoteResult step = Quote("RNFR " + strFrom);
+    if (step.nReply != 350)
+        return refused(step, ERenameRefusal::NoRenames);
+    step = Quote("RNTO " + strTo);
+    if (step.nReply / 100 == 2)
+        return step;
+    return refused(step, ERenameRefusal::NotOverExisting);
 }

@@ -110,6 +110,10 @@ public:
     SRemoteResult SetCurrentDirectory(const std::string& strPath) override;
     SRemoteResult CreateDirectory(const std::string& strName) override;
     SRemoteResult Rename(const std::string& strFrom, const std::string& strTo) override;
+    // RNFR and RNTO as two commands of their own, so that a refused RNFR (no renames on this server)
+    // tells apart from a refused RNTO (no rename over an existing file). Only a permanent refusal
+    // (5xx) on a login that stays says so; RNTO succeeds with any 2xx.
+    SRemoteResult RenameOnto(const std::string& strFrom, const std::string& strTo) override;
     SRemoteResult Remove(const std::string& strName) override;
     SRemoteResult RemoveDirectory(const std::string& strName, bool bRecursive = false) override;
     SRemoteResult SetTransferType(char chType);
@@ -132,7 +136,8 @@ public:
     // the server refused MLSD, by LIST.
     // An empty argument lists the current folder by LIST whatever the features (only LIST marks links
     // on some servers).
-    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt) override;
+    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt,
+                       EEmptyFolder eEmpty = EEmptyFolder::Fails) override;
     // Whether the last List() was an MLSD.
     bool LastListWasMlsd() const override { return m_bLastListMlsd; }
     // Whether MLST gives the "unique" fact (RFC 3659 7.5.2).
@@ -232,7 +237,8 @@ private:
     bool DoRemove(const std::string& strName);
     bool DoRemoveDirectory(const std::string& strName, bool bRecursive = false);
     bool DoSetTransferType(char chType);
-    bool DoList(const std::optional<std::string>& arg = std::nullopt);
+    bool DoList(const std::optional<std::string>& arg = std::nullopt,
+                EEmptyFolder eEmpty = EEmptyFolder::Fails);
     bool DoRemoveDirectoryTree(const std::string& strName);
     bool DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath, bool bFailIfExists,
                     bool bBinary, std::uint64_t nRestartAt, const RemoteProgressFn& fnProgress);

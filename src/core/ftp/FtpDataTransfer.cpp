@@ -289,7 +289,7 @@ void CFtpConnectionEx::FinishDataCommand(SDataRun& run, bool bBytes) {
     run.bFinal = ReadFinalReply();
 }
 
-bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
+bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg, EEmptyFolder eEmpty) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     m_arrEntries.clear();
@@ -307,17 +307,18 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg) {
     };
     command.fnBytes = [&] {
         bEntries = ReadListing(bMlsd ? EListingFormat::Mlsd : EListingFormat::List);
-        if (!bEntries && m_bListingComplete)
+        const bool bEmptyExpected = eEmpty == EEmptyFolder::Expected;
+        if (!bEntries && m_bListingComplete && !bEmptyExpected)
             Fail(ERemoteCode::Empty, Tx(FtpTexts::FileNotFound));
         // A listing cut short must not pass for the whole folder.
-        return bEntries && m_bListingComplete;
+        return (bEntries || bEmptyExpected) && m_bListingComplete;
     };
     const SDataRun run = RunDataCommand(command);
     if (bMlsd && (run.nCode == 500 || run.nCode == 502 || run.nCode == 504)) {
         // Listed but not understood after all: LIST, now and for the rest of the login.
         m_quirks.bMlsdRefused = true;
         CloseDataConnection();
-        return DoList(arg);
+        return DoList(arg, eEmpty);
     }
     if (run.bDataBegan && !run.bFinal && m_result.eCode == ERemoteCode::Empty)
         m_result.eCode = ERemoteCode::Ok; // the final reply decides: refused, or none came

@@ -16,6 +16,10 @@ enum class ERemoteCode {
     Empty,        // a listing that completed with no entry in it
 };
 
+// Which half of a rename the server refused where it tells them apart (see IRemoteSession::RenameOnto):
+// renames are not allowed here at all, or only to a name that is free.
+enum class ERenameRefusal { None, NoRenames, NotOverExisting };
+
 // The outcome of one operation: a code, the server's last reply in it when one came, and the text
 // of the client's own error when it raised one (the trace shows the same line). True for success.
 struct SRemoteResult {
@@ -28,6 +32,7 @@ struct SRemoteResult {
     bool bRestartRefused = false; // REST was answered other than 350 (the transfer did not start)
     bool bStoreBegan = false;     // a store had the server's go-ahead: its file may have been written
     bool bConnected = true;       // the login was still there when it ended
+    ERenameRefusal eRenameRefused = ERenameRefusal::None; // RenameOnto: what the server refused
 
     explicit operator bool() const { return eCode == ERemoteCode::Ok; }
     // A listing that completed, with entries or without.

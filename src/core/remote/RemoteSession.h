@@ -116,12 +116,21 @@ public:
     // Removes a folder with everything in it; a link in the tree is removed as a link, never entered.
     virtual SRemoteResult RemoveDirectoryTree(const std::string& strName) = 0;
     virtual SRemoteResult Rename(const std::string& strFrom, const std::string& strTo) = 0;
+    // A rename onto a name that may be taken, for a copy written under another name that is to take
+    // its file's place. A permanent refusal says in eRenameRefused whether the server renames nothing
+    // (the copy must be written under its own name) or nothing over a file that is there (the file
+    // must be removed first); any other failure (a lost login, no reply) is of this rename alone.
+    virtual SRemoteResult RenameOnto(const std::string& strFrom, const std::string& strTo) = 0;
     virtual SRemoteResult Remove(const std::string& strName) = 0;
 
     // Lists a folder (the current one without an argument). Succeeds when the listing held at least
     // one entry and completed; an empty folder that listed so fails with ERemoteCode::Empty
-    // (Listed() tells both). The entries are then in Entries().
-    virtual SRemoteResult List(const std::optional<std::string>& arg = std::nullopt) = 0;
+    // (Listed() tells both), and the trace says the folder holds nothing, unless the caller expects
+    // empty folders (EEmptyFolder::Expected): then it succeeds quietly. The entries are then in
+    // Entries().
+    enum class EEmptyFolder { Fails, Expected };
+    virtual SRemoteResult List(const std::optional<std::string>& arg = std::nullopt,
+                               EEmptyFolder eEmpty = EEmptyFolder::Fails) = 0;
     virtual const CFileStatusArray& Entries() const = 0;
     // Whether the last listing gave exact times in UTC and marked links itself (FTP: an MLSD).
     virtual bool LastListWasMlsd() const = 0;

@@ -32,9 +32,7 @@ std::string NamingTheTarget(std::string strText, const std::string& strWritten, 
 
 } // namespace
 
-CDownloadThread::CDownloadThread() {
-    m_lanes.push_back(std::make_unique<SLane>());
-}
+CDownloadThread::CDownloadThread() = default;
 
 CDownloadThread::~CDownloadThread() {
     Stop();
@@ -55,7 +53,13 @@ const SText& CDownloadThread::SkippedFilesText() const {
 
 void CDownloadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes)
-        pLane->connection.Disconnect();
+        pLane->pConnection->Disconnect();
+}
+
+std::unique_ptr<CDownloadThread::SLane> CDownloadThread::MakeLane() const {
+    auto pLane = std::make_unique<SLane>();
+    pLane->pConnection = MakeSession(m_eProtocol);
+    return pLane;
 }
 
 std::string CDownloadThread::StripBaseFolder(const std::string& strRemotePath) const {
@@ -80,12 +84,12 @@ std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
 }
 
 void CDownloadThread::DoTransfer() {
+    m_lanes.push_back(MakeLane());
     SLane& first = *m_lanes.front();
-    if (!ConnectLoop(first.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, m_pNameFinding))
+    if (!ConnectLoop(*first.pConnection, Login()))
         return;
     LoggedIn();
-    ChangeFolder(first.connection, m_strRemoteFolder);
+    ChangeFolder(*first.pConnection, m_strRemoteFolder);
     first.strCurrentFolder = m_strRemoteFolder;
 
     FirstLine(Tx(T::SearchingSubfolders));
@@ -104,7 +108,7 @@ void CDownloadThread::DoTransfer() {
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
             bSelectedFolder = true;
-            CollectFolder(first.connection, entry.m_szFullName, files);
+            CollectFolder(*first.pConnection, entry.m_szFullName, files);
         } else if (bPath) {
             bSelectedFolder = true;
             m_bMakeParents = true;
@@ -129,17 +133,17 @@ void CDownloadThread::DoTransfer() {
     m_bTargetIsFolder = PathExistsAs(m_strLocalFolder, true) || files.size() > 1 || bSelectedFolder;
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
-        [this] { m_lanes.push_back(std::make_unique<SLane>()); }, [&](int nLane) { RunLane(nLane, files); });
+        [this] { m_lanes.push_back(MakeLane()); }, [&](int nLane) { RunLane(nLane, files); });
     RemoveMovedFolders(files, [&](const CFileStatus& folder) {
         ReconnectIfLost(0);
-        return RemoveRemoteSource(first.connection, folder, folder.m_szFullName);
+        return RemoveRemoteSource(*first.pConnection, folder, folder.m_szFullName);
     });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
 }
 
 void CDownloadThread::RunLane(int nLane, const CFileStatusArray& files) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (nLane > 0 && !LogInLane(lane.connection, nLane))
+    if (nLane > 0 && !LogInLane(*lane.pConnection, nLane))
         return;
     std::size_t nIndex = 0;
     while (NextItem(nIndex)) {
@@ -149,7 +153,7 @@ void CDownloadThread::RunLane(int nLane, const CFileStatusArray& files) {
         }
     }
     if (nLane > 0)
-        lane.connection.Disconnect();
+        lane.pConnection->Disconnect();
 }
 
 bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesLeft) {
@@ -201,7 +205,7 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
         const std::string strSource = file.m_szFullName.find('/') == std::string::npos
                                           ? JoinRemotePath(m_strRemoteFolder, file.m_szFullName)
                                           : file.m_szFullName;
-        RemoveRemoteSource(m_lanes[static_cast<std::size_t>(nLane)]->connection, file, strSource);
+        RemoveRemoteSource(*m_lanes[static_cast<std::size_t>(nLane)]->pConnection, file, strSource);
     }
     return true;
 }
@@ -258,12 +262,12 @@ CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, cons
 void CDownloadThread::ReconnectIfLost(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     // A login idle while a question waited may have been ended by the server meanwhile.
-    if ((lane.connection.IsConnected() && !lane.connection.EndedWhileIdle()) || IsCancelled())
+    IRemoteSession& connection = *lane.pConnection;
+    if ((connection.IsConnected() && !connection.EndedWhileIdle()) || IsCancelled())
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     lane.strCurrentFolder.clear();
-    if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, m_pNameFinding, nLane))
+    if (!ConnectLoop(connection, Login(), nLane))
         throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::DownloadCancelled)};
 }
 
@@ -271,7 +275,7 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
                                                         const std::string& strLocal, EDecision eDecision,
                                                         std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    CFtpConnectionEx& connection = lane.connection;
+    IRemoteSession& connection = *lane.pConnection;
     const std::string strPartial = PartialPathOf(strLocal);
     const SPartialSource source = SourceOf(file);
     // Appending to the shorter local file itself, or continuing the partial copy.

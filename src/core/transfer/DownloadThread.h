@@ -38,9 +38,11 @@ protected:
 private:
     // One login of the job and where it is.
     struct SLane {
-        CFtpConnectionEx connection;
+        std::unique_ptr<IRemoteSession> pConnection;
         std::string strCurrentFolder; // to spare a CWD per file
     };
+    // A new lane, its session not logged in.
+    std::unique_ptr<SLane> MakeLane() const;
     // Resume appends to the shorter local file; ResumePartial continues an interrupted download's
     // partial copy.
     enum class EDecision { Download, Resume, ResumePartial, Skip, Stop };
@@ -59,7 +61,7 @@ private:
     SPartialSource SourceOf(const CFileStatus& file) const;
     void ReconnectIfLost(int nLane);
 
-    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
+    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made when the job starts
     bool m_bReplaceAll = false;
     bool m_bTargetIsFolder = false;
     bool m_bMakeParents = false; // an entry was a path: its folders are made before its file

@@ -8,9 +8,7 @@
 
 namespace T = TransferTexts;
 
-CDownloadUploadThread::CDownloadUploadThread() {
-    m_lanes.push_back(std::make_unique<SLane>());
-}
+CDownloadUploadThread::CDownloadUploadThread() = default;
 
 CDownloadUploadThread::~CDownloadUploadThread() {
     Stop();
@@ -31,9 +29,26 @@ const SText& CDownloadUploadThread::SkippedFilesText() const {
 
 void CDownloadUploadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes) {
-        pLane->source.Disconnect();
-        pLane->target.Disconnect();
+        pLane->pSource->Disconnect();
+        pLane->pTarget->Disconnect();
     }
+}
+
+std::unique_ptr<CDownloadUploadThread::SLane> CDownloadUploadThread::MakeLane() const {
+    auto pLane = std::make_unique<SLane>();
+    pLane->pSource = MakeSession(m_eSourceProtocol);
+    pLane->pTarget = MakeSession(m_eTargetProtocol);
+    return pLane;
+}
+
+SRemoteLogin CDownloadUploadThread::SourceLogin() const {
+    return MakeLogin(m_eSourceProtocol, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
+                     m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding);
+}
+
+SRemoteLogin CDownloadUploadThread::TargetLogin() const {
+    return MakeLogin(m_eTargetProtocol, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
+                     m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding);
 }
 
 std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
@@ -41,6 +56,7 @@ std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
         return nullptr;
     auto pJob = std::make_unique<CDownloadUploadThread>();
     CopyRecordTo(*pJob);
+    pJob->m_eSourceProtocol = m_eSourceProtocol;
     pJob->m_strSourceHost = m_strSourceHost;
     pJob->m_strSourceUser = m_strSourceUser;
     pJob->m_strSourcePassword = m_strSourcePassword;
@@ -50,6 +66,7 @@ std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
     pJob->m_eSourceCharset = m_eSourceCharset;
     pJob->m_pSourceNameFinding = m_pSourceNameFinding;
     pJob->m_strSourceFolder = m_strSourceFolder;
+    pJob->m_eTargetProtocol = m_eTargetProtocol;
     pJob->m_strTargetHost = m_strTargetHost;
     pJob->m_strTargetUser = m_strTargetUser;
     pJob->m_strTargetPassword = m_strTargetPassword;
@@ -68,20 +85,20 @@ std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
 bool CDownloadUploadThread::ConnectLane(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     // The target first: a target that refuses the login ends the job before the source is bothered.
-    return ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                       m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding, nLane) &&
-           ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                       m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding, nLane);
+    return ConnectLoop(*lane.pTarget, TargetLogin(), nLane) &&
+           ConnectLoop(*lane.pSource, SourceLogin(), nLane);
 }
 
 void CDownloadUploadThread::DoTransfer() {
+    m_lanes.push_back(MakeLane());
     SLane& first = *m_lanes.front();
     if (!ConnectLane(0))
         return;
     LoggedIn();
-    ChangeFolder(first.source, m_strSourceFolder);
+    ChangeFolder(*first.pSource, m_strSourceFolder);
     bool bMade = false;
-    if (const SRemoteResult entered = first.targetFolders.EnterOrMake(first.target, m_strTargetFolder, bMade);
+    if (const SRemoteResult entered =
+            first.targetFolders.EnterOrMake(*first.pTarget, m_strTargetFolder, bMade);
         !entered)
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
@@ -99,7 +116,7 @@ void CDownloadUploadThread::DoTransfer() {
             continue;
         }
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
-            CollectFolder(first.source, entry.m_szFullName, files);
+            CollectFolder(*first.pSource, entry.m_szFullName, files);
         } else if (bPath) {
             CFileStatus file = entry;
             file.m_szFullName = JoinRemotePath(m_strSourceFolder, entry.m_szFullName);
@@ -123,14 +140,14 @@ void CDownloadUploadThread::DoTransfer() {
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
         [&] {
-            m_lanes.push_back(std::make_unique<SLane>());
+            m_lanes.push_back(MakeLane());
             m_lanes.back()->targetFolders = first.targetFolders;
             m_lanes.back()->targetFolders.ForgetPlace();
         },
         [&](int nLane) { RunLane(nLane, files); });
     RemoveMovedFolders(files, [&](const CFileStatus& folder) {
         ReconnectIfLost(0);
-        return RemoveRemoteSource(first.source, folder, folder.m_szFullName);
+        return RemoveRemoteSource(*first.pSource, folder, folder.m_szFullName);
     });
     FirstLine(FormatTextArgs(T::Disconnecting, {m_strSourceHost}));
 }
@@ -144,9 +161,9 @@ void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
             if (!ConnectLane(nLane))
                 return;
         } catch (const CJobFailure& failure) {
-            ReportLaneLoginFailed(lane.target.IsConnected() ? m_strSourceHost : m_strTargetHost,
+            ReportLaneLoginFailed(lane.pTarget->IsConnected() ? m_strSourceHost : m_strTargetHost,
                                   failure.strText);
-            lane.target.Disconnect();
+            lane.pTarget->Disconnect();
             return;
         }
     }
@@ -158,8 +175,8 @@ void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
         }
     }
     if (nLane > 0) {
-        lane.source.Disconnect();
-        lane.target.Disconnect();
+        lane.pSource->Disconnect();
+        lane.pTarget->Disconnect();
     }
 }
 
@@ -174,7 +191,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     std::string strTarget = JoinRemotePath(m_strTargetFolder, file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
-        if (lane.targetFolders.Make(lane.target, strTarget))
+        if (lane.targetFolders.Make(*lane.pTarget, strTarget))
             m_targets.MadeFolder(strTarget);
         file.m_szFullName = strTarget;
         NewEntry(file);
@@ -206,7 +223,7 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
     FileDone(file, nLane, !bFailed);
     if (eCopied == ECopied::Copied) {
         if (m_bMove && !IsCancelled())
-            RemoveRemoteSource(lane.source, file, strSource);
+            RemoveRemoteSource(*lane.pSource, file, strSource);
         file.m_szFullName = strTarget;
         NewEntry(file);
     }
@@ -218,18 +235,16 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
     if (IsCancelled())
         return;
     // A login idle while a question waited may have been ended by the server meanwhile.
-    if (!lane.target.IsConnected() || lane.target.EndedWhileIdle()) {
+    if (!lane.pTarget->IsConnected() || lane.pTarget->EndedWhileIdle()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
         lane.targetFolders.Forget();
-        if (!ConnectLoop(lane.target, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                         m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding, nLane))
+        if (!ConnectLoop(*lane.pTarget, TargetLogin(), nLane))
             throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
     }
-    if (!lane.source.IsConnected() || lane.source.EndedWhileIdle()) {
+    if (!lane.pSource->IsConnected() || lane.pSource->EndedWhileIdle()) {
         Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
         lane.strSourceCurrent.clear();
-        if (!ConnectLoop(lane.source, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                         m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding, nLane))
+        if (!ConnectLoop(*lane.pSource, SourceLogin(), nLane))
             throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
     }
 }
@@ -238,8 +253,8 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
                                                                 const std::string& strTarget, int nFilesLeft,
                                                                 std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    CFtpConnectionEx& source = lane.source;
-    CFtpConnectionEx& target = lane.target;
+    IRemoteSession& source = *lane.pSource;
+    IRemoteSession& target = *lane.pTarget;
     const std::string& strSource = file.m_szFullName;
     auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
     auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
@@ -297,12 +312,12 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
                                                        bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
         if (!relayed) {
             // Lost with a login: once more on new ones, whole (an append is not repeated).
-            const auto lost = [&](CFtpConnectionEx& side) {
+            const auto lost = [&](IRemoteSession& side) {
                 return LoginLost(side, &side == &source ? relayed.source : relayed.target);
             };
             if (!bAppend && !IsCancelled() && !bTriedAgain && (lost(source) || lost(target))) {
                 bTriedAgain = true;
-                for (CFtpConnectionEx* pLost : {&source, &target})
+                for (IRemoteSession* pLost : {&source, &target})
                     if (lost(*pLost))
                         pLost->Disconnect();
                 m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);

@@ -22,6 +22,7 @@ public:
 
     std::unique_ptr<CTransferThread> MakeRetry() const override;
 
+    ERemoteProtocol m_eSourceProtocol = ERemoteProtocol::Ftp;
     std::string m_strSourceHost;
     std::string m_strSourceUser;
     std::string m_strSourcePassword;
@@ -31,6 +32,7 @@ public:
     ECharset m_eSourceCharset = ECharset::Auto;
     std::shared_ptr<CNameFinding> m_pSourceNameFinding = std::make_shared<CNameFinding>();
     std::string m_strSourceFolder;
+    ERemoteProtocol m_eTargetProtocol = ERemoteProtocol::Ftp;
     std::string m_strTargetHost;
     std::string m_strTargetUser;
     std::string m_strTargetPassword;
@@ -54,11 +56,15 @@ protected:
 private:
     // One login on either server, the target's folders made and where the source is.
     struct SLane {
-        CFtpConnectionEx source;
-        CFtpConnectionEx target;
+        std::unique_ptr<IRemoteSession> pSource;
+        std::unique_ptr<IRemoteSession> pTarget;
         CRemoteFolderMaker targetFolders;
         std::string strSourceCurrent;
     };
+    // A new lane, its sessions not logged in.
+    std::unique_ptr<SLane> MakeLane() const;
+    SRemoteLogin SourceLogin() const;
+    SRemoteLogin TargetLogin() const;
     bool ConnectLane(int nLane);
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
@@ -70,7 +76,7 @@ private:
                       std::string& strFailure);
     void ReconnectIfLost(int nLane);
 
-    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
+    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made when the job starts
     // The files of each source folder, and so of the target folder they go to; read by the lanes.
     std::map<std::string, std::size_t> m_filesIn;
     CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};

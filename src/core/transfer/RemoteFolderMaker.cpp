@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-bool CRemoteFolderMaker::Make(CFtpConnectionEx& ftp, const std::string& strFolder) {
+bool CRemoteFolderMaker::Make(IRemoteSession& session, const std::string& strFolder) {
     std::string strPath = strFolder;
     while (strPath.size() > 1 && strPath.back() == '/')
         strPath.pop_back();
@@ -12,7 +12,7 @@ bool CRemoteFolderMaker::Make(CFtpConnectionEx& ftp, const std::string& strFolde
     bool bMade = false;
     for (std::size_t n = strPath.find('/', 1);; n = strPath.find('/', n + 1)) {
         std::string strLevel = n == std::string::npos ? strPath : strPath.substr(0, n);
-        bMade = m_made.insert(strLevel).second && static_cast<bool>(ftp.CreateDirectory(strLevel));
+        bMade = m_made.insert(strLevel).second && static_cast<bool>(session.CreateDirectory(strLevel));
         if (n == std::string::npos)
             break;
     }
@@ -32,11 +32,11 @@ bool SameFolder(std::string_view strA, std::string_view strB) {
 
 } // namespace
 
-SRemoteResult CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder) {
+SRemoteResult CRemoteFolderMaker::MakeAndEnter(IRemoteSession& session, const std::string& strFolder) {
     if (!m_strCurrent.empty() && SameFolder(strFolder, m_strCurrent))
         return {};
-    Make(ftp, strFolder);
-    SRemoteResult entered = ftp.SetCurrentDirectory(strFolder);
+    Make(session, strFolder);
+    SRemoteResult entered = session.SetCurrentDirectory(strFolder);
     if (!entered) {
         m_strCurrent.clear();
         return entered;
@@ -45,10 +45,10 @@ SRemoteResult CRemoteFolderMaker::MakeAndEnter(CFtpConnectionEx& ftp, const std:
     return entered;
 }
 
-SRemoteResult CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder,
+SRemoteResult CRemoteFolderMaker::EnterOrMake(IRemoteSession& session, const std::string& strFolder,
                                               bool& bMade) {
     bMade = false;
-    SRemoteResult entered = ftp.SetCurrentDirectory(strFolder);
+    SRemoteResult entered = session.SetCurrentDirectory(strFolder);
     if (entered) {
         // It is there: the folders made below it start one level down.
         std::string strLevel = strFolder;
@@ -58,10 +58,10 @@ SRemoteResult CRemoteFolderMaker::EnterOrMake(CFtpConnectionEx& ftp, const std::
         m_strCurrent = strFolder;
         return entered;
     }
-    if (!ftp.IsConnected())
+    if (!session.IsConnected())
         return entered;
-    bMade = Make(ftp, strFolder);
-    entered = ftp.SetCurrentDirectory(strFolder);
+    bMade = Make(session, strFolder);
+    entered = session.SetCurrentDirectory(strFolder);
     if (!entered) {
         m_strCurrent.clear();
         return entered;

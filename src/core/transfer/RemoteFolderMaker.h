@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/FtpConnectionEx.h"
+#include "remote/RemoteSession.h"
 
 #include <set>
 #include <string>
@@ -11,14 +11,14 @@
 class CRemoteFolderMaker {
 public:
     // Fails with the change of folder's result when the folder cannot be entered.
-    SRemoteResult MakeAndEnter(CFtpConnectionEx& ftp, const std::string& strFolder);
+    SRemoteResult MakeAndEnter(IRemoteSession& session, const std::string& strFolder);
     // Makes the folder and its parents without entering it. True when the folder itself was made now
     // (it was not there, so nothing is in it).
-    bool Make(CFtpConnectionEx& ftp, const std::string& strFolder);
+    bool Make(IRemoteSession& session, const std::string& strFolder);
     // Changes into the folder, and only when that is refused makes its missing levels first (a job's
     // target folder is there nearly always: one CWD). bMade tells whether the folder was made now.
     // Fails with the change of folder's result when it cannot be entered.
-    SRemoteResult EnterOrMake(CFtpConnectionEx& ftp, const std::string& strFolder, bool& bMade);
+    SRemoteResult EnterOrMake(IRemoteSession& session, const std::string& strFolder, bool& bMade);
     // After a new login nothing is known any more.
     void Forget();
     // Another login that knows the folders made: where it is is not known.

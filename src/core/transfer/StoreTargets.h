@@ -39,12 +39,12 @@ public:
     // A folder the job made: nothing is in it, and it need not be listed.
     void MadeFolder(const std::string& strFolder);
     enum class EFound { Nothing, File, Folder, Unknown };
-    // What strFolder (the connection's current folder) holds under strName, with its record for a
+    // What strFolder (the session's current folder) holds under strName, with its record for a
     // file; Unknown when the server could not tell. The first look at a folder lists it; where the job
     // stores only a few files into it (bFew) and the server offers SIZE, each of them is asked about
     // instead (SIZE, and MDTM for the question when the file is there), which costs fewer commands
     // than a listing and reads no large folder whole.
-    EFound Find(IRemoteSession& ftp, const std::string& strFolder, const std::string& strName,
+    EFound Find(IRemoteSession& session, const std::string& strFolder, const std::string& strName,
                 CFileStatus& existing, bool bFew);
     // At most this many files stored into a folder are asked about one by one (a listing takes TYPE,
     // PASV, LIST and its data connection).
@@ -60,18 +60,18 @@ public:
         WriteAgain,
         Failed, // the rename's result says why
     };
-    // Puts the file written as strWritten in strName's place (nothing when they are the same): RNFR
-    // and RNTO; a server that refuses to rename over an existing file has the old one deleted just
-    // before the rename, and the trace says so.
+    // Puts the file written as strWritten in strName's place (nothing when they are the same): a
+    // rename onto it; a server that refuses to rename over an existing file has the old one deleted
+    // just before the rename, and the trace says so.
     // `failure`: the result of the step that failed.
-    EPlaced Place(IRemoteSession& ftp, const std::string& strWritten, const std::string& strName,
+    EPlaced Place(IRemoteSession& session, const std::string& strWritten, const std::string& strName,
                   SRemoteResult& failure);
     // After a failed, cancelled or refused copy: what it wrote is removed while the login lasts (a
     // resumed file keeps its bytes, bKeep); a transfer the server refused outright (no bStoreBegan in its
     // result) wrote nothing. Without the
     // login it stays, and the trace says so: the old file is whole beside a hidden copy, or a new file is
     // there in part, to be resumed.
-    void Discard(IRemoteSession& ftp, const SRemoteResult& stored, const std::string& strWritten,
+    void Discard(IRemoteSession& session, const SRemoteResult& stored, const std::string& strWritten,
                  const std::string& strName, bool bKeep);
 
     // DecideAboutExisting with the job's own "yes to all", which holds for every lane.
@@ -90,6 +90,6 @@ private:
     // listed maps to nothing.
     std::mutex m_mutex;
     std::map<std::string, std::optional<std::map<std::string, CFileStatus>>> m_listings;
-    std::atomic<bool> m_bNoRename{false};    // RNFR refused: files go to their own names
-    std::atomic<bool> m_bDeleteFirst{false}; // RNTO over an existing file refused once
+    std::atomic<bool> m_bNoRename{false};    // no renames here: files go to their own names
+    std::atomic<bool> m_bDeleteFirst{false}; // a rename over an existing file refused once
 };

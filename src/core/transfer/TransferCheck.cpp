@@ -1,8 +1,6 @@
 #include "transfer/TransferCheck.h"
 
-#include "ftp/FtpTexts.h"
 #include "model/SystemError.h"
-#include "net/TcpSocket.h"
 #include "transfer/TransferTexts.h"
 
 #include <fcntl.h>
@@ -79,26 +77,26 @@ std::string FormatUtc(std::int64_t nTime) {
 }
 
 // The source's time of a file copied from a server: the listed one when it is exact, else MDTM's.
-bool ServerTimeOf(IRemoteSession& ftp, const CFileStatus& entry, const std::string& strName,
+bool ServerTimeOf(IRemoteSession& session, const CFileStatus& entry, const std::string& strName,
                   std::int64_t& nTime, STimeNote& failure) {
     if (entry.m_bExactTime) {
         nTime = entry.m_mtime;
         return true;
     }
-    if (!ftp.OffersModificationTime()) {
+    if (!session.OffersModificationTime()) {
         failure = {ETraceKind::Info, Tx(T::TimeNotKnown)};
         return false;
     }
-    const SRemoteResult asked = ftp.GetModificationTime(strName, nTime);
+    const SRemoteResult asked = session.GetModificationTime(strName, nTime);
     if (asked)
         return true;
     failure = {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {"MDTM: " + asked.AnswerText()})};
     return false;
 }
 
-STimeNote SendTime(IRemoteSession& ftp, const std::string& strName, std::int64_t nTime) {
-    const std::string strCommand = ftp.TimeSettingCommand();
-    const SRemoteResult asked = ftp.SetModificationTime(strName, nTime);
+STimeNote SendTime(IRemoteSession& session, const std::string& strName, std::int64_t nTime) {
+    const std::string strCommand = session.TimeSettingCommand();
+    const SRemoteResult asked = session.SetModificationTime(strName, nTime);
     if (asked)
         return {ETraceKind::Info, FormatTextArgs(T::TimeSentWith, {FormatUtc(nTime), strCommand})};
     return {ETraceKind::Info, FormatTextArgs(T::TimeNotSet, {strCommand + ": " + asked.AnswerText()})};
@@ -180,12 +178,12 @@ bool ChecksumOfFile(const std::string& strPath, EChecksum eAlgorithm, std::strin
     return true;
 }
 
-SCheck CheckCopy(IRemoteSession& ftp, const std::string& strRemoteName, const std::string& strLocalPath) {
+SCheck CheckCopy(IRemoteSession& session, const std::string& strRemoteName, const std::string& strLocalPath) {
     std::optional<SCheck> noChecksum;
-    if (std::optional<EChecksum> algorithm = ftp.OfferedChecksum()) {
+    if (std::optional<EChecksum> algorithm = session.OfferedChecksum()) {
         const char* pszName = ChecksumName(*algorithm);
         std::string strRemote;
-        const SRemoteResult asked = ftp.GetChecksum(strRemoteName, *algorithm, strRemote);
+        const SRemoteResult asked = session.GetChecksum(strRemoteName, *algorithm, strRemote);
         if (asked) {
             std::string strLocal;
             int nError = 0;
@@ -196,13 +194,13 @@ SCheck CheckCopy(IRemoteSession& ftp, const std::string& strRemoteName, const st
             return {ECheck::Differs, FormatTextArgs(T::ChecksumDiffers, {pszName})};
         }
         noChecksum = NotVerified(T::NotVerifiedNoAnswer, {pszName, asked.AnswerText()});
-        if (!ftp.IsConnected())
+        if (!session.IsConnected())
             return *noChecksum;
     }
-    if (!ftp.OffersSize())
+    if (!session.OffersSize())
         return noChecksum ? *noChecksum : SCheck{ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
-    if (const SRemoteResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
+    if (const SRemoteResult asked = session.GetSize(strRemoteName, nRemote); !asked)
         return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     struct stat info {};
     if (stat(strLocalPath.c_str(), &info) != 0)
@@ -214,11 +212,11 @@ SCheck CheckCopy(IRemoteSession& ftp, const std::string& strRemoteName, const st
             FormatTextArgs(T::SizeDiffers, {std::to_string(nRemote), std::to_string(nLocal)})};
 }
 
-SCheck CheckStreamCopy(IRemoteSession& ftp, const std::string& strRemoteName, std::uint64_t nBytes) {
-    if (!ftp.OffersSize())
+SCheck CheckStreamCopy(IRemoteSession& session, const std::string& strRemoteName, std::uint64_t nBytes) {
+    if (!session.OffersSize())
         return {ECheck::NotVerified, Tx(T::NotVerifiedNothingOffered)};
     std::uint64_t nRemote = 0;
-    if (const SRemoteResult asked = ftp.GetSize(strRemoteName, nRemote); !asked)
+    if (const SRemoteResult asked = session.GetSize(strRemoteName, nRemote); !asked)
         return NotVerified(T::NotVerifiedNoAnswer, {Tx(T::SizeWord), asked.AnswerText()});
     if (nRemote == nBytes)
         return {ECheck::Verified, FormatTextArgs(T::VerifiedSize, {std::to_string(nBytes)})};
@@ -263,11 +261,11 @@ SCheck CheckRelayCopy(IRemoteSession& source, const std::string& strSourceName, 
             FormatTextArgs(T::RelaySizeDiffers, {std::to_string(nSource), std::to_string(nTarget)})};
 }
 
-STimeNote KeepDownloadTime(IRemoteSession& ftp, const CFileStatus& entry, const std::string& strRemoteName,
-                           const std::string& strLocalPath) {
+STimeNote KeepDownloadTime(IRemoteSession& session, const CFileStatus& entry,
+                           const std::string& strRemoteName, const std::string& strLocalPath) {
     std::int64_t nTime = 0;
     STimeNote failure;
-    if (!ServerTimeOf(ftp, entry, strRemoteName, nTime, failure))
+    if (!ServerTimeOf(session, entry, strRemoteName, nTime, failure))
         return failure;
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT; // the access time is the reader's
@@ -278,14 +276,14 @@ STimeNote KeepDownloadTime(IRemoteSession& ftp, const CFileStatus& entry, const 
             FormatTextArgs(entry.m_bExactTime ? T::TimeFromListing : T::TimeFromMdtm, {FormatUtc(nTime)})};
 }
 
-STimeNote KeepUploadTime(IRemoteSession& ftp, const std::string& strRemoteName,
+STimeNote KeepUploadTime(IRemoteSession& session, const std::string& strRemoteName,
                          const std::string& strLocalPath) {
-    if (ftp.TimeSettingCommand().empty())
+    if (session.TimeSettingCommand().empty())
         return {ETraceKind::Info, Tx(T::TimeNoCommand)};
     struct stat info {};
     if (stat(strLocalPath.c_str(), &info) != 0)
         return {ETraceKind::Error, FormatTextArgs(T::TimeNotSet, {strLocalPath + ": " + ErrorText(errno)})};
-    return SendTime(ftp, strRemoteName, static_cast<std::int64_t>(info.st_mtime));
+    return SendTime(session, strRemoteName, static_cast<std::int64_t>(info.st_mtime));
 }
 
 STimeNote KeepRelayTime(IRemoteSession& source, const CFileStatus& entry, const std::string& strSourceName,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ftp/ReplyParse.h"
 #include "model/FileStatus.h"
 #include "remote/RemoteSession.h"
 #include "transfer/TransferObserver.h"
@@ -35,14 +34,14 @@ struct SCheck {
     std::string strText;
 };
 
-// The file strRemoteName (in ftp's current folder) against the whole local file, after a download
+// The file strRemoteName (in session's current folder) against the whole local file, after a download
 // or an upload either way: the best checksum the server offers, else SIZE; a checksum the server does
 // not give falls back to the size.
-SCheck CheckCopy(IRemoteSession& ftp, const std::string& strRemoteName, const std::string& strLocalPath);
+SCheck CheckCopy(IRemoteSession& session, const std::string& strRemoteName, const std::string& strLocalPath);
 
 // A copy that went through a stream (standard input or output), whose bytes cannot be read again:
 // the bytes that passed against SIZE, where the server offers it.
-SCheck CheckStreamCopy(IRemoteSession& ftp, const std::string& strRemoteName, std::uint64_t nBytes);
+SCheck CheckStreamCopy(IRemoteSession& session, const std::string& strRemoteName, std::uint64_t nBytes);
 
 // A copy from one server to the other: the best checksum both offer, computed by each, else both
 // sizes.
@@ -57,10 +56,10 @@ struct STimeNote {
 
 // After a download: the local file gets the entry's time when it is the server's exact one (a machine
 // listing), else the time MDTM tells, when the server lists MDTM; otherwise it is left as it is.
-STimeNote KeepDownloadTime(IRemoteSession& ftp, const CFileStatus& entry, const std::string& strRemoteName,
-                           const std::string& strLocalPath);
+STimeNote KeepDownloadTime(IRemoteSession& session, const CFileStatus& entry,
+                           const std::string& strRemoteName, const std::string& strLocalPath);
 // After an upload: the server's copy gets the local file's time, by MFMT or SITE UTIME where offered.
-STimeNote KeepUploadTime(IRemoteSession& ftp, const std::string& strRemoteName,
+STimeNote KeepUploadTime(IRemoteSession& session, const std::string& strRemoteName,
                          const std::string& strLocalPath);
 // After a copy between servers: the target's copy gets the source's time (the entry's exact one, else
 // the source's MDTM) the way KeepUploadTime() sets it.

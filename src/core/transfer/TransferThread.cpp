@@ -4,7 +4,6 @@
 #include "model/RemotePath.h"
 #include "model/SafeName.h"
 #include "transfer/TransferTexts.h"
-#include "util/StringUtil.h"
 #include "util/Wait.h"
 
 #include <sys/resource.h>
@@ -151,16 +150,47 @@ void CTransferThread::Run() {
         m_pObserver->OnDone(m_strResult, m_bSucceeded);
 }
 
-void CTransferThread::SetupConnection(CFtpConnectionEx& ftp, int nLane) {
+void CTransferThread::SetupConnection(IRemoteSession& session, int nLane) {
     {
         std::lock_guard lock(m_mutex);
         std::unique_ptr<CTraceSink>& pSink = m_arrSinks[static_cast<std::size_t>(nLane)];
         if (!pSink)
             pSink = std::make_unique<CTraceSink>(*this, nLane);
-        ftp.SetEventSink(pSink.get());
+        session.SetEventSink(pSink.get());
     }
-    ftp.SetStopToken(StopToken());
-    ftp.SetTimeouts(m_timeouts);
+    session.SetStopToken(StopToken());
+    session.SetTimeouts(m_timeouts);
+}
+
+std::unique_ptr<IRemoteSession> CTransferThread::MakeSession(ERemoteProtocol eProtocol) const {
+    return MakeRemoteSession(eProtocol, m_timeouts);
+}
+
+SRemoteLogin CTransferThread::MakeLogin(ERemoteProtocol eProtocol, const std::string& strHost,
+                                        const std::string& strUser, const std::string& strPassword, int nPort,
+                                        bool bPassive, EFtpSecurity eSecurity, ECharset eCharset,
+                                        const std::shared_ptr<CNameFinding>& pNameFinding) const {
+    SRemoteLogin login;
+    login.eProtocol = eProtocol;
+    login.strHost = strHost;
+    login.nPort = nPort;
+    if (!strUser.empty())
+        login.user = strUser;
+    if (login.user || !strPassword.empty())
+        login.password = strPassword;
+    if (!login.user && login.password)
+        login.user = std::string("anonymous");
+    login.bPassive = bPassive;
+    login.eSecurity = eSecurity;
+    login.tls = m_tls;
+    login.eCharset = eCharset;
+    login.pNameFinding = pNameFinding;
+    return login;
+}
+
+SRemoteLogin CTransferThread::Login() const {
+    return MakeLogin(m_eProtocol, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
+                     m_eCharset, m_pNameFinding);
 }
 
 void CTransferThread::LoggedIn() {
@@ -172,34 +202,22 @@ void CTransferThread::LoggedIn() {
         m_pObserver->OnLoggedIn();
 }
 
-bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost,
-                                  const std::string& strUser, const std::string& strPassword, int nPort,
-                                  bool bPassive, EFtpSecurity eSecurity, ECharset eCharset,
-                                  const std::shared_ptr<CNameFinding>& pNameFinding, int nLane) {
-    SetupConnection(ftp, nLane);
-    ftp.SetSecurity(eSecurity, m_tls);
-    ftp.SetCharset(eCharset, pNameFinding);
+bool CTransferThread::ConnectLoop(IRemoteSession& session, const SRemoteLogin& login, int nLane) {
+    const std::string& strHost = login.strHost;
+    SetupConnection(session, nLane);
     Caption(Tx(m_bMove ? T::Moving : T::Copying));
     ShowProgress(0, nLane);
     SecondLine(std::string());
     int nAttempts = m_nRetries < 1 ? 1 : m_nRetries;
     for (int k = 1; k <= nAttempts; ++k) {
         FirstLine(FormatTextArgs(T::ConnectingTo, {strHost, std::to_string(k), std::to_string(nAttempts)}));
-        std::optional<std::string> user;
-        if (!strUser.empty())
-            user = strUser;
-        std::optional<std::string> password;
-        if (user || !strPassword.empty())
-            password = strPassword;
-        if (!user && password)
-            user = std::string("anonymous");
-        const SRemoteResult login = ftp.Connect(strHost, user, password, nPort, bPassive);
-        if (login)
+        const SRemoteResult connected = session.Connect(login);
+        if (connected)
             return true;
         if (IsCancelled())
             return false;
         if (k == nAttempts)
-            throw CJobFailure{login.ReplyOrText()};
+            throw CJobFailure{connected.ReplyOrText()};
         FirstLine(
             FormatTextArgs(T::CannotConnectTo, {strHost, std::to_string(k), std::to_string(nAttempts)}));
         SecondLine(FormatTextArgs(T::RetryingIn, {std::to_string(m_nRetryDelay)}));
@@ -210,30 +228,21 @@ bool CTransferThread::ConnectLoop(CFtpConnectionEx& ftp, const std::string& strH
     return false;
 }
 
-void CTransferThread::ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder) {
-    if (const SRemoteResult entered = ftp.SetCurrentDirectory(strFolder); !entered)
+void CTransferThread::ChangeFolder(IRemoteSession& session, const std::string& strFolder) {
+    if (const SRemoteResult entered = session.SetCurrentDirectory(strFolder); !entered)
         throw CJobFailure{entered.ReplyOrText()};
 }
 
-bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder,
+bool CTransferThread::CollectFolder(IRemoteSession& session, const std::string& strFolder,
                                     CFileStatusArray& files) {
     CFileStatus folder;
     folder.m_attribute = FILE_ATTRIBUTE_FOLDER;
     folder.m_szFullName = strFolder;
     std::vector<SWalkedFolder> walked;
-    return CollectFolder(ftp, folder, std::string(), files, 0, walked);
+    return CollectFolder(session, folder, std::string(), files, 0, walked);
 }
 
 namespace {
-
-// Whether the server's MLST gives the "unique" fact (RFC 3659 7.5.2), which tells a folder reached
-// through a link from another one.
-bool OffersUniqueFact(const CFtpConnectionEx& ftp) {
-    const std::vector<CFtpFeatures::SMlstFact> arrFacts = ftp.Features().MlstFacts();
-    return std::any_of(arrFacts.begin(), arrFacts.end(), [](const CFtpFeatures::SMlstFact& fact) {
-        return EqualsNoCaseAscii(fact.strName, "unique");
-    });
-}
 
 // Whether a link's target, read as a path from the folder that holds the link, is that folder or one
 // above it: the link would lead the walk into itself. Only a relative target can be read so; an
@@ -267,24 +276,24 @@ bool LinkLeadsAbove(const CFileStatus& link, const std::string& strFolder) {
 
 } // namespace
 
-bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& folder,
+bool CTransferThread::CollectFolder(IRemoteSession& session, const CFileStatus& folder,
                                     const std::string& strParent, CFileStatusArray& files, int nDepth,
                                     std::vector<SWalkedFolder>& walked) {
     const std::string& strFolder = folder.m_szFullName;
     std::string strCwd;
-    if (!ftp.GetCurrentDirectory(strCwd))
+    if (!session.GetCurrentDirectory(strCwd))
         return false;
     const std::string strPath = JoinRemotePath(strParent.empty() ? strCwd : strParent, strFolder);
-    const SRemoteResult entered = ftp.SetCurrentDirectory(strFolder);
+    const SRemoteResult entered = session.SetCurrentDirectory(strFolder);
     if (!entered) {
-        if (IsCancelled() || !ftp.IsConnected())
+        if (IsCancelled() || !session.IsConnected())
             return false;
         if (folder.m_bLink && !(folder.m_attribute & FILE_ATTRIBUTE_FOLDER)) {
             // A link the server does not change into leads to a file (or nowhere): it is copied as
             // a file, of the size of what it points to (the listing showed the link's own).
             CFileStatus file = folder;
             std::uint64_t nSize = 0;
-            if (ftp.GetSize(strFolder, nSize))
+            if (session.GetSize(strFolder, nSize))
                 file.m_size = nSize;
             file.m_szFullName = strPath;
             m_nTotalBytes += file.m_size;
@@ -304,11 +313,11 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     // known by the server's PWD (vsftpd names the folder a link leads to) or by MLST's unique fact
     // (pyftpdlib's PWD names the link's path), or a link's target names it.
     std::string strHere;
-    const bool bHere = static_cast<bool>(ftp.GetCurrentDirectory(strHere));
-    const bool bUnique = OffersUniqueFact(ftp);
+    const bool bHere = static_cast<bool>(session.GetCurrentDirectory(strHere));
+    const bool bUnique = session.OffersUniqueFact();
     auto uniqueOf = [&](const std::string& strOf) {
         CFileStatus facts;
-        return bUnique && ftp.GetFacts(strOf, facts) ? facts.m_strUnique : std::string();
+        return bUnique && session.GetFacts(strOf, facts) ? facts.m_strUnique : std::string();
     };
     std::string strUnique = folder.m_bLink ? std::string() : folder.m_strUnique;
     if (strUnique.empty() && bHere && (nDepth == 0 || folder.m_bLink))
@@ -327,7 +336,7 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     });
     if (nDepth > kMaxFolderDepth || !bHere || bWalked || LinkLeadsAbove(folder, strCwd)) {
         Trace(ETraceKind::Error, FormatTextArgs(folder.m_bLink ? T::LinkLoop : T::FolderLoop, {strPath}));
-        ftp.SetCurrentDirectory(strBack);
+        session.SetCurrentDirectory(strBack);
         return true;
     }
     files.push_back(folder);
@@ -335,11 +344,11 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     files.back().m_szFullName = strPath;
     files.back().m_size = 0;
 
-    if (const SRemoteResult listed = ftp.List(); !listed) {
-        ftp.SetCurrentDirectory(strBack);
-        return listed.Listed() || ftp.IsConnected();
+    if (const SRemoteResult listed = session.List(); !listed) {
+        session.SetCurrentDirectory(strBack);
+        return listed.Listed() || session.IsConnected();
     }
-    CFileStatusArray entries = ftp.Entries();
+    CFileStatusArray entries = session.Entries();
     CFileStatusArray subfolders;
     for (CFileStatus& entry : entries) {
         if (entry.m_szFullName == "." || entry.m_szFullName == "..")
@@ -365,13 +374,13 @@ bool CTransferThread::CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& fo
     walked.push_back({strHere, strUnique});
     bool bGoesOn = true;
     for (const CFileStatus& sub : subfolders) {
-        if (IsCancelled() || !CollectFolder(ftp, sub, strChildParent, files, nDepth + 1, walked)) {
+        if (IsCancelled() || !CollectFolder(session, sub, strChildParent, files, nDepth + 1, walked)) {
             bGoesOn = false;
             break;
         }
     }
     walked.pop_back();
-    ftp.SetCurrentDirectory(strBack);
+    session.SetCurrentDirectory(strBack);
     return bGoesOn;
 }
 
@@ -489,6 +498,7 @@ void CTransferThread::Collected(const CFileStatusArray& items) {
 }
 
 void CTransferThread::CopyRecordTo(CTransferThread& job) const {
+    job.m_eProtocol = m_eProtocol;
     job.m_strHost = m_strHost;
     job.m_strUser = m_strUser;
     job.m_strPassword = m_strPassword;
@@ -540,14 +550,14 @@ const SText& CTransferThread::FileLineText() const {
     return m_bMove ? T::MovingFile : T::CopyingFile;
 }
 
-bool CTransferThread::RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatus& item,
+bool CTransferThread::RemoveRemoteSource(IRemoteSession& session, const CFileStatus& item,
                                          const std::string& strPath) {
     bool bRemoved = false;
     const bool bGone = RemoveMovedSource(item, strPath, [&]() -> std::optional<std::string> {
         // A link to a folder is removed as a link, as a delete does: what it points to stays.
         const bool bFolder = item.m_attribute & FILE_ATTRIBUTE_FOLDER;
         const SRemoteResult gone =
-            bFolder && !item.m_bLink ? ftp.RemoveDirectory(strPath) : ftp.Remove(strPath);
+            bFolder && !item.m_bLink ? session.RemoveDirectory(strPath) : session.Remove(strPath);
         if (!gone)
             return gone.Text();
         bRemoved = true;
@@ -650,12 +660,11 @@ void CTransferThread::ReportLaneLoginFailed(const std::string& strHost, const st
     Trace(ETraceKind::Error, FormatTextArgs(T::LaneLoginFailed, {strHost, strReason}));
 }
 
-bool CTransferThread::LogInLane(CFtpConnectionEx& ftp, int nLane) {
+bool CTransferThread::LogInLane(IRemoteSession& session, int nLane) {
     if (LanesStopped())
         return false;
     try {
-        return ConnectLoop(ftp, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                           m_eCharset, m_pNameFinding, nLane);
+        return ConnectLoop(session, Login(), nLane);
     } catch (const CJobFailure& failure) {
         ReportLaneLoginFailed(m_strHost, failure.strText);
         return false;
@@ -721,6 +730,6 @@ CTransferThread::EAfterCheck CTransferThread::TakeCheck(const SCheck& check, con
     return EAfterCheck::Failed;
 }
 
-bool CTransferThread::LoginLost(CFtpConnectionEx& ftp, const SRemoteResult& failed) {
-    return !ftp.IsConnected() || failed.nReply == 421 || ftp.EndedWhileIdle();
+bool CTransferThread::LoginLost(IRemoteSession& session, const SRemoteResult& failed) {
+    return !session.IsConnected() || failed.nReply == 421 || session.EndedWhileIdle();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/FtpConnectionEx.h"
+#include "remote/RemoteSession.h"
 #include "transfer/MovedSources.h"
 #include "transfer/TransferCheck.h"
 #include "transfer/TransferObserver.h"
@@ -45,6 +45,7 @@ public:
     CTransferThread& operator=(const CTransferThread&) = delete;
 
     // The job record.
+    ERemoteProtocol m_eProtocol = ERemoteProtocol::Ftp;
     std::string m_strHost;
     std::string m_strUser;
     std::string m_strPassword;
@@ -132,9 +133,9 @@ protected:
     // The progress line of a file.
     const SText& FileLineText() const;
     // A move: removes the source of a remote file or folder (a link to a folder as the link) at its
-    // full path on `ftp`, and tells the observer; false (reported as a failure) when the server
+    // full path on `session`, and tells the observer; false (reported as a failure) when the server
     // refused.
-    bool RemoveRemoteSource(CFtpConnectionEx& ftp, const CFileStatus& item, const std::string& strPath);
+    bool RemoveRemoteSource(IRemoteSession& session, const CFileStatus& item, const std::string& strPath);
     // What every side's removal of a moved source shares: a source below a folder reached through a
     // link goes with the link; else fnRemove removes it and gives the reason when it could not (the
     // failure is then reported, the source kept).
@@ -146,26 +147,33 @@ protected:
     // The sources of a move that went.
     CMovedSources m_moved;
 
+    // A session of the protocol, not logged in, with the job's time limits.
+    std::unique_ptr<IRemoteSession> MakeSession(ERemoteProtocol eProtocol) const;
+    // The login to one server of the job, with the job's TLS options. No user is anonymous (the
+    // "anonymous" user when a password is given, else the protocol's own anonymous login).
+    SRemoteLogin MakeLogin(ERemoteProtocol eProtocol, const std::string& strHost, const std::string& strUser,
+                           const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
+                           ECharset eCharset, const std::shared_ptr<CNameFinding>& pNameFinding) const;
+    // The login to the record's server.
+    SRemoteLogin Login() const;
     // The attempts of one login. False when the job was cancelled meanwhile; throws the last attempt's
     // reason (the server's reply when there is one) when it failed.
-    bool ConnectLoop(CFtpConnectionEx& ftp, const std::string& strHost, const std::string& strUser,
-                     const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
-                     ECharset eCharset, const std::shared_ptr<CNameFinding>& pNameFinding, int nLane = 0);
+    bool ConnectLoop(IRemoteSession& session, const SRemoteLogin& login, int nLane = 0);
     // Tells the observer, the first time, that the job is logged in.
     void LoggedIn();
     // Changes folder, or throws the server's reply.
-    void ChangeFolder(CFtpConnectionEx& ftp, const std::string& strFolder);
+    void ChangeFolder(IRemoteSession& session, const std::string& strFolder);
     // Adds every file and folder below a remote folder (a name or a path below the current folder)
     // to `files`, with full remote paths; the folder itself comes first. A folder the server refuses
     // to enter is a failed folder (for the retry), and the others are collected on. A link that
     // leads to a folder is collected as that folder, below the link's own path; one to a file as that
     // file; one to a folder the walk is in already is not followed (named in the trace). False when
     // the connection was lost or the job cancelled meanwhile.
-    bool CollectFolder(CFtpConnectionEx& ftp, const std::string& strFolder, CFileStatusArray& files);
+    bool CollectFolder(IRemoteSession& session, const std::string& strFolder, CFileStatusArray& files);
 
     // The connections of one lane (the first, or one more of a job with several logins) share the
     // lane's trace sink.
-    void SetupConnection(CFtpConnectionEx& ftp, int nLane = 0);
+    void SetupConnection(IRemoteSession& session, int nLane = 0);
     void Caption(const std::string& strText);
     void FirstLine(const std::string& strText);
     void SecondLine(const std::string& strText);
@@ -202,10 +210,10 @@ protected:
     void NewEntry(const CFileStatus& entry);
     std::recursive_mutex& JobMutex() const { return m_mutex; }
     std::stop_token StopToken() const { return m_stop.get_token(); }
-    // Whether a transfer on `ftp` (whose result is `failed`) failed because the login is gone: the
+    // Whether a transfer on `session` (whose result is `failed`) failed because the login is gone: the
     // connection was lost, or the server said 421 (it closes the login, RFC 959), also just before our
     // command (read here). Such a file is tried once more on a new login.
-    static bool LoginLost(CFtpConnectionEx& ftp, const SRemoteResult& failed);
+    static bool LoginLost(IRemoteSession& session, const SRemoteResult& failed);
 
     // A file goes at most this often: once, and once more when the check finds the copy different.
     static constexpr int kFileAttempts = 2;
@@ -239,7 +247,7 @@ protected:
     void ReportLaneLoginFailed(const std::string& strHost, const std::string& strReason);
     // A lane beyond the first logs in to the record's server on a connection of its own. False when
     // the lane is not to go on: the lanes were stopped, or its login failed (reported as above).
-    bool LogInLane(CFtpConnectionEx& ftp, int nLane);
+    bool LogInLane(IRemoteSession& session, int nLane);
 
     std::uint64_t m_nTotalBytes = 0;
     std::uint64_t m_nDoneBytes = 0;
@@ -256,7 +264,7 @@ private:
     };
     // strParent: the path of the folder that holds `folder` when the walk came there through a link,
     // else empty (the current folder, as PWD names it); `walked`: the folders above.
-    bool CollectFolder(CFtpConnectionEx& ftp, const CFileStatus& folder, const std::string& strParent,
+    bool CollectFolder(IRemoteSession& session, const CFileStatus& folder, const std::string& strParent,
                        CFileStatusArray& files, int nDepth, std::vector<SWalkedFolder>& walked);
 
     std::stop_source m_stop;

@@ -30,9 +30,7 @@ std::string ParentOf(std::string strPath) {
 
 } // namespace
 
-CUploadThread::CUploadThread() {
-    m_lanes.push_back(std::make_unique<SLane>());
-}
+CUploadThread::CUploadThread() = default;
 
 CUploadThread::~CUploadThread() {
     Stop();
@@ -53,7 +51,13 @@ const SText& CUploadThread::SkippedFilesText() const {
 
 void CUploadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes)
-        pLane->connection.Disconnect();
+        pLane->pConnection->Disconnect();
+}
+
+std::unique_ptr<CUploadThread::SLane> CUploadThread::MakeLane() const {
+    auto pLane = std::make_unique<SLane>();
+    pLane->pConnection = MakeSession(m_eProtocol);
+    return pLane;
 }
 
 std::unique_ptr<CTransferThread> CUploadThread::MakeRetry() const {
@@ -124,13 +128,13 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
 }
 
 void CUploadThread::DoTransfer() {
+    m_lanes.push_back(MakeLane());
     SLane& first = *m_lanes.front();
-    if (!ConnectLoop(first.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, m_pNameFinding))
+    if (!ConnectLoop(*first.pConnection, Login()))
         return;
     LoggedIn();
     bool bMade = false;
-    if (const SRemoteResult entered = first.folders.EnterOrMake(first.connection, m_strRemoteFolder, bMade);
+    if (const SRemoteResult entered = first.folders.EnterOrMake(*first.pConnection, m_strRemoteFolder, bMade);
         !entered)
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
@@ -173,7 +177,7 @@ void CUploadThread::DoTransfer() {
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
         [&] {
-            m_lanes.push_back(std::make_unique<SLane>());
+            m_lanes.push_back(MakeLane());
             m_lanes.back()->folders = first.folders;
             m_lanes.back()->folders.ForgetPlace();
         },
@@ -184,7 +188,7 @@ void CUploadThread::DoTransfer() {
 
 void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (nLane > 0 && !LogInLane(lane.connection, nLane))
+    if (nLane > 0 && !LogInLane(*lane.pConnection, nLane))
         return;
     std::size_t nIndex = 0;
     while (NextItem(nIndex)) {
@@ -194,7 +198,7 @@ void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
         }
     }
     if (nLane > 0)
-        lane.connection.Disconnect();
+        lane.pConnection->Disconnect();
 }
 
 bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
@@ -203,7 +207,7 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     std::string strRemote = JoinRemotePath(m_strRemoteFolder, file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
-        if (lane.folders.Make(lane.connection, strRemote))
+        if (lane.folders.Make(*lane.pConnection, strRemote))
             m_targets.MadeFolder(strRemote);
         file.m_szFullName = strRemote;
         NewEntry(file);
@@ -246,12 +250,12 @@ bool CUploadThread::RemoveLocalSource(const CFileStatus& item) {
 void CUploadThread::ReconnectIfLost(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     // A login idle while a question waited may have been ended by the server meanwhile.
-    if ((lane.connection.IsConnected() && !lane.connection.EndedWhileIdle()) || IsCancelled())
+    IRemoteSession& connection = *lane.pConnection;
+    if ((connection.IsConnected() && !connection.EndedWhileIdle()) || IsCancelled())
         return;
     Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
     lane.folders.Forget();
-    if (!ConnectLoop(lane.connection, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, m_pNameFinding, nLane))
+    if (!ConnectLoop(connection, Login(), nLane))
         throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
 }
 
@@ -259,7 +263,7 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
                                                  const std::string& strRemote, int nFilesLeft,
                                                  std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    CFtpConnectionEx& connection = lane.connection;
+    IRemoteSession& connection = *lane.pConnection;
     const std::string& strLocal = file.m_szFullName;
     auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
     // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.

@@ -49,9 +49,11 @@ private:
                             std::set<std::pair<dev_t, ino_t>>& visited);
     // One login of the job, and the remote folders it made and is in.
     struct SLane {
-        CFtpConnectionEx connection;
+        std::unique_ptr<IRemoteSession> pConnection;
         CRemoteFolderMaker folders;
     };
+    // A new lane, its session not logged in.
+    std::unique_ptr<SLane> MakeLane() const;
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
@@ -65,7 +67,7 @@ private:
     // (reported as a failure) when it stays.
     bool RemoveLocalSource(const CFileStatus& item);
 
-    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made with the job
+    std::vector<std::unique_ptr<SLane>> m_lanes; // the first made when the job starts
     std::string m_strBase;                       // the local folder the remote paths are taken below
     // The files of each local folder, and so of the remote folder they go to; read by the lanes.
     std::map<std::string, std::size_t> m_filesIn;
