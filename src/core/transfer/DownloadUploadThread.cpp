@@ -133,9 +133,7 @@ void CDownloadUploadThread::DoTransfer() {
     Collected(files);
     if (m_bMove)
         m_moved.Collected(files);
-    for (const CFileStatus& file : files)
-        if (!(file.m_attribute & FILE_ATTRIBUTE_FOLDER))
-            ++m_filesIn[SplitAfterLastSlash(file.m_szFullName).first];
+    CountFilesIn(files);
 
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
@@ -210,24 +208,10 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         return true;
     }
     std::string strFailure;
-    const ECopied eCopied = RelayFile(nLane, file, strTarget, nFilesLeft, strFailure);
-    if (eCopied == ECopied::Stop)
-        return false;
-    if (eCopied == ECopied::Skipped) {
-        FileSkipped(file, nLane);
-        return true;
-    }
-    const bool bFailed = eCopied == ECopied::Failed;
-    if (bFailed)
-        NoteFailed(file, strFailure);
-    FileDone(file, nLane, !bFailed);
-    if (eCopied == ECopied::Copied) {
-        if (m_bMove && !IsCancelled())
-            RemoveRemoteSource(*lane.pSource, file, strSource);
-        file.m_szFullName = strTarget;
-        NewEntry(file);
-    }
-    return true;
+    const EStored eStored = RelayFile(nLane, file, strTarget, nFilesLeft, strFailure);
+    return StoreDone(eStored, file, nLane, strFailure, strTarget, [&](const CFileStatus& source) {
+        RemoveRemoteSource(*lane.pSource, source, strSource);
+    });
 }
 
 void CDownloadUploadThread::ReconnectIfLost(int nLane) {
@@ -249,17 +233,21 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
     }
 }
 
-CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const CFileStatus& file,
+CDownloadUploadThread::EStored CDownloadUploadThread::RelayFile(int nLane, const CFileStatus& file,
                                                                 const std::string& strTarget, int nFilesLeft,
                                                                 std::string& strFailure) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     IRemoteSession& source = *lane.pSource;
     IRemoteSession& target = *lane.pTarget;
-    const std::string& strSource = file.m_szFullName;
-    auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(strSource);
-    auto [strTargetFolder, strTargetName] = SplitAfterLastSlash(strTarget);
+    auto [strSourceFolder, strSourceName] = SplitAfterLastSlash(file.m_szFullName);
+    const std::string strTargetFolder = SplitAfterLastSlash(strTarget).first;
+    SRemoteRelayResult relayed;
+    const auto lost = [&](IRemoteSession& side) {
+        return LoginLost(side, &side == &source ? relayed.source : relayed.target);
+    };
+    SStoreSteps steps;
     // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.
-    const auto enter = [&, &strSourceFolder = strSourceFolder, &strTargetFolder = strTargetFolder] {
+    steps.fnEnter = [&, &strSourceFolder = strSourceFolder] {
         ReconnectIfLost(nLane);
         std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
         if (strFolder != lane.strSourceCurrent) {
@@ -271,97 +259,24 @@ CDownloadUploadThread::ECopied CDownloadUploadThread::RelayFile(int nLane, const
         if (const SRemoteResult entered = lane.targetFolders.MakeAndEnter(target, strTargetFolder); !entered)
             throw CJobFailure{entered.ReplyOrText()};
     };
-    enter();
-
-    // A file the target has goes under a hidden name first, or has the rest appended to it.
-    CFileStatus existing;
-    const auto few = m_filesIn.find(strSourceFolder);
-    const bool bFew = few == m_filesIn.end() || few->second <= CStoreTargets::kAskAtMost;
-    const CStoreTargets::EFound eFound =
-        m_targets.Find(target, strTargetFolder, strTargetName, existing, bFew);
-    const bool bReplacing =
-        eFound != CStoreTargets::EFound::Nothing && eFound != CStoreTargets::EFound::Folder;
-    std::uint64_t nResumeAt = 0;
-    if (eFound == CStoreTargets::EFound::File) {
-        std::lock_guard lock(JobMutex());
-        switch (
-            m_targets.Decide(m_pObserver, m_bConfirmReplace, true, existing, file, strTarget, nFilesLeft)) {
-        case CStoreTargets::EWay::Replace:
-            break;
-        case CStoreTargets::EWay::Resume:
-            nResumeAt = existing.m_size;
-            break;
-        case CStoreTargets::EWay::Skip:
-            return ECopied::Skipped;
-        case CStoreTargets::EWay::Stop:
-            Cancel();
-            return ECopied::Stop;
-        }
-    }
-    bool bTriedAgain = false; // after a lost login, once
-    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
-        enter();
-        FirstLine(FormatTextArgs(FileLineText(), {strSource}));
-        SecondLine(FormatTextArgs(T::FromTo, {m_strSourceHost, strTargetName}));
-        // A copy found different goes again whole, resumed or not.
-        const bool bAppend = nResumeAt > 0 && nAttempt == 1;
-        const std::string strWritten =
-            bAppend ? strTargetName : m_targets.NameToWrite(strTargetName, bReplacing);
-        const bool bKeep = bReplacing && strWritten == strTargetName; // written in place: all there is
-        const SRemoteRelayResult relayed = ::RelayFile(source, strSourceName, target, strWritten, true,
-                                                       bAppend ? nResumeAt : 0, ProgressFn(nLane), bAppend);
-        if (!relayed) {
-            // Lost with a login: once more on new ones, whole (an append is not repeated).
-            const auto lost = [&](IRemoteSession& side) {
-                return LoginLost(side, &side == &source ? relayed.source : relayed.target);
-            };
-            if (!bAppend && !IsCancelled() && !bTriedAgain && (lost(source) || lost(target))) {
-                bTriedAgain = true;
-                for (IRemoteSession* pLost : {&source, &target})
-                    if (lost(*pLost))
-                        pLost->Disconnect();
-                m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
-                Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strSource}));
-                --nAttempt; // not one of the check's attempts
-                continue;
-            }
-            const bool bCancelled = IsCancelled();
-            if (!bCancelled) {
-                strFailure = relayed.Text();
-                ReportFailure(strSource, strFailure);
-            }
-            m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
-            return bCancelled ? ECopied::Unfinished : ECopied::Failed;
-        }
-        if (Verifies() && !IsCancelled()) {
-            const EAfterCheck eCheck = TakeCheck(CheckRelayCopy(source, strSourceName, target, strWritten),
-                                                 strSource, nAttempt == kFileAttempts, strFailure);
-            if (eCheck == EAfterCheck::Again && !IsCancelled())
-                continue;
-            if (eCheck != EAfterCheck::Keep) {
-                m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
-                return eCheck == EAfterCheck::Failed ? ECopied::Failed : ECopied::Unfinished;
-            }
-        }
-        if (IsCancelled()) {
-            m_targets.Discard(target, relayed.target, strWritten, strTargetName, bKeep);
-            return ECopied::Unfinished;
-        }
-        SRemoteResult placing;
-        switch (m_targets.Place(target, strWritten, strTargetName, placing)) {
-        case CStoreTargets::EPlaced::Done:
-            break;
-        case CStoreTargets::EPlaced::WriteAgain:
-            --nAttempt; // the same attempt, under the file's own name
-            continue;
-        case CStoreTargets::EPlaced::Failed:
-            strFailure = FormatTextArgs(T::CannotPlaceCopy, {strTargetName, placing.Text(), strWritten});
-            ReportFailure(strSource, strFailure);
-            return ECopied::Failed;
-        }
-        if (m_bKeepTimes)
-            TraceTimeNote(KeepRelayTime(source, file, strSourceName, target, strTargetName));
-        return ECopied::Copied;
-    }
-    return ECopied::Unfinished;
+    steps.fnSend = [&, &strSourceName = strSourceName](const std::string& strWritten, bool bAppend,
+                                                       std::uint64_t nResumeAt, std::string& strSendFailure) {
+        relayed = ::RelayFile(source, strSourceName, target, strWritten, true, bAppend ? nResumeAt : 0,
+                              ProgressFn(nLane), bAppend);
+        strSendFailure = relayed.Text();
+        return relayed.target;
+    };
+    steps.fnLoginLost = [&] { return lost(source) || lost(target); };
+    steps.fnDropLostLogins = [&] {
+        for (IRemoteSession* pLost : {&source, &target})
+            if (lost(*pLost))
+                pLost->Disconnect();
+    };
+    steps.fnCheck = [&, &strSourceName = strSourceName](const std::string& strWritten) {
+        return CheckRelayCopy(source, strSourceName, target, strWritten);
+    };
+    steps.fnKeepTime = [&, &strSourceName = strSourceName](const std::string& strName) {
+        return KeepRelayTime(source, file, strSourceName, target, strName);
+    };
+    return StoreFile(target, file, strTarget, m_strSourceHost, true, nFilesLeft, steps, strFailure);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "transfer/RemoteFolderMaker.h"
-#include "transfer/StoreTargets.h"
-#include "transfer/TransferThread.h"
+#include "transfer/StoreThread.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,7 +13,7 @@
 // m_nParallel above 1 each lane has a login on either server. The target folder is made when it is
 // missing; a file the target has already is a question and is replaced only by a complete, checked
 // copy, as with uploads (see CStoreTargets).
-class CDownloadUploadThread : public CTransferThread {
+class CDownloadUploadThread : public CStoreThread {
 public:
     CDownloadUploadThread();
     ~CDownloadUploadThread() override;
@@ -69,15 +67,10 @@ private:
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
-    // Failed: the failure is reported; Unfinished: a cancel ended it.
-    enum class ECopied { Copied, Skipped, Failed, Unfinished, Stop };
     // strFailure: the reason of a Failed one.
-    ECopied RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft,
+    EStored RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft,
                       std::string& strFailure);
     void ReconnectIfLost(int nLane);
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made when the job starts
-    // The files of each source folder, and so of the target folder they go to; read by the lanes.
-    std::map<std::string, std::size_t> m_filesIn;
-    CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};
 };

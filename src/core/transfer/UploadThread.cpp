@@ -170,9 +170,7 @@ void CUploadThread::DoTransfer() {
     Collected(files);
     if (m_bMove)
         m_moved.Collected(files);
-    for (const CFileStatus& file : files)
-        if (!(file.m_attribute & FILE_ATTRIBUTE_FOLDER))
-            ++m_filesIn[SplitAfterLastSlash(file.m_szFullName).first];
+    CountFilesIn(files);
 
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
@@ -217,23 +215,8 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
         strRemote = JoinRemotePath(m_strRemoteFolder, m_strRemoteName);
     std::string strFailure;
     const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft, strFailure);
-    if (eStored == EStored::Stop)
-        return false;
-    if (eStored == EStored::Skipped) {
-        FileSkipped(file, nLane);
-        return true;
-    }
-    const bool bFailed = eStored == EStored::Failed;
-    if (bFailed)
-        NoteFailed(file, strFailure);
-    FileDone(file, nLane, !bFailed);
-    if (eStored == EStored::Stored) {
-        if (m_bMove && !IsCancelled())
-            RemoveLocalSource(file);
-        file.m_szFullName = strRemote;
-        NewEntry(file);
-    }
-    return true;
+    return StoreDone(eStored, file, nLane, strFailure, strRemote,
+                     [this](const CFileStatus& source) { RemoveLocalSource(source); });
 }
 
 bool CUploadThread::RemoveLocalSource(const CFileStatus& item) {
@@ -265,104 +248,30 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     IRemoteSession& connection = *lane.pConnection;
     const std::string& strLocal = file.m_szFullName;
-    auto [strFolder, strName] = SplitAfterLastSlash(strRemote);
-    // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.
-    const auto enter = [&, &strFolder = strFolder] {
+    const std::string strFolder = SplitAfterLastSlash(strRemote).first;
+    SRemoteResult sent;
+    SStoreSteps steps;
+    steps.fnEnter = [&] {
         ReconnectIfLost(nLane);
         if (strFolder.empty())
             return;
         if (const SRemoteResult entered = lane.folders.MakeAndEnter(connection, strFolder); !entered)
             throw CJobFailure{entered.ReplyOrText()};
     };
-    enter();
-
-    // What is there decides how the file goes: a new one under its own name, one over a file (or
-    // over what could not be listed) under a hidden name first, a resumed one appended to it.
-    CFileStatus existing;
-    const auto few = m_filesIn.find(SplitAfterLastSlash(strLocal).first);
-    const bool bFew = few == m_filesIn.end() || few->second <= CStoreTargets::kAskAtMost;
-    const CStoreTargets::EFound eFound = m_targets.Find(connection, strFolder, strName, existing, bFew);
-    bool bReplacing = eFound == CStoreTargets::EFound::Unknown;
-    std::uint64_t nResumeAt = 0;
-    if (eFound == CStoreTargets::EFound::File) {
-        bReplacing = true;
-        std::lock_guard lock(JobMutex());
-        switch (m_targets.Decide(m_pObserver, m_bConfirmReplace, m_bOfferResume, existing, file, strRemote,
-                                 nFilesLeft)) {
-        case CStoreTargets::EWay::Replace:
-            break;
-        case CStoreTargets::EWay::Resume:
-            nResumeAt = existing.m_size;
-            break;
-        case CStoreTargets::EWay::Skip:
-            return EStored::Skipped;
-        case CStoreTargets::EWay::Stop:
-            Cancel();
-            return EStored::Stop;
-        }
-    }
-    bool bTriedAgain = false; // after a lost login, once
-    for (int nAttempt = 1; nAttempt <= kFileAttempts; ++nAttempt) {
-        enter();
-        FirstLine(FormatTextArgs(FileLineText(), {strLocal}));
-        SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strName}));
-        // A copy found different goes again whole, resumed or not.
-        const bool bAppend = nResumeAt > 0 && nAttempt == 1;
-        const std::string strWritten = bAppend ? strName : m_targets.NameToWrite(strName, bReplacing);
-        // What stays when the copy fails: the old bytes with those appended, or a file written in place
-        // because the server renames nothing; it is all there is of the file now.
-        const bool bKeep = bReplacing && strWritten == strName;
-        const SRemoteResult sent = bAppend
-                                       ? connection.Append(strLocal, strName, nResumeAt, ProgressFn(nLane))
-                                       : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
-        if (!sent) {
-            // Lost with the login: once more on a new one, whole (an append is not repeated: what
-            // reached the server of it is not known).
-            if (!bAppend && !IsCancelled() && !bTriedAgain && LoginLost(connection, sent)) {
-                bTriedAgain = true;
-                connection.Disconnect();
-                m_targets.Discard(connection, sent, strWritten, strName, bKeep);
-                Trace(ETraceKind::Info, FormatTextArgs(T::TryingFileAgain, {strLocal}));
-                --nAttempt; // not one of the check's attempts
-                continue;
-            }
-            const bool bCancelled = IsCancelled();
-            if (!bCancelled) {
-                strFailure = sent.Text();
-                ReportFailure(strLocal, strFailure);
-            }
-            m_targets.Discard(connection, sent, strWritten, strName, bKeep);
-            return bCancelled ? EStored::Unfinished : EStored::Failed;
-        }
-        if (Verifies() && !IsCancelled()) {
-            const EAfterCheck eCheck = TakeCheck(CheckCopy(connection, strWritten, strLocal), strLocal,
-                                                 nAttempt == kFileAttempts, strFailure);
-            if (eCheck == EAfterCheck::Again && !IsCancelled())
-                continue;
-            if (eCheck != EAfterCheck::Keep) {
-                m_targets.Discard(connection, sent, strWritten, strName, bKeep);
-                return eCheck == EAfterCheck::Failed ? EStored::Failed : EStored::Unfinished;
-            }
-        }
-        if (IsCancelled()) {
-            m_targets.Discard(connection, sent, strWritten, strName, bKeep);
-            return EStored::Unfinished;
-        }
-        SRemoteResult placing;
-        switch (m_targets.Place(connection, strWritten, strName, placing)) {
-        case CStoreTargets::EPlaced::Done:
-            break;
-        case CStoreTargets::EPlaced::WriteAgain:
-            --nAttempt; // the same attempt, under the file's own name
-            continue;
-        case CStoreTargets::EPlaced::Failed:
-            strFailure = FormatTextArgs(T::CannotPlaceCopy, {strName, placing.Text(), strWritten});
-            ReportFailure(strLocal, strFailure);
-            return EStored::Failed;
-        }
-        if (m_bKeepTimes)
-            TraceTimeNote(KeepUploadTime(connection, strName, strLocal));
-        return EStored::Stored;
-    }
-    return EStored::Unfinished;
+    steps.fnSend = [&](const std::string& strWritten, bool bAppend, std::uint64_t nResumeAt,
+                       std::string& strSendFailure) {
+        sent = bAppend ? connection.Append(strLocal, strWritten, nResumeAt, ProgressFn(nLane))
+                       : connection.Store(strLocal, strWritten, true, 0, ProgressFn(nLane));
+        strSendFailure = sent.Text();
+        return sent;
+    };
+    steps.fnLoginLost = [&] { return LoginLost(connection, sent); };
+    steps.fnDropLostLogins = [&] { connection.Disconnect(); };
+    steps.fnCheck = [&](const std::string& strWritten) {
+        return CheckCopy(connection, strWritten, strLocal);
+    };
+    steps.fnKeepTime = [&](const std::string& strName) {
+        return KeepUploadTime(connection, strName, strLocal);
+    };
+    return StoreFile(connection, file, strRemote, m_strHost, m_bOfferResume, nFilesLeft, steps, strFailure);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "transfer/RemoteFolderMaker.h"
-#include "transfer/StoreTargets.h"
-#include "transfer/TransferThread.h"
+#include "transfer/StoreThread.h"
 
 #include <sys/types.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -17,7 +15,7 @@
 // m_strLocalFolder when that is set (a retry sets it: its entries may lie deeper down, and each must
 // lie below it); the remote folders on the way are made. A file that is there already is a question,
 // as with downloads (see CStoreTargets), and is replaced only once its copy is complete and checked.
-class CUploadThread : public CTransferThread {
+class CUploadThread : public CStoreThread {
 public:
     CUploadThread();
     ~CUploadThread() override;
@@ -57,8 +55,6 @@ private:
     // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
     bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
     void RunLane(int nLane, const CFileStatusArray& files);
-    // Failed: the failure is reported; Unfinished: a cancel ended it.
-    enum class EStored { Stored, Skipped, Failed, Unfinished, Stop };
     // strFailure: the reason of a Failed one.
     EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft,
                        std::string& strFailure);
@@ -69,7 +65,4 @@ private:
 
     std::vector<std::unique_ptr<SLane>> m_lanes; // the first made when the job starts
     std::string m_strBase;                       // the local folder the remote paths are taken below
-    // The files of each local folder, and so of the remote folder they go to; read by the lanes.
-    std::map<std::string, std::size_t> m_filesIn;
-    CStoreTargets m_targets{[this](ETraceKind eKind, const std::string& strText) { Trace(eKind, strText); }};
 };
