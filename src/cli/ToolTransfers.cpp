@@ -187,16 +187,27 @@ private:
     bool m_bSuccess = false;
 };
 
-void FillServer(CTransferThread& job, const SOptions& options, CToolObserver& observer) {
-    job.m_tls = ToolTlsOptions(options);
-    job.m_eCharset = options.eCharset;
-    job.m_nRetries = options.nRetries;
-    job.m_nRetryDelay = options.nRetryDelay;
-    job.m_timeouts = TimeoutsOf(options);
-    job.m_bVerify = options.bVerify;
-    job.m_bKeepTimes = options.bKeepTimes;
-    job.m_nParallel = options.nParallel;
-    job.m_pObserver = &observer;
+void FillServer(STransferJob& job, const SOptions& options) {
+    job.SetTls(ToolTlsOptions(options));
+    job.source.login.eCharset = options.eCharset;
+    job.target.login.eCharset = options.eCharset;
+    job.nRetries = options.nRetries;
+    job.nRetryDelay = options.nRetryDelay;
+    job.timeouts = TimeoutsOf(options);
+    job.bVerify = options.bVerify;
+    job.bKeepTimes = options.bKeepTimes;
+    job.nParallel = options.nParallel;
+}
+
+// The login to a server of a job, as the tool resolved it.
+void FillLogin(SRemoteLogin& login, const SOptions& options, const SRemoteAddress& url,
+               const SAccount& user) {
+    login.strHost = url.strHost;
+    login.user = user.strUser;
+    login.password = user.strPassword;
+    login.nPort = url.nPort;
+    login.bPassive = options.bPassive;
+    login.eSecurity = SecurityOf(options, url);
 }
 
 // A copy through standard output or input (`get URL -`, `put - URL`), done once: its bytes cannot be
@@ -391,20 +402,17 @@ int RunGet(const SOptions& options, const SRemoteAddress& address, const std::st
     }
 
     CToolObserver observer(options);
-    CDownloadThread job;
-    job.m_strHost = url.strHost;
-    job.m_strUser = login.strUser;
-    job.m_strPassword = login.strPassword;
-    job.m_nPort = url.nPort;
-    job.m_bPassive = options.bPassive;
-    job.m_eSecurity = SecurityOf(options, url);
-    job.m_strRemoteFolder = strFolder.empty() ? std::string("/") : strFolder;
-    job.m_strLocalFolder = strLocal.empty() ? std::string(".") : strLocal;
-    job.m_entries = {entry};
-    job.m_bConfirmReplace = true;
-    FillServer(job, options, observer);
+    STransferJob record = STransferJob::Of(EJobKind::Download);
+    FillLogin(record.source.login, options, url, login);
+    record.source.strFolder = strFolder.empty() ? std::string("/") : strFolder;
+    record.target.strFolder = strLocal.empty() ? std::string(".") : strLocal;
+    record.entries = {entry};
+    record.bConfirmReplace = true;
+    FillServer(record, options);
     // The names the probe found go back to the server in the set it found them in.
-    job.m_pNameFinding = probe.Connection().NameFinding();
+    record.source.login.pNameFinding = probe.Connection().NameFinding();
+    CDownloadThread job(std::move(record));
+    job.m_pObserver = &observer;
     return RunJob(job, observer, TransferTexts::DownloadFailedFiles);
 }
 
@@ -435,14 +443,9 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SRemoteAd
     session.Close();
 
     CToolObserver observer(options);
-    CUploadThread job;
-    job.m_strHost = url.strHost;
-    job.m_strUser = login.strUser;
-    job.m_strPassword = login.strPassword;
-    job.m_nPort = url.nPort;
-    job.m_bPassive = options.bPassive;
-    job.m_eSecurity = SecurityOf(options, url);
-    job.m_strRemoteFolder = url.strPath;
+    STransferJob record = STransferJob::Of(EJobKind::Upload);
+    FillLogin(record.target.login, options, url, login);
+    record.target.strFolder = url.strPath;
     if (!bFolderUrl) {
         // A file address: the one file is stored under that name.
         if (entry.m_attribute & FILE_ATTRIBUTE_FOLDER) {
@@ -452,12 +455,14 @@ int RunPut(const SOptions& options, const std::string& strLocal, const SRemoteAd
         auto [strFolder, strName] = SplitRemotePath(url.strPath);
         if (!CheckName(strName, url.strPath))
             return FTPTOOL_FAILED;
-        job.m_strRemoteFolder = strFolder.empty() ? std::string("/") : strFolder;
-        job.m_strRemoteName = strName;
+        record.target.strFolder = strFolder.empty() ? std::string("/") : strFolder;
+        record.strTargetName = strName;
     }
-    job.m_entries = {entry};
-    FillServer(job, options, observer);
-    job.m_pNameFinding = session.Connection().NameFinding();
+    record.entries = {entry};
+    FillServer(record, options);
+    record.target.login.pNameFinding = session.Connection().NameFinding();
+    CUploadThread job(std::move(record));
+    job.m_pObserver = &observer;
     return RunJob(job, observer, TransferTexts::UploadFailedFiles);
 }
 
@@ -500,28 +505,18 @@ int RunCopy(const SOptions& options, const SRemoteAddress& sourceAddress,
     }
 
     CToolObserver observer(options);
-    CDownloadUploadThread job;
-    job.m_strSourceHost = source.strHost;
-    job.m_strSourceUser = sourceLogin.strUser;
-    job.m_strSourcePassword = sourceLogin.strPassword;
-    job.m_nSourcePort = source.nPort;
-    job.m_bSourcePassive = options.bPassive;
-    job.m_eSourceSecurity = SecurityOf(options, source);
-    job.m_eSourceCharset = options.eCharset;
-    job.m_strSourceFolder = strSourceFolder.empty() ? std::string("/") : strSourceFolder;
-    job.m_strTargetHost = target.strHost;
-    job.m_strTargetUser = targetLogin.strUser;
-    job.m_strTargetPassword = targetLogin.strPassword;
-    job.m_nTargetPort = target.nPort;
-    job.m_bTargetPassive = options.bPassive;
-    job.m_eTargetSecurity = SecurityOf(options, target);
-    job.m_eTargetCharset = options.eCharset;
-    job.m_strTargetFolder = strTargetFolder;
-    job.m_strTargetName = strTargetName;
-    job.m_entries = {entry};
-    FillServer(job, options, observer);
-    job.m_pSourceNameFinding = from.Connection().NameFinding();
-    job.m_pTargetNameFinding = to.Connection().NameFinding();
+    STransferJob record = STransferJob::Of(EJobKind::Relay);
+    FillLogin(record.source.login, options, source, sourceLogin);
+    record.source.strFolder = strSourceFolder.empty() ? std::string("/") : strSourceFolder;
+    FillLogin(record.target.login, options, target, targetLogin);
+    record.target.strFolder = strTargetFolder;
+    record.strTargetName = strTargetName;
+    record.entries = {entry};
+    FillServer(record, options);
+    record.source.login.pNameFinding = from.Connection().NameFinding();
+    record.target.login.pNameFinding = to.Connection().NameFinding();
+    CDownloadUploadThread job(std::move(record));
+    job.m_pObserver = &observer;
     return RunJob(job, observer, TransferTexts::RelayFailedFiles);
 }
 

@@ -216,20 +216,20 @@ inline void ExpectProgressWellFormed(const CScriptedObserver& observer, bool bEn
 }
 
 inline void AimAt(CTransferThread& job, const CRealFtpServer& server, bool bPassive) {
-    job.m_strHost = server.Host();
-    job.m_strUser = server.User();
-    job.m_strPassword = server.Password();
-    job.m_nPort = server.Port();
-    job.m_bPassive = bPassive;
+    job.m_record.Remote().strHost = server.Host();
+    job.m_record.Remote().user = server.User();
+    job.m_record.Remote().password = server.Password();
+    job.m_record.Remote().nPort = server.Port();
+    job.m_record.Remote().bPassive = bPassive;
 }
 
 // The scripted server's user and password; see FakeLogin().
 inline void AimAt(CTransferThread& job, const CFakeFtpServer& server) {
-    job.m_strHost = server.Host();
-    job.m_strUser = "bob";
-    job.m_strPassword = "secret";
-    job.m_nPort = server.Port();
-    job.m_bPassive = true;
+    job.m_record.Remote().strHost = server.Host();
+    job.m_record.Remote().user = "bob";
+    job.m_record.Remote().password = "secret";
+    job.m_record.Remote().nPort = server.Port();
+    job.m_record.Remote().bPassive = true;
 }
 
 inline CFakeFtpServer& FakeLogin(CFakeFtpServer& server) {

@@ -55,10 +55,10 @@ protected:
     // An upload of m_local/f.bin into / of the scripted server, without questions.
     void PrepareUpload(CUploadThread& job, const CFakeFtpServer& server) {
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_bConfirmReplace = false;
-        job.m_entries = {LocalEntry(m_local.Path() / "f.bin")};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.bConfirmReplace = false;
+        job.m_record.entries = {LocalEntry(m_local.Path() / "f.bin")};
     }
 
     CTempFolder m_local{"bivane-store-targets"};
@@ -269,7 +269,7 @@ TEST_F(StoreTargets, CancelledUploadLeavesTheOldFile) {
     ASSERT_TRUE(server.Start());
     CUploadThread job;
     PrepareUpload(job, server);
-    job.m_timeouts.dataIdle = 20s; // the cancel, not a stall, ends it
+    job.m_record.timeouts.dataIdle = 20s; // the cancel, not a stall, ends it
     CScriptedObserver observer;
     job.m_pObserver = &observer;
     ASSERT_TRUE(job.Start());
@@ -325,23 +325,23 @@ TEST_F(StoreTargets, RelayOntoAFileGoesUnderAHiddenNameFirst) {
         target.Expect("QUIT").Reply("221 bye");
         ASSERT_TRUE(target.Start());
         CDownloadUploadThread job;
-        job.m_timeouts = ShortTimeouts();
-        job.m_strSourceHost = source.Host();
-        job.m_nSourcePort = source.Port();
-        job.m_strSourceUser = source.User();
-        job.m_strSourcePassword = source.Password();
-        job.m_bSourcePassive = true;
-        job.m_strSourceFolder = "/";
-        job.m_strTargetHost = target.Host();
-        job.m_nTargetPort = target.Port();
-        job.m_strTargetUser = "bob";
-        job.m_strTargetPassword = "secret";
-        job.m_bTargetPassive = true;
-        job.m_strTargetFolder = "/";
-        job.m_bConfirmReplace = false;
-        job.m_bVerify = false;
-        job.m_bKeepTimes = false;
-        job.m_entries = {FileEntry("f.bin", 18)};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.source.login.strHost = source.Host();
+        job.m_record.source.login.nPort = source.Port();
+        job.m_record.source.login.user = source.User();
+        job.m_record.source.login.password = source.Password();
+        job.m_record.source.login.bPassive = true;
+        job.m_record.source.strFolder = "/";
+        job.m_record.target.login.strHost = target.Host();
+        job.m_record.target.login.nPort = target.Port();
+        job.m_record.target.login.user = "bob";
+        job.m_record.target.login.password = "secret";
+        job.m_record.target.login.bPassive = true;
+        job.m_record.target.strFolder = "/";
+        job.m_record.bConfirmReplace = false;
+        job.m_record.bVerify = false;
+        job.m_record.bKeepTimes = false;
+        job.m_record.entries = {FileEntry("f.bin", 18)};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         target.Stop();
@@ -413,10 +413,10 @@ TEST_F(StoreTargets, UploadAsksAboutFilesTheServerHas) {
         WriteLocal(local.Path() / "c.bin", strC);
         CUploadThread job;
         AimAt(job, server, true);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/pub";
-        job.m_entries = {LocalEntry(local.Path() / "a.txt"), LocalEntry(local.Path() / "b.txt"),
-                         LocalEntry(local.Path() / "c.bin")};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/pub";
+        job.m_record.entries = {LocalEntry(local.Path() / "a.txt"), LocalEntry(local.Path() / "b.txt"),
+                                LocalEntry(local.Path() / "c.bin")};
         CScriptedObserver observer;
         observer.m_replaceAnswers.assign(c.replaceAnswers.begin(), c.replaceAnswers.end());
         observer.m_resumeAnswers.assign(c.resumeAnswers.begin(), c.resumeAnswers.end());
@@ -467,20 +467,20 @@ TEST_F(StoreTargets, RelayAsksAboutFilesTheTargetHas) {
     ASSERT_TRUE(source.Start()) << source.Error();
     ASSERT_TRUE(target.Start()) << target.Error();
     CDownloadUploadThread job;
-    job.m_timeouts = ShortTimeouts();
-    job.m_strSourceHost = source.Host();
-    job.m_nSourcePort = source.Port();
-    job.m_strSourceUser = source.User();
-    job.m_strSourcePassword = source.Password();
-    job.m_bSourcePassive = true;
-    job.m_strSourceFolder = "/";
-    job.m_strTargetHost = target.Host();
-    job.m_nTargetPort = target.Port();
-    job.m_strTargetUser = target.User();
-    job.m_strTargetPassword = target.Password();
-    job.m_bTargetPassive = true;
-    job.m_strTargetFolder = "/";
-    job.m_entries = {FileEntry("a.txt", 5), FileEntry("c.bin", strC.size())};
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.source.login.strHost = source.Host();
+    job.m_record.source.login.nPort = source.Port();
+    job.m_record.source.login.user = source.User();
+    job.m_record.source.login.password = source.Password();
+    job.m_record.source.login.bPassive = true;
+    job.m_record.source.strFolder = "/";
+    job.m_record.target.login.strHost = target.Host();
+    job.m_record.target.login.nPort = target.Port();
+    job.m_record.target.login.user = target.User();
+    job.m_record.target.login.password = target.Password();
+    job.m_record.target.login.bPassive = true;
+    job.m_record.target.strFolder = "/";
+    job.m_record.entries = {FileEntry("a.txt", 5), FileEntry("c.bin", strC.size())};
     CScriptedObserver observer;
     observer.m_replaceAnswers = {EReplaceAnswer::No};
     observer.m_resumeAnswers = {EResumeAnswer::Yes};
@@ -542,26 +542,26 @@ TEST_P(RealStoreTargets, ReplaceByRenamingOverTheOldFile) {
 
     CUploadThread upload;
     AimAt(upload, *m_pServer, true);
-    upload.m_strRemoteFolder = "/in";
-    upload.m_entries = {LocalEntry(m_local.Path() / "up.bin")};
+    upload.m_record.RemoteFolder() = "/in";
+    upload.m_record.entries = {LocalEntry(m_local.Path() / "up.bin")};
     CScriptedObserver uploaded;
     uploaded.m_resumeAnswers = {EResumeAnswer::No};
     ASSERT_TRUE(RunJob(upload, uploaded));
 
     CDownloadUploadThread relay;
-    relay.m_strSourceHost = source.Host();
-    relay.m_nSourcePort = source.Port();
-    relay.m_strSourceUser = source.User();
-    relay.m_strSourcePassword = source.Password();
-    relay.m_bSourcePassive = true;
-    relay.m_strSourceFolder = "/";
-    relay.m_strTargetHost = m_pServer->Host();
-    relay.m_nTargetPort = m_pServer->Port();
-    relay.m_strTargetUser = m_pServer->User();
-    relay.m_strTargetPassword = m_pServer->Password();
-    relay.m_bTargetPassive = true;
-    relay.m_strTargetFolder = "/in";
-    relay.m_entries = {FileEntry("copied.bin", strNew.size())};
+    relay.m_record.source.login.strHost = source.Host();
+    relay.m_record.source.login.nPort = source.Port();
+    relay.m_record.source.login.user = source.User();
+    relay.m_record.source.login.password = source.Password();
+    relay.m_record.source.login.bPassive = true;
+    relay.m_record.source.strFolder = "/";
+    relay.m_record.target.login.strHost = m_pServer->Host();
+    relay.m_record.target.login.nPort = m_pServer->Port();
+    relay.m_record.target.login.user = m_pServer->User();
+    relay.m_record.target.login.password = m_pServer->Password();
+    relay.m_record.target.login.bPassive = true;
+    relay.m_record.target.strFolder = "/in";
+    relay.m_record.entries = {FileEntry("copied.bin", strNew.size())};
     CScriptedObserver copied;
     copied.m_replaceAnswers = {EReplaceAnswer::Yes};
     ASSERT_TRUE(RunJob(relay, copied));
@@ -598,8 +598,8 @@ TEST_P(RealStoreTargets, ManyFilesIntoAFolderListItOnce) {
         ASSERT_TRUE(m_pServer->Start()) << m_pServer->Error();
     CUploadThread upload;
     AimAt(upload, *m_pServer, true);
-    upload.m_strRemoteFolder = "/in";
-    upload.m_entries = entries;
+    upload.m_record.RemoteFolder() = "/in";
+    upload.m_record.entries = entries;
     CScriptedObserver observer;
     observer.m_replaceAnswers = {EReplaceAnswer::No};
     ASSERT_TRUE(RunJob(upload, observer));

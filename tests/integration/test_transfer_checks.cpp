@@ -144,18 +144,18 @@ protected:
 
     void PrepareDownload(CDownloadThread& job, CFakeFtpServer& server, CFileStatusArray entries) {
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = m_local.Path().string();
-        job.m_entries = std::move(entries);
-        job.m_bConfirmReplace = false;
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = m_local.Path().string();
+        job.m_record.entries = std::move(entries);
+        job.m_record.bConfirmReplace = false;
     }
 
     void PrepareUpload(CUploadThread& job, CFakeFtpServer& server, const fs::path& file) {
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_entries = {LocalEntry(file)};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.entries = {LocalEntry(file)};
     }
 
     // One download of "a.bin" (kCheckData) from a server listing strFeatures, whose check goes as
@@ -196,7 +196,7 @@ void TransferChecks::ExpectCheckedDownload(const std::string& strFeatures,
     CTempFolder local("bivane-transfer-check");
     CDownloadThread job;
     PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-    job.m_strLocalFolder = local.Path().string();
+    job.m_record.LocalFolder() = local.Path().string();
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
@@ -375,7 +375,7 @@ TEST_F(TransferChecks, DownloadThatDiffersIsFetchedAgainAndNeverReplacesTheOldFi
         WriteLocal(local.Path() / "a.bin", strOld);
         CDownloadThread job;
         PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        job.m_strLocalFolder = local.Path().string();
+        job.m_record.LocalFolder() = local.Path().string();
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
@@ -412,7 +412,7 @@ TEST_F(TransferChecks, DownloadCancelledDuringTheCheckKeepsTheOldFile) {
     WriteLocal(m_local.Path() / "a.bin", strOld);
     CDownloadThread job;
     PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-    job.m_timeouts = {10000ms, 3000ms, 1000ms}; // the check's reply would be in time
+    job.m_record.timeouts = {10000ms, 3000ms, 1000ms}; // the check's reply would be in time
     CScriptedObserver observer;
     job.m_pObserver = &observer;
     ASSERT_TRUE(job.Start());
@@ -467,7 +467,7 @@ TEST_F(TransferChecks, ResumedDownloadIsCheckedWhole) {
         WriteLocal(local.Path() / "a.bin", bKeptBytesGood ? "12345" : "abcde");
         CDownloadThread job;
         PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        job.m_strLocalFolder = local.Path().string();
+        job.m_record.LocalFolder() = local.Path().string();
         CScriptedObserver observer;
         observer.m_resumeAnswers = {EResumeAnswer::Yes};
         ASSERT_TRUE(RunJob(job, observer, 30s));
@@ -581,7 +581,7 @@ TEST_F(TransferChecks, ServerListingNothingIsAskedNothingMore) {
         ASSERT_TRUE(server.Start());
         CDownloadThread job;
         PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        ASSERT_TRUE(job.m_bVerify && job.m_bKeepTimes) << "both are on unless switched off";
+        ASSERT_TRUE(job.m_record.bVerify && job.m_record.bKeepTimes) << "both are on unless switched off";
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
@@ -764,16 +764,16 @@ TEST_F(TransferChecks, RelayComparesTheSameChecksumOnBothServers) {
         ASSERT_TRUE(source.Start());
         ASSERT_TRUE(target.Start());
         CDownloadUploadThread job;
-        job.m_timeouts = ShortTimeouts();
-        job.m_strSourceHost = source.Host();
-        job.m_nSourcePort = source.Port();
-        job.m_strSourceUser = job.m_strTargetUser = "bob";
-        job.m_strSourcePassword = job.m_strTargetPassword = "secret";
-        job.m_bSourcePassive = job.m_bTargetPassive = true;
-        job.m_strSourceFolder = job.m_strTargetFolder = "/";
-        job.m_strTargetHost = target.Host();
-        job.m_nTargetPort = target.Port();
-        job.m_entries = {FileEntry("a.bin", 9)};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.source.login.strHost = source.Host();
+        job.m_record.source.login.nPort = source.Port();
+        job.m_record.source.login.user = job.m_record.target.login.user = "bob";
+        job.m_record.source.login.password = job.m_record.target.login.password = "secret";
+        job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
+        job.m_record.source.strFolder = job.m_record.target.strFolder = "/";
+        job.m_record.target.login.strHost = target.Host();
+        job.m_record.target.login.nPort = target.Port();
+        job.m_record.entries = {FileEntry("a.bin", 9)};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         source.Stop();
@@ -814,16 +814,16 @@ TEST_F(TransferChecks, RelayThatDiffersIsCopiedAgain) {
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(target.Start());
     CDownloadUploadThread job;
-    job.m_timeouts = ShortTimeouts();
-    job.m_strSourceHost = source.Host();
-    job.m_nSourcePort = source.Port();
-    job.m_strTargetHost = target.Host();
-    job.m_nTargetPort = target.Port();
-    job.m_strSourceUser = job.m_strTargetUser = "bob";
-    job.m_strSourcePassword = job.m_strTargetPassword = "secret";
-    job.m_bSourcePassive = job.m_bTargetPassive = true;
-    job.m_strSourceFolder = job.m_strTargetFolder = "/";
-    job.m_entries = {FileEntry("a.bin", 9)};
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.source.login.strHost = source.Host();
+    job.m_record.source.login.nPort = source.Port();
+    job.m_record.target.login.strHost = target.Host();
+    job.m_record.target.login.nPort = target.Port();
+    job.m_record.source.login.user = job.m_record.target.login.user = "bob";
+    job.m_record.source.login.password = job.m_record.target.login.password = "secret";
+    job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
+    job.m_record.source.strFolder = job.m_record.target.strFolder = "/";
+    job.m_record.entries = {FileEntry("a.bin", 9)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     source.Stop();
@@ -890,9 +890,9 @@ TEST_P(RealServerChecks, DownloadGetsTheServersTimeAndIsCheckedBySize) {
     START_SERVER_OR_SKIP(*m_pServer, GetParam());
     CDownloadThread job;
     AimAt(job, *m_pServer, true);
-    job.m_strRemoteFolder = "/";
-    job.m_strLocalFolder = m_local.Path().string();
-    job.m_entries = {FolderEntry("tree"), FileEntry("alone.bin", 5)};
+    job.m_record.RemoteFolder() = "/";
+    job.m_record.LocalFolder() = m_local.Path().string();
+    job.m_record.entries = {FolderEntry("tree"), FileEntry("alone.bin", 5)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 60s));
 
@@ -918,8 +918,8 @@ TEST_P(RealServerChecks, UploadSendsTheTimeWhereTheServerTakesIt) {
     START_SERVER_OR_SKIP(*m_pServer, GetParam());
     CUploadThread job;
     AimAt(job, *m_pServer, true);
-    job.m_strRemoteFolder = "/";
-    job.m_entries = {LocalEntry(m_local.Path() / "up.bin")};
+    job.m_record.RemoteFolder() = "/";
+    job.m_record.entries = {LocalEntry(m_local.Path() / "up.bin")};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 60s));
 
@@ -948,17 +948,17 @@ TEST_P(RealServerChecks, SwitchedOffNothingIsCheckedOrTimed) {
     START_SERVER_OR_SKIP(*m_pServer, GetParam());
     CDownloadThread download;
     AimAt(download, *m_pServer, true);
-    download.m_strRemoteFolder = "/";
-    download.m_strLocalFolder = m_local.Path().string();
-    download.m_entries = {FileEntry("down.bin", 4)};
-    download.m_bVerify = download.m_bKeepTimes = false;
+    download.m_record.RemoteFolder() = "/";
+    download.m_record.LocalFolder() = m_local.Path().string();
+    download.m_record.entries = {FileEntry("down.bin", 4)};
+    download.m_record.bVerify = download.m_record.bKeepTimes = false;
     CScriptedObserver downloadObserver;
     ASSERT_TRUE(RunJob(download, downloadObserver, 60s));
     CUploadThread upload;
     AimAt(upload, *m_pServer, true);
-    upload.m_strRemoteFolder = "/";
-    upload.m_entries = {LocalEntry(m_local.Path() / "up/up.bin")};
-    upload.m_bVerify = upload.m_bKeepTimes = false;
+    upload.m_record.RemoteFolder() = "/";
+    upload.m_record.entries = {LocalEntry(m_local.Path() / "up/up.bin")};
+    upload.m_record.bVerify = upload.m_record.bKeepTimes = false;
     CScriptedObserver uploadObserver;
     ASSERT_TRUE(RunJob(upload, uploadObserver, 60s));
 
@@ -988,17 +988,17 @@ TEST(RealServerRelayChecks, SizesComparedAndTheTimeGoesWhereItCan) {
         ASSERT_TRUE(pyftpd.Start()) << pyftpd.Error();
         BIVANE_START_VSFTPD_OR_SKIP(vsftpd);
         CDownloadUploadThread job;
-        job.m_strSourceHost = source.Host();
-        job.m_nSourcePort = source.Port();
-        job.m_strSourceUser = source.User();
-        job.m_strSourcePassword = source.Password();
-        job.m_strTargetHost = target.Host();
-        job.m_nTargetPort = target.Port();
-        job.m_strTargetUser = target.User();
-        job.m_strTargetPassword = target.Password();
-        job.m_bSourcePassive = job.m_bTargetPassive = true;
-        job.m_strSourceFolder = job.m_strTargetFolder = "/";
-        job.m_entries = {FileEntry("r.bin", strData.size())};
+        job.m_record.source.login.strHost = source.Host();
+        job.m_record.source.login.nPort = source.Port();
+        job.m_record.source.login.user = source.User();
+        job.m_record.source.login.password = source.Password();
+        job.m_record.target.login.strHost = target.Host();
+        job.m_record.target.login.nPort = target.Port();
+        job.m_record.target.login.user = target.User();
+        job.m_record.target.login.password = target.Password();
+        job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
+        job.m_record.source.strFolder = job.m_record.target.strFolder = "/";
+        job.m_record.entries = {FileEntry("r.bin", strData.size())};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 60s));
 

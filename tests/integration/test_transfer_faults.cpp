@@ -60,10 +60,10 @@ protected:
     // A download job from / of the scripted server into the local target.
     void Prepare(CDownloadThread& job, const fs::path& target, CFileStatusArray entries) {
         AimAt(job, m_server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = target.string();
-        job.m_entries = std::move(entries);
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = target.string();
+        job.m_record.entries = std::move(entries);
     }
 
     CFakeFtpServer m_server;
@@ -105,12 +105,12 @@ TEST_F(TransferFaults, AFailedLoginEndsTheJobWithItsReason) {
         ASSERT_TRUE(server.Start());
         CDownloadThread job;
         AimAt(job, server);
-        job.m_strUser.clear();
-        job.m_strPassword.clear();
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = m_local.Path().string();
-        job.m_entries = {FileEntry("a.txt", 1)};
+        job.m_record.Remote().user.reset();
+        job.m_record.Remote().password.reset();
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = m_local.Path().string();
+        job.m_record.entries = {FileEntry("a.txt", 1)};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         EXPECT_EQ(observer.m_strResult, c.strExpected);
@@ -130,12 +130,12 @@ TEST_F(TransferFaults, RefusedLoginIsTriedAgainAndEndsWithTheServersReply) {
         ASSERT_TRUE(server.Start());
         CDownloadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = m_local.Path().string();
-        job.m_entries = {FileEntry("a.txt", 1)};
-        job.m_nRetries = nAttempts;
-        job.m_nRetryDelay = 1;
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = m_local.Path().string();
+        job.m_record.entries = {FileEntry("a.txt", 1)};
+        job.m_record.nRetries = nAttempts;
+        job.m_record.nRetryDelay = 1;
         CScriptedObserver observer;
         auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(RunJob(job, observer, 30s));
@@ -168,8 +168,8 @@ TEST_F(TransferFaults, CancelDuringTheRetryWaitEndsTheJobAtOnce) {
     ASSERT_TRUE(m_server.Start());
     CDownloadThread job;
     Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
-    job.m_nRetries = 3;
-    job.m_nRetryDelay = 30;
+    job.m_record.nRetries = 3;
+    job.m_record.nRetryDelay = 30;
     job.m_pObserver = &m_observer;
     ASSERT_TRUE(job.Start());
     const std::string strWaiting = FormatTextArgs(T::RetryingIn, {"30"});
@@ -199,9 +199,9 @@ TEST_F(TransferFaults, JobCancelledBeforeStartNeverConnects) {
          [&](const CFakeFtpServer& server) {
              auto pJob = std::make_unique<CDownloadThread>();
              AimAt(*pJob, server);
-             pJob->m_strRemoteFolder = "/";
-             pJob->m_strLocalFolder = local.string();
-             pJob->m_entries = {FileEntry("a.txt", 1)};
+             pJob->m_record.RemoteFolder() = "/";
+             pJob->m_record.LocalFolder() = local.string();
+             pJob->m_record.entries = {FileEntry("a.txt", 1)};
              return std::unique_ptr<CTransferThread>(std::move(pJob));
          },
          T::DownloadCancelled},
@@ -210,19 +210,19 @@ TEST_F(TransferFaults, JobCancelledBeforeStartNeverConnects) {
              WriteLocal(local / "up.txt", "up");
              auto pJob = std::make_unique<CUploadThread>();
              AimAt(*pJob, server);
-             pJob->m_strRemoteFolder = "/";
-             pJob->m_entries = {LocalEntry(local / "up.txt")};
+             pJob->m_record.RemoteFolder() = "/";
+             pJob->m_record.entries = {LocalEntry(local / "up.txt")};
              return std::unique_ptr<CTransferThread>(std::move(pJob));
          },
          T::UploadCancelled},
         {"server to server",
          [&](const CFakeFtpServer& server) {
              auto pJob = std::make_unique<CDownloadUploadThread>();
-             pJob->m_strSourceHost = pJob->m_strTargetHost = server.Host();
-             pJob->m_nSourcePort = pJob->m_nTargetPort = server.Port();
-             pJob->m_strSourceUser = pJob->m_strTargetUser = "bob";
-             pJob->m_strSourceFolder = pJob->m_strTargetFolder = "/";
-             pJob->m_entries = {FileEntry("a.txt", 1)};
+             pJob->m_record.source.login.strHost = pJob->m_record.target.login.strHost = server.Host();
+             pJob->m_record.source.login.nPort = pJob->m_record.target.login.nPort = server.Port();
+             pJob->m_record.source.login.user = pJob->m_record.target.login.user = "bob";
+             pJob->m_record.source.strFolder = pJob->m_record.target.strFolder = "/";
+             pJob->m_record.entries = {FileEntry("a.txt", 1)};
              return std::unique_ptr<CTransferThread>(std::move(pJob));
          },
          T::UploadCancelled},
@@ -271,11 +271,11 @@ TEST_F(TransferFaults, CancelDuringADownloadLeavesTheLocalFilesAsTheyWere) {
             WriteLocal(local.Path() / "big.bin", strOld);
         CDownloadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = local.Path().string();
-        job.m_entries = {FileEntry("big.bin", strRemote.size())};
-        job.m_bConfirmReplace = false;
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = local.Path().string();
+        job.m_record.entries = {FileEntry("big.bin", strRemote.size())};
+        job.m_record.bConfirmReplace = false;
         CScriptedObserver observer;
         job.m_pObserver = &observer;
         ASSERT_TRUE(job.Start());
@@ -354,11 +354,12 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
                 WriteLocal(local.Path() / "bad.bin", strOld);
             CDownloadThread job;
             AimAt(job, server);
-            job.m_timeouts = ShortTimeouts();
-            job.m_strRemoteFolder = "/";
-            job.m_strLocalFolder = local.Path().string();
-            job.m_entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
-            job.m_bConfirmReplace = false;
+            job.m_record.timeouts = ShortTimeouts();
+            job.m_record.RemoteFolder() = "/";
+            job.m_record.LocalFolder() = local.Path().string();
+            job.m_record.entries = {FileEntry("bad.bin", strBad.size()),
+                                    FileEntry("good.bin", strGood.size())};
+            job.m_record.bConfirmReplace = false;
             CScriptedObserver observer;
             ASSERT_TRUE(RunJob(job, observer, 30s));
 
@@ -454,12 +455,12 @@ TEST_F(TransferFaults, LostOrSilentControlConnectionTriesTheFileAgainOnANewLogin
         CTempFolder local("bivane-transfer-lost");
         CDownloadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_bVerify = false;
-        job.m_bKeepTimes = false;
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = local.Path().string();
-        job.m_entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.bVerify = false;
+        job.m_record.bKeepTimes = false;
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = local.Path().string();
+        job.m_record.entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
@@ -560,12 +561,12 @@ TEST_F(TransferFaults, RefusedRestartLeavesTheLocalFileAlone) {
         WriteLocal(local.Path() / "part.bin", strOld);
         CDownloadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_bVerify = false;
-        job.m_bKeepTimes = false;
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = local.Path().string();
-        job.m_entries = {FileEntry("part.bin", strRemote.size())};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.bVerify = false;
+        job.m_record.bKeepTimes = false;
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = local.Path().string();
+        job.m_record.entries = {FileEntry("part.bin", strRemote.size())};
         CScriptedObserver observer;
         observer.m_resumeAnswers = {EResumeAnswer::Yes};
         ASSERT_TRUE(RunJob(job, observer, 30s));
@@ -626,10 +627,10 @@ TEST_F(TransferFaults, InterruptedDownloadIsResumedOnlyWhileTheServerFileIsUncha
             ASSERT_TRUE(server.Start());
             CDownloadThread job;
             AimAt(job, server);
-            job.m_timeouts = ShortTimeouts();
-            job.m_strRemoteFolder = "/";
-            job.m_strLocalFolder = local.Path().string();
-            job.m_entries = {FileEntry("f.bin", strRemote.size())};
+            job.m_record.timeouts = ShortTimeouts();
+            job.m_record.RemoteFolder() = "/";
+            job.m_record.LocalFolder() = local.Path().string();
+            job.m_record.entries = {FileEntry("f.bin", strRemote.size())};
             CScriptedObserver observer;
             ASSERT_TRUE(RunJob(job, observer, 30s));
             EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
@@ -654,14 +655,14 @@ TEST_F(TransferFaults, InterruptedDownloadIsResumedOnlyWhileTheServerFileIsUncha
 
         CDownloadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_bVerify = false;
-        job.m_bKeepTimes = false;
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = local.Path().string();
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.bVerify = false;
+        job.m_record.bKeepTimes = false;
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = local.Path().string();
         CFileStatus entry = FileEntry("f.bin", c.nSizeLater);
         entry.m_mtime += c.nTimeLater;
-        job.m_entries = {entry};
+        job.m_record.entries = {entry};
         CScriptedObserver observer;
         observer.m_resumeAnswers = {EResumeAnswer::Yes};
         ASSERT_TRUE(RunJob(job, observer, 30s));
@@ -849,10 +850,10 @@ TEST_F(TransferFaults, FolderThatListsItself) {
         CTempFolder local("bivane-transfer-loop");
         CDownloadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = local.Path().string();
-        job.m_entries = {FolderEntry("sel")};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = local.Path().string();
+        job.m_record.entries = {FolderEntry("sel")};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         ExpectSameTree(c.expected, TreeOf(local.Path()));
@@ -998,9 +999,9 @@ TEST_F(TransferFaults, RefusedUploadIsCountedAndTheJobGoesOn) {
     ASSERT_TRUE(m_server.Start());
     CUploadThread job;
     AimAt(job, m_server);
-    job.m_timeouts = ShortTimeouts();
-    job.m_strRemoteFolder = "/";
-    job.m_entries = {LocalEntry(m_local.Path() / "a.txt"), LocalEntry(m_local.Path() / "b.txt")};
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.RemoteFolder() = "/";
+    job.m_record.entries = {LocalEntry(m_local.Path() / "a.txt"), LocalEntry(m_local.Path() / "b.txt")};
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::UploadFailedFiles, {"1"}));
@@ -1057,11 +1058,11 @@ TEST_F(TransferFaults, UploadWhoseLoginIsLostStoresTheFileAgainOnANewLogin) {
         ASSERT_TRUE(server.Start());
         CUploadThread job;
         AimAt(job, server);
-        job.m_timeouts = ShortTimeouts();
-        job.m_bVerify = false;
-        job.m_bKeepTimes = false;
-        job.m_strRemoteFolder = "/";
-        job.m_entries = {LocalEntry(m_local.Path() / "a.bin"), LocalEntry(m_local.Path() / "b.txt")};
+        job.m_record.timeouts = ShortTimeouts();
+        job.m_record.bVerify = false;
+        job.m_record.bKeepTimes = false;
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.entries = {LocalEntry(m_local.Path() / "a.bin"), LocalEntry(m_local.Path() / "b.txt")};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
@@ -1088,20 +1089,20 @@ TEST_F(TransferFaults, RelayOfAMissingSourceFileFailsAloneWithTheSourcesReply) {
     ASSERT_TRUE(source.Start()) << source.Error();
     ASSERT_TRUE(target.Start()) << target.Error();
     CDownloadUploadThread job;
-    job.m_timeouts = ShortTimeouts();
-    job.m_strSourceHost = source.Host();
-    job.m_strSourceUser = source.User();
-    job.m_strSourcePassword = source.Password();
-    job.m_nSourcePort = source.Port();
-    job.m_bSourcePassive = true;
-    job.m_strSourceFolder = "/";
-    job.m_strTargetHost = target.Host();
-    job.m_strTargetUser = target.User();
-    job.m_strTargetPassword = target.Password();
-    job.m_nTargetPort = target.Port();
-    job.m_bTargetPassive = true;
-    job.m_strTargetFolder = "/";
-    job.m_entries = {FileEntry("missing.bin", 10), FileEntry("ok.bin", strData.size())};
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.source.login.strHost = source.Host();
+    job.m_record.source.login.user = source.User();
+    job.m_record.source.login.password = source.Password();
+    job.m_record.source.login.nPort = source.Port();
+    job.m_record.source.login.bPassive = true;
+    job.m_record.source.strFolder = "/";
+    job.m_record.target.login.strHost = target.Host();
+    job.m_record.target.login.user = target.User();
+    job.m_record.target.login.password = target.Password();
+    job.m_record.target.login.nPort = target.Port();
+    job.m_record.target.login.bPassive = true;
+    job.m_record.target.strFolder = "/";
+    job.m_record.entries = {FileEntry("missing.bin", 10), FileEntry("ok.bin", strData.size())};
     ASSERT_TRUE(RunJob(job, m_observer, 60s));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::RelayFailedFiles, {"1"}));
@@ -1143,22 +1144,22 @@ TEST_F(TransferFaults, RelayWhoseTargetLoginIsLostCopiesTheFileAgain) {
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
     CDownloadUploadThread job;
-    job.m_timeouts = ShortTimeouts();
-    job.m_bVerify = false;
-    job.m_bKeepTimes = false;
-    job.m_strSourceHost = source.Host();
-    job.m_strSourceUser = source.User();
-    job.m_strSourcePassword = source.Password();
-    job.m_nSourcePort = source.Port();
-    job.m_bSourcePassive = true;
-    job.m_strSourceFolder = "/";
-    job.m_strTargetHost = m_server.Host();
-    job.m_strTargetUser = "bob";
-    job.m_strTargetPassword = "secret";
-    job.m_nTargetPort = m_server.Port();
-    job.m_bTargetPassive = true;
-    job.m_strTargetFolder = "/";
-    job.m_entries = {FileEntry("x.bin", strData.size())};
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.bVerify = false;
+    job.m_record.bKeepTimes = false;
+    job.m_record.source.login.strHost = source.Host();
+    job.m_record.source.login.user = source.User();
+    job.m_record.source.login.password = source.Password();
+    job.m_record.source.login.nPort = source.Port();
+    job.m_record.source.login.bPassive = true;
+    job.m_record.source.strFolder = "/";
+    job.m_record.target.login.strHost = m_server.Host();
+    job.m_record.target.login.user = "bob";
+    job.m_record.target.login.password = "secret";
+    job.m_record.target.login.nPort = m_server.Port();
+    job.m_record.target.login.bPassive = true;
+    job.m_record.target.strFolder = "/";
+    job.m_record.entries = {FileEntry("x.bin", strData.size())};
     ASSERT_TRUE(RunJob(job, m_observer, 60s));
 
     EXPECT_EQ(m_observer.m_strResult, Tx(T::RelayComplete));
@@ -1179,18 +1180,18 @@ TEST_F(TransferFaults, RelayTargetRefusingTheLoginEndsBeforeTheSource) {
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(m_server.Start());
     CDownloadUploadThread job;
-    job.m_timeouts = ShortTimeouts();
-    job.m_strSourceHost = source.Host();
-    job.m_nSourcePort = source.Port();
-    job.m_strSourceUser = "bob";
-    job.m_strSourcePassword = "secret";
-    job.m_strSourceFolder = "/";
-    job.m_strTargetHost = m_server.Host();
-    job.m_nTargetPort = m_server.Port();
-    job.m_strTargetUser = "bob";
-    job.m_strTargetPassword = "secret";
-    job.m_strTargetFolder = "/";
-    job.m_entries = {FileEntry("a.txt", 1)};
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.source.login.strHost = source.Host();
+    job.m_record.source.login.nPort = source.Port();
+    job.m_record.source.login.user = "bob";
+    job.m_record.source.login.password = "secret";
+    job.m_record.source.strFolder = "/";
+    job.m_record.target.login.strHost = m_server.Host();
+    job.m_record.target.login.nPort = m_server.Port();
+    job.m_record.target.login.user = "bob";
+    job.m_record.target.login.password = "secret";
+    job.m_record.target.strFolder = "/";
+    job.m_record.entries = {FileEntry("a.txt", 1)};
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     EXPECT_EQ(m_observer.m_strResult, "530 Login incorrect.");
@@ -1354,21 +1355,21 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
                 std::unique_ptr<CTransferThread> pJob;
                 if (bDownload) {
                     auto pDownload = std::make_unique<CDownloadThread>();
-                    pDownload->m_strLocalFolder = local.Path().string();
-                    pDownload->m_entries = {FileEntry("f.bin", strRemote.size())};
-                    pDownload->m_bConfirmReplace = false;
+                    pDownload->m_record.LocalFolder() = local.Path().string();
+                    pDownload->m_record.entries = {FileEntry("f.bin", strRemote.size())};
+                    pDownload->m_record.bConfirmReplace = false;
                     pJob = std::move(pDownload);
                 } else {
                     auto pUpload = std::make_unique<CUploadThread>();
-                    pUpload->m_entries = {LocalEntry(file)};
-                    pUpload->m_bConfirmReplace = false;
+                    pUpload->m_record.entries = {LocalEntry(file)};
+                    pUpload->m_record.bConfirmReplace = false;
                     pJob = std::move(pUpload);
                 }
                 AimAt(*pJob, server);
                 // Shorter still than ShortTimeouts(): a third of the cases wait for the reply limit.
-                pJob->m_timeouts = {300ms, 3000ms, 300ms, 300ms};
-                pJob->m_strRemoteFolder = "/";
-                pJob->m_nRetries = 1;
+                pJob->m_record.timeouts = {300ms, 3000ms, 300ms, 300ms};
+                pJob->m_record.RemoteFolder() = "/";
+                pJob->m_record.nRetries = 1;
                 CScriptedObserver observer;
                 const auto start = std::chrono::steady_clock::now();
                 ASSERT_TRUE(RunJob(*pJob, observer, 20s));
@@ -1418,13 +1419,13 @@ TEST_F(TransferFaults, RefusedConnectionEndsTheJobWithTheReason) {
     unused.Stop(); // nothing listens there now
     CDownloadThread job;
     AimAt(job, unused);
-    job.m_nPort = nPort;
-    job.m_timeouts = ShortTimeouts();
-    job.m_strRemoteFolder = "/";
-    job.m_strLocalFolder = m_local.Path().string();
-    job.m_entries = {FileEntry("a.txt", 1)};
-    job.m_nRetries = 2;
-    job.m_nRetryDelay = 1;
+    job.m_record.Remote().nPort = nPort;
+    job.m_record.timeouts = ShortTimeouts();
+    job.m_record.RemoteFolder() = "/";
+    job.m_record.LocalFolder() = m_local.Path().string();
+    job.m_record.entries = {FileEntry("a.txt", 1)};
+    job.m_record.nRetries = 2;
+    job.m_record.nRetryDelay = 1;
     ASSERT_TRUE(RunJob(job, m_observer, 20s));
 
     EXPECT_EQ(m_observer.m_strResult, Tx(FtpTexts::CannotConnect));
@@ -1472,7 +1473,7 @@ TEST_F(TransferFaults, FullDiskFailsTheFileAndKeepsTheOldOne) {
     WriteLocal(disk / "big.bin", strOld);
     CDownloadThread job;
     Prepare(job, disk, {FileEntry("big.bin", strBig.size()), FileEntry("small.bin", strSmall.size())});
-    job.m_bConfirmReplace = false;
+    job.m_record.bConfirmReplace = false;
     m_observer.m_resumeAnswers = {EResumeAnswer::No}; // the old file is smaller: replace it whole
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 

@@ -161,9 +161,9 @@ TEST_P(TransferTrees, DownloadKeepsTheTreeByteForByte) {
 
     CDownloadThread job;
     AimAt(job, *m_pServer, GetParam().bPassive);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectCompleted(m_observer, T::DownloadComplete);
@@ -186,9 +186,9 @@ TEST_P(TransferTrees, UploadKeepsTheTreeByteForByte) {
 
     CUploadThread job;
     AimAt(job, *m_pServer, GetParam().bPassive);
-    job.m_strRemoteFolder = "/in";
-    job.m_entries = {LocalEntry(m_local.Path() / "src" / "tree"),
-                     LocalEntry(m_local.Path() / "src" / "top.txt")};
+    job.m_record.RemoteFolder() = "/in";
+    job.m_record.entries = {LocalEntry(m_local.Path() / "src" / "tree"),
+                            LocalEntry(m_local.Path() / "src" / "top.txt")};
     m_observer.m_replaceAnswers = {EReplaceAnswer::Yes};
     ASSERT_TRUE(RunJob(job, m_observer));
 
@@ -278,19 +278,19 @@ TEST_P(TransferRelay, CopiesATreeBetweenTwoServers) {
         GTEST_SKIP() << "vsftpd cannot run here";
 
     CDownloadUploadThread job;
-    job.m_strSourceHost = pSource->Host();
-    job.m_strSourceUser = pSource->User();
-    job.m_strSourcePassword = pSource->Password();
-    job.m_nSourcePort = pSource->Port();
-    job.m_bSourcePassive = c.bPassive;
-    job.m_strSourceFolder = "/src";
-    job.m_strTargetHost = target.Host();
-    job.m_strTargetUser = target.User();
-    job.m_strTargetPassword = target.Password();
-    job.m_nTargetPort = target.Port();
-    job.m_bTargetPassive = c.bPassive;
-    job.m_strTargetFolder = "/dst";
-    job.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    job.m_record.source.login.strHost = pSource->Host();
+    job.m_record.source.login.user = pSource->User();
+    job.m_record.source.login.password = pSource->Password();
+    job.m_record.source.login.nPort = pSource->Port();
+    job.m_record.source.login.bPassive = c.bPassive;
+    job.m_record.source.strFolder = "/src";
+    job.m_record.target.login.strHost = target.Host();
+    job.m_record.target.login.user = target.User();
+    job.m_record.target.login.password = target.Password();
+    job.m_record.target.login.nPort = target.Port();
+    job.m_record.target.login.bPassive = c.bPassive;
+    job.m_record.target.strFolder = "/dst";
+    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer));
 
@@ -322,9 +322,9 @@ protected:
     // A download job from / of m_server into the local target.
     void Prepare(CDownloadThread& job, const fs::path& target, CFileStatusArray entries) {
         AimAt(job, m_server, true);
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = target.string();
-        job.m_entries = std::move(entries);
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = target.string();
+        job.m_record.entries = std::move(entries);
     }
 
     CPyftpdServer m_server;
@@ -583,7 +583,7 @@ TEST_F(TransferDownload, ReplaceQuestionAnswers) {
         Prepare(job, local.Path(),
                 {FileEntry("a.txt", strA.size()), FileEntry("b.txt", strB.size()),
                  FileEntry("c.txt", strC.size())});
-        job.m_bConfirmReplace = c.bConfirm;
+        job.m_record.bConfirmReplace = c.bConfirm;
         CScriptedObserver observer;
         observer.m_replaceAnswers.assign(c.replaceAnswers.begin(), c.replaceAnswers.end());
         observer.m_resumeAnswers.assign(c.resumeAnswers.begin(), c.resumeAnswers.end());
@@ -689,7 +689,7 @@ TEST(TransferThreadPriority, WorkerRunsAtTheNiceValueOfItsRecord) {
     for (int nNice : {0, 3}) {
         SCOPED_TRACE("m_nNice " + std::to_string(nNice));
         CDownloadThread job;
-        job.m_nNice = nNice;
+        job.m_record.nNice = nNice;
         job.Cancel(); // the worker starts, reports and ends without connecting
         CNiceObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 10s));

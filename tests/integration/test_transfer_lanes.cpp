@@ -128,30 +128,31 @@ protected:
         std::unique_ptr<CTransferThread> pJob;
         if (c.eKind == EKind::Download) {
             auto pDownload = std::make_unique<CDownloadThread>();
-            pDownload->m_strRemoteFolder = "/src";
-            pDownload->m_strLocalFolder = (m_local.Path() / "dl").string();
-            pDownload->m_entries = {FolderEntry("tree")};
-            pDownload->m_bConfirmReplace = false;
+            pDownload->m_record.RemoteFolder() = "/src";
+            pDownload->m_record.LocalFolder() = (m_local.Path() / "dl").string();
+            pDownload->m_record.entries = {FolderEntry("tree")};
+            pDownload->m_record.bConfirmReplace = false;
             pJob = std::move(pDownload);
         } else if (c.eKind == EKind::Upload) {
             auto pUpload = std::make_unique<CUploadThread>();
-            pUpload->m_strRemoteFolder = "/dst";
-            pUpload->m_entries = {LocalEntry(m_local.Path() / "up/tree")};
+            pUpload->m_record.RemoteFolder() = "/dst";
+            pUpload->m_record.entries = {LocalEntry(m_local.Path() / "up/tree")};
             pJob = std::move(pUpload);
         } else {
             auto pRelay = std::make_unique<CDownloadUploadThread>();
-            pRelay->m_strSourceHost = pRelay->m_strTargetHost = m_server.Host();
-            pRelay->m_strSourceUser = pRelay->m_strTargetUser = m_server.User();
-            pRelay->m_strSourcePassword = pRelay->m_strTargetPassword = m_server.Password();
-            pRelay->m_nSourcePort = pRelay->m_nTargetPort = m_server.Port();
-            pRelay->m_bSourcePassive = pRelay->m_bTargetPassive = true;
-            pRelay->m_strSourceFolder = "/src";
-            pRelay->m_strTargetFolder = "/dst";
-            pRelay->m_entries = {FolderEntry("tree")};
+            pRelay->m_record.source.login.strHost = pRelay->m_record.target.login.strHost = m_server.Host();
+            pRelay->m_record.source.login.user = pRelay->m_record.target.login.user = m_server.User();
+            pRelay->m_record.source.login.password = pRelay->m_record.target.login.password =
+                m_server.Password();
+            pRelay->m_record.source.login.nPort = pRelay->m_record.target.login.nPort = m_server.Port();
+            pRelay->m_record.source.login.bPassive = pRelay->m_record.target.login.bPassive = true;
+            pRelay->m_record.source.strFolder = "/src";
+            pRelay->m_record.target.strFolder = "/dst";
+            pRelay->m_record.entries = {FolderEntry("tree")};
             pJob = std::move(pRelay);
         }
         AimAt(*pJob, m_server, true);
-        pJob->m_nParallel = c.nParallel;
+        pJob->m_record.nParallel = c.nParallel;
         return pJob;
     }
 
@@ -208,7 +209,7 @@ TEST_P(TransferLanes, RetryCopiesExactlyTheFailedFiles) {
         arrExpected.push_back(c.eKind == EKind::Upload ? (m_local.Path() / "up/tree" / strPath).string()
                                                        : "tree/" + strPath);
     std::vector<std::string> arrEntries;
-    for (const CFileStatus& entry : pRetry->m_entries) {
+    for (const CFileStatus& entry : pRetry->m_record.entries) {
         arrEntries.push_back(entry.m_szFullName);
         EXPECT_FALSE(entry.m_attribute & FILE_ATTRIBUTE_FOLDER) << entry.m_szFullName;
         EXPECT_EQ(entry.m_size,
@@ -217,11 +218,11 @@ TEST_P(TransferLanes, RetryCopiesExactlyTheFailedFiles) {
     }
     EXPECT_THAT(arrEntries, UnorderedElementsAreArray(arrExpected));
     EXPECT_EQ(pRetry->m_pObserver, nullptr);
-    EXPECT_EQ(pRetry->m_strHost, pJob->m_strHost);
-    EXPECT_EQ(pRetry->m_nPort, pJob->m_nPort);
-    EXPECT_EQ(pRetry->m_strPassword, pJob->m_strPassword);
-    EXPECT_EQ(pRetry->m_nParallel, c.nParallel);
-    EXPECT_EQ(pRetry->m_strRemoteFolder, pJob->m_strRemoteFolder);
+    EXPECT_EQ(pRetry->m_record.Remote().strHost, pJob->m_record.Remote().strHost);
+    EXPECT_EQ(pRetry->m_record.Remote().nPort, pJob->m_record.Remote().nPort);
+    EXPECT_EQ(pRetry->m_record.Remote().password, pJob->m_record.Remote().password);
+    EXPECT_EQ(pRetry->m_record.nParallel, c.nParallel);
+    EXPECT_EQ(pRetry->m_record.RemoteFolder(), pJob->m_record.RemoteFolder());
 
     for (const std::string& strPath : arrBlocked)
         fs::remove_all(CopyOfTree() / strPath);
@@ -254,10 +255,10 @@ TEST(TransferLanesCancel, EndsEveryLane) {
     CTempFolder local("bivane-lanes-cancel");
     CDownloadThread job;
     AimAt(job, server, true);
-    job.m_strRemoteFolder = "/";
-    job.m_strLocalFolder = local.Path().string();
-    job.m_entries = {FolderEntry("big")};
-    job.m_nParallel = 3;
+    job.m_record.RemoteFolder() = "/";
+    job.m_record.LocalFolder() = local.Path().string();
+    job.m_record.entries = {FolderEntry("big")};
+    job.m_record.nParallel = 3;
     CScriptedObserver observer;
     job.m_pObserver = &observer;
     ASSERT_TRUE(job.Start());
@@ -313,11 +314,11 @@ TEST(TransferLanesLogins, LaneThatLostItsLoginCopiesItsFileOnANewOne) {
         WriteLocal(local.Path() / "f1.bin", std::string(300000, 'o')); // larger: the replace question
         CDownloadThread job;
         AimAt(job, server, true);
-        job.m_strRemoteFolder = "/";
-        job.m_strLocalFolder = local.Path().string();
+        job.m_record.RemoteFolder() = "/";
+        job.m_record.LocalFolder() = local.Path().string();
         for (const auto& [strName, strContent] : files)
-            job.m_entries.push_back(FileEntry(strName, strContent.size()));
-        job.m_nParallel = nParallel;
+            job.m_record.entries.push_back(FileEntry(strName, strContent.size()));
+        job.m_record.nParallel = nParallel;
         CSlowAnswerObserver observer;
         observer.m_replaceAnswers = {EReplaceAnswer::Yes};
         ASSERT_TRUE(RunJob(job, observer));
@@ -356,10 +357,10 @@ TEST(TransferLanesLogins, RefusedLoginsLeaveTheWorkToTheFirst) {
     CTempFolder local("bivane-lanes-refused");
     CDownloadThread job;
     AimAt(job, server, true);
-    job.m_strRemoteFolder = "/src";
-    job.m_strLocalFolder = local.Path().string();
-    job.m_entries = {FolderEntry("tree")};
-    job.m_nParallel = 3;
+    job.m_record.RemoteFolder() = "/src";
+    job.m_record.LocalFolder() = local.Path().string();
+    job.m_record.entries = {FolderEntry("tree")};
+    job.m_record.nParallel = 3;
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer));
 
@@ -387,9 +388,9 @@ protected:
 
     void Prepare(CTransferThread& job, CFakeFtpServer& server) {
         AimAt(job, server);
-        job.m_timeouts = {1000ms, 3000ms, 1000ms};
-        job.m_bVerify = false;
-        job.m_bKeepTimes = false;
+        job.m_record.timeouts = {1000ms, 3000ms, 1000ms};
+        job.m_record.bVerify = false;
+        job.m_record.bKeepTimes = false;
     }
 
     CTempFolder m_local{"bivane-transfer-retry"};
@@ -421,9 +422,9 @@ TEST_F(TransferRetryScript, DownloadRetriesTheRefusedFileInItsFolder) {
     fs::create_directories(m_local.Path() / "dl");
     CDownloadThread job;
     Prepare(job, first);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_entries = {FileEntry("a.txt", 3), FileEntry("b.txt", 4)};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.entries = {FileEntry("a.txt", 3), FileEntry("b.txt", 4)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     first.Stop();
@@ -433,9 +434,9 @@ TEST_F(TransferRetryScript, DownloadRetriesTheRefusedFileInItsFolder) {
 
     std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
     ASSERT_NE(pRetry, nullptr);
-    ASSERT_EQ(pRetry->m_entries.size(), 1u);
-    EXPECT_EQ(pRetry->m_entries[0].m_szFullName, "b.txt");
-    EXPECT_EQ(pRetry->m_entries[0].m_size, 4u);
+    ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
+    EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, "b.txt");
+    EXPECT_EQ(pRetry->m_record.entries[0].m_size, 4u);
 
     CFakeFtpServer second;
     FakeLogin(second)
@@ -452,7 +453,7 @@ TEST_F(TransferRetryScript, DownloadRetriesTheRefusedFileInItsFolder) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(second.Start());
-    pRetry->m_nPort = second.Port();
+    pRetry->m_record.Remote().nPort = second.Port();
     CScriptedObserver retried;
     ASSERT_TRUE(RunJob(*pRetry, retried, 30s));
     second.Stop();
@@ -482,9 +483,9 @@ TEST_F(TransferRetryScript, DownloadTakesAPathBelowTheFolder) {
     fs::create_directories(m_local.Path() / "dl");
     CDownloadThread job;
     Prepare(job, server);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_entries = {FileEntry("tree/sub/x.bin", 2)};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.entries = {FileEntry("tree/sub/x.bin", 2)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
@@ -504,9 +505,9 @@ TEST_F(TransferRetryScript, PathsThatLeaveTheTargetAreRefused) {
         ASSERT_TRUE(server.Start());
         CDownloadThread job;
         Prepare(job, server);
-        job.m_strRemoteFolder = "/pub";
-        job.m_strLocalFolder = (m_local.Path() / "dl").string();
-        job.m_entries = {FileEntry(pszPath, 1)};
+        job.m_record.RemoteFolder() = "/pub";
+        job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+        job.m_record.entries = {FileEntry(pszPath, 1)};
         CScriptedObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
@@ -517,8 +518,8 @@ TEST_F(TransferRetryScript, PathsThatLeaveTheTargetAreRefused) {
         EXPECT_EQ(observer.m_progress.back().nTotalFiles, 1u);
         std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
         ASSERT_NE(pRetry, nullptr);
-        ASSERT_EQ(pRetry->m_entries.size(), 1u);
-        EXPECT_EQ(pRetry->m_entries[0].m_szFullName, pszPath);
+        ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
+        EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, pszPath);
         EXPECT_FALSE(fs::exists(m_local.Path() / "x.txt"));
     }
 }
@@ -549,8 +550,8 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
     ASSERT_TRUE(first.Start());
     CUploadThread job;
     Prepare(job, first);
-    job.m_strRemoteFolder = "/up";
-    job.m_entries = {LocalEntry(tree)};
+    job.m_record.RemoteFolder() = "/up";
+    job.m_record.entries = {LocalEntry(tree)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     first.Stop();
@@ -559,9 +560,9 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
 
     std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
     ASSERT_NE(pRetry, nullptr);
-    EXPECT_EQ(pRetry->m_strLocalFolder, m_local.Path().string());
-    ASSERT_EQ(pRetry->m_entries.size(), 1u);
-    EXPECT_EQ(pRetry->m_entries[0].m_szFullName, (tree / "sub/b.txt").string());
+    EXPECT_EQ(pRetry->m_record.LocalFolder(), m_local.Path().string());
+    ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
+    EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, (tree / "sub/b.txt").string());
 
     CFakeFtpServer second;
     FakeLogin(second)
@@ -583,7 +584,7 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(second.Start());
-    pRetry->m_nPort = second.Port();
+    pRetry->m_record.Remote().nPort = second.Port();
     CScriptedObserver retried;
     ASSERT_TRUE(RunJob(*pRetry, retried, 30s));
     second.Stop();
@@ -610,12 +611,12 @@ TEST_F(TransferRetryScript, UploadRefusesEntriesOutsideItsLocalFolder) {
     ASSERT_TRUE(server.Start());
     CUploadThread job;
     Prepare(job, server);
-    job.m_strRemoteFolder = "/up";
-    job.m_strLocalFolder = (m_local.Path() / "in").string();
+    job.m_record.RemoteFolder() = "/up";
+    job.m_record.LocalFolder() = (m_local.Path() / "in").string();
     const std::string strOutside = (m_local.Path() / "out.txt").string();
     const std::string strClimbing = (m_local.Path() / "in/../out.txt").string();
-    job.m_entries = {LocalEntry(m_local.Path() / "in/ok.txt"), LocalEntry(strOutside),
-                     LocalEntry(strClimbing)};
+    job.m_record.entries = {LocalEntry(m_local.Path() / "in/ok.txt"), LocalEntry(strOutside),
+                            LocalEntry(strClimbing)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
@@ -673,9 +674,9 @@ TEST_F(TransferRetryScript, RefusedFolderIsFailedAndCollectedAgainByTheRetry) {
     fs::create_directories(m_local.Path() / "dl");
     CDownloadThread job;
     Prepare(job, first);
-    job.m_strRemoteFolder = "/";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_entries = {FolderEntry("sel")};
+    job.m_record.RemoteFolder() = "/";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.entries = {FolderEntry("sel")};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     first.Stop();
@@ -686,9 +687,9 @@ TEST_F(TransferRetryScript, RefusedFolderIsFailedAndCollectedAgainByTheRetry) {
 
     std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
     ASSERT_NE(pRetry, nullptr);
-    ASSERT_EQ(pRetry->m_entries.size(), 1u);
-    EXPECT_EQ(pRetry->m_entries[0].m_szFullName, "sel/locked");
-    EXPECT_TRUE(pRetry->m_entries[0].m_attribute & FILE_ATTRIBUTE_FOLDER);
+    ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
+    EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, "sel/locked");
+    EXPECT_TRUE(pRetry->m_record.entries[0].m_attribute & FILE_ATTRIBUTE_FOLDER);
 
     CFakeFtpServer second;
     FakeLogin(second)
@@ -719,7 +720,7 @@ TEST_F(TransferRetryScript, RefusedFolderIsFailedAndCollectedAgainByTheRetry) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(second.Start());
-    pRetry->m_nPort = second.Port();
+    pRetry->m_record.Remote().nPort = second.Port();
     CScriptedObserver retried;
     ASSERT_TRUE(RunJob(*pRetry, retried, 30s));
     second.Stop();
@@ -740,9 +741,9 @@ TEST_F(TransferRetryScript, JobThatNeverCollectedHasNoRetry) {
     ASSERT_TRUE(server.Start());
     CDownloadThread job;
     Prepare(job, server);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = m_local.Path().string();
-    job.m_entries = {FileEntry("a.txt", 3)};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = m_local.Path().string();
+    job.m_record.entries = {FileEntry("a.txt", 3)};
     CScriptedObserver observer;
     ASSERT_TRUE(RunJob(job, observer, 30s));
     EXPECT_FALSE(observer.m_bSuccess);

@@ -120,10 +120,10 @@ TEST_F(TransferMoves, UploadMovesTheTreeAndRemovesItsLocalSources) {
 
     CUploadThread job;
     AimAt(job, m_server, true);
-    job.m_strRemoteFolder = "/in";
-    job.m_bMove = true;
-    job.m_bVerify = false; // a move checks each copy all the same
-    job.m_entries = {LocalEntry(src / "tree"), LocalEntry(src / "top.txt")};
+    job.m_record.RemoteFolder() = "/in";
+    job.m_record.bMove = true;
+    job.m_record.bVerify = false; // a move checks each copy all the same
+    job.m_record.entries = {LocalEntry(src / "tree"), LocalEntry(src / "top.txt")};
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectMoved(m_observer);
@@ -148,10 +148,10 @@ TEST_F(TransferMoves, DownloadMovesTheTreeAndRemovesItsRemoteSources) {
 
     CDownloadThread job;
     AimAt(job, m_server, true);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_bMove = true;
-    job.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.bMove = true;
+    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectMoved(m_observer);
@@ -175,11 +175,11 @@ TEST_F(TransferMoves, LanesMoveEveryFileOnceAndTheFoldersLast) {
 
     CDownloadThread down;
     AimAt(down, m_server, true);
-    down.m_strRemoteFolder = "/pub";
-    down.m_strLocalFolder = (m_local.Path() / "dl").string();
-    down.m_bMove = true;
-    down.m_nParallel = 3;
-    down.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    down.m_record.RemoteFolder() = "/pub";
+    down.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    down.m_record.bMove = true;
+    down.m_record.nParallel = 3;
+    down.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     ASSERT_TRUE(RunJob(down, m_observer));
     EXPECT_EQ(m_observer.m_strResult, Tx(T::MoveComplete));
     ExpectSameTree(kTree, TreeOf(m_local.Path() / "dl"));
@@ -189,11 +189,11 @@ TEST_F(TransferMoves, LanesMoveEveryFileOnceAndTheFoldersLast) {
     CUploadThread up;
     CMoveObserver upObserver;
     AimAt(up, m_server, true);
-    up.m_strRemoteFolder = "/up";
-    up.m_bMove = true;
-    up.m_nParallel = 3;
-    up.m_entries = {LocalEntry(m_local.Path() / "src" / "tree"),
-                    LocalEntry(m_local.Path() / "src" / "top.txt")};
+    up.m_record.RemoteFolder() = "/up";
+    up.m_record.bMove = true;
+    up.m_record.nParallel = 3;
+    up.m_record.entries = {LocalEntry(m_local.Path() / "src" / "tree"),
+                           LocalEntry(m_local.Path() / "src" / "top.txt")};
     ASSERT_TRUE(RunJob(up, upObserver));
     EXPECT_EQ(upObserver.m_strResult, Tx(T::MoveComplete));
     ExpectSameTree(kTree, TreeOf(m_server.PathOf("up")));
@@ -209,20 +209,20 @@ TEST_F(TransferMoves, RelayMovesTheTreeBetweenTwoServers) {
     ASSERT_TRUE(target.Start()) << target.Error();
 
     CDownloadUploadThread job;
-    job.m_strSourceHost = m_server.Host();
-    job.m_strSourceUser = m_server.User();
-    job.m_strSourcePassword = m_server.Password();
-    job.m_nSourcePort = m_server.Port();
-    job.m_bSourcePassive = true;
-    job.m_strSourceFolder = "/src";
-    job.m_strTargetHost = target.Host();
-    job.m_strTargetUser = target.User();
-    job.m_strTargetPassword = target.Password();
-    job.m_nTargetPort = target.Port();
-    job.m_bTargetPassive = true;
-    job.m_strTargetFolder = "/dst";
-    job.m_bMove = true;
-    job.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    job.m_record.source.login.strHost = m_server.Host();
+    job.m_record.source.login.user = m_server.User();
+    job.m_record.source.login.password = m_server.Password();
+    job.m_record.source.login.nPort = m_server.Port();
+    job.m_record.source.login.bPassive = true;
+    job.m_record.source.strFolder = "/src";
+    job.m_record.target.login.strHost = target.Host();
+    job.m_record.target.login.user = target.User();
+    job.m_record.target.login.password = target.Password();
+    job.m_record.target.login.nPort = target.Port();
+    job.m_record.target.login.bPassive = true;
+    job.m_record.target.strFolder = "/dst";
+    job.m_record.bMove = true;
+    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     ASSERT_TRUE(RunJob(job, m_observer));
 
     EXPECT_EQ(m_observer.m_strResult, Tx(T::MoveComplete));
@@ -237,14 +237,14 @@ TEST_F(TransferMoves, RelayOntoItsOwnSourceMovesNothing) {
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
 
     CDownloadUploadThread job;
-    job.m_strSourceHost = job.m_strTargetHost = m_server.Host();
-    job.m_strSourceUser = job.m_strTargetUser = m_server.User();
-    job.m_strSourcePassword = job.m_strTargetPassword = m_server.Password();
-    job.m_nSourcePort = job.m_nTargetPort = m_server.Port();
-    job.m_bSourcePassive = job.m_bTargetPassive = true;
-    job.m_strSourceFolder = job.m_strTargetFolder = "/same";
-    job.m_bMove = true;
-    job.m_entries = {FileEntry("a.txt", 13)};
+    job.m_record.source.login.strHost = job.m_record.target.login.strHost = m_server.Host();
+    job.m_record.source.login.user = job.m_record.target.login.user = m_server.User();
+    job.m_record.source.login.password = job.m_record.target.login.password = m_server.Password();
+    job.m_record.source.login.nPort = job.m_record.target.login.nPort = m_server.Port();
+    job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
+    job.m_record.source.strFolder = job.m_record.target.strFolder = "/same";
+    job.m_record.bMove = true;
+    job.m_record.entries = {FileEntry("a.txt", 13)};
     ASSERT_TRUE(RunJob(job, m_observer));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::MoveFailedFiles, {"1"}));
@@ -315,36 +315,36 @@ TEST_P(TransferMoveFaults, KeepTheSourcesOfTheFilesNotMoved) {
     if (c.eDirection == EDirection::Up) {
         auto pUpload = std::make_unique<CUploadThread>();
         AimAt(*pUpload, source, true);
-        pUpload->m_strRemoteFolder = "/dst";
-        pUpload->m_entries = {LocalEntry(sourceRoot / "tree"), LocalEntry(sourceRoot / "top.txt")};
+        pUpload->m_record.RemoteFolder() = "/dst";
+        pUpload->m_record.entries = {LocalEntry(sourceRoot / "tree"), LocalEntry(sourceRoot / "top.txt")};
         pJob = std::move(pUpload);
     } else if (c.eDirection == EDirection::Down) {
         auto pDownload = std::make_unique<CDownloadThread>();
         AimAt(*pDownload, source, true);
-        pDownload->m_strRemoteFolder = "/src";
-        pDownload->m_strLocalFolder = targetRoot.string();
-        pDownload->m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+        pDownload->m_record.RemoteFolder() = "/src";
+        pDownload->m_record.LocalFolder() = targetRoot.string();
+        pDownload->m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
         pJob = std::move(pDownload);
     } else {
         auto pRelay = std::make_unique<CDownloadUploadThread>();
-        pRelay->m_strSourceHost = source.Host();
-        pRelay->m_strSourceUser = source.User();
-        pRelay->m_strSourcePassword = source.Password();
-        pRelay->m_nSourcePort = source.Port();
-        pRelay->m_bSourcePassive = true;
-        pRelay->m_strSourceFolder = "/src";
-        pRelay->m_strTargetHost = target.Host();
-        pRelay->m_strTargetUser = target.User();
-        pRelay->m_strTargetPassword = target.Password();
-        pRelay->m_nTargetPort = target.Port();
-        pRelay->m_bTargetPassive = true;
-        pRelay->m_strTargetFolder = "/dst";
-        pRelay->m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+        pRelay->m_record.source.login.strHost = source.Host();
+        pRelay->m_record.source.login.user = source.User();
+        pRelay->m_record.source.login.password = source.Password();
+        pRelay->m_record.source.login.nPort = source.Port();
+        pRelay->m_record.source.login.bPassive = true;
+        pRelay->m_record.source.strFolder = "/src";
+        pRelay->m_record.target.login.strHost = target.Host();
+        pRelay->m_record.target.login.user = target.User();
+        pRelay->m_record.target.login.password = target.Password();
+        pRelay->m_record.target.login.nPort = target.Port();
+        pRelay->m_record.target.login.bPassive = true;
+        pRelay->m_record.target.strFolder = "/dst";
+        pRelay->m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
         pJob = std::move(pRelay);
     }
-    pJob->m_bMove = true;
+    pJob->m_record.bMove = true;
     // A folder in the way of a download is replaced without a question, and fails.
-    pJob->m_bConfirmReplace = c.replaceAnswer.has_value();
+    pJob->m_record.bConfirmReplace = c.replaceAnswer.has_value();
     ASSERT_TRUE(RunJob(*pJob, observer));
 
     EXPECT_EQ(observer.m_strResult,
@@ -409,10 +409,10 @@ TEST_F(TransferMoves, CancelledMoveKeepsTheSourcesNotMovedYet) {
 
     CDownloadThread job;
     AimAt(job, m_server, true);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_bMove = true;
-    job.m_entries = {FolderEntry("dir")};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.bMove = true;
+    job.m_record.entries = {FolderEntry("dir")};
     job.m_pObserver = &m_observer;
     ASSERT_TRUE(job.Start());
     for (int i = 0; i < 1000 && m_observer.m_nRemoved.load() == 0; ++i)
@@ -445,11 +445,11 @@ TEST_F(TransferMoves, RetryOfAMoveMoves) {
 
     CDownloadThread job;
     AimAt(job, m_server, true);
-    job.m_strRemoteFolder = "/pub";
-    job.m_strLocalFolder = (m_local.Path() / "dl").string();
-    job.m_bMove = true;
-    job.m_bConfirmReplace = false;
-    job.m_entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    job.m_record.RemoteFolder() = "/pub";
+    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
+    job.m_record.bMove = true;
+    job.m_record.bConfirmReplace = false;
+    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     ASSERT_TRUE(RunJob(job, m_observer));
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::MoveFailedFiles, {"1"}));
     EXPECT_TRUE(fs::exists(m_server.PathOf("pub/top.txt")));

@@ -32,7 +32,9 @@ std::string NamingTheTarget(std::string strText, const std::string& strWritten, 
 
 } // namespace
 
-CDownloadThread::CDownloadThread() = default;
+CDownloadThread::CDownloadThread(STransferJob record) : CTransferThread(std::move(record)) {
+    m_record.eKind = EJobKind::Download;
+}
 
 CDownloadThread::~CDownloadThread() {
     Stop();
@@ -58,29 +60,28 @@ void CDownloadThread::DisconnectAll() {
 
 std::unique_ptr<CDownloadThread::SLane> CDownloadThread::MakeLane() const {
     auto pLane = std::make_unique<SLane>();
-    pLane->pConnection = MakeSession(m_eProtocol);
+    pLane->pConnection = MakeSession(m_record.Remote().eProtocol);
     return pLane;
 }
 
 std::string CDownloadThread::StripBaseFolder(const std::string& strRemotePath) const {
-    return strRemotePath.substr(CommonPrefixLengthNoCase(strRemotePath, m_strRemoteFolder));
+    return strRemotePath.substr(CommonPrefixLengthNoCase(strRemotePath, m_record.RemoteFolder()));
 }
 
 std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool bTargetIsFolder) const {
-    std::string strLocal =
-        bTargetIsFolder ? m_strLocalFolder + "/" + StripBaseFolder(strRemotePath) : m_strLocalFolder;
+    std::string strLocal = bTargetIsFolder ? m_record.LocalFolder() + "/" + StripBaseFolder(strRemotePath)
+                                           : m_record.LocalFolder();
     return CollapseSlashes(strLocal);
 }
 
 std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
     if (!WasCollected() || !AnyFailed())
         return nullptr;
-    auto pJob = std::make_unique<CDownloadThread>();
-    CopyRecordTo(*pJob);
+    STransferJob retry = m_record;
     // A selected item failed under its own name; a collected one has its full path.
-    pJob->m_entries = RetryEntries(
-        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_strRemoteFolder); });
-    return pJob;
+    retry.entries = RetryEntries(
+        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_record.RemoteFolder()); });
+    return std::make_unique<CDownloadThread>(std::move(retry));
 }
 
 void CDownloadThread::DoTransfer() {
@@ -89,13 +90,13 @@ void CDownloadThread::DoTransfer() {
     if (!ConnectLoop(*first.pConnection, Login()))
         return;
     LoggedIn();
-    ChangeFolder(*first.pConnection, m_strRemoteFolder);
-    first.strCurrentFolder = m_strRemoteFolder;
+    ChangeFolder(*first.pConnection, m_record.RemoteFolder());
+    first.strCurrentFolder = m_record.RemoteFolder();
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
     bool bSelectedFolder = false;
-    for (const CFileStatus& entry : m_entries) {
+    for (const CFileStatus& entry : m_record.entries) {
         // A selected name goes into a local path as it is: it must not lead out of the target; nor
         // may any part of a path below the remote folder.
         const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
@@ -113,7 +114,7 @@ void CDownloadThread::DoTransfer() {
             bSelectedFolder = true;
             m_bMakeParents = true;
             CFileStatus file = entry;
-            file.m_szFullName = JoinRemotePath(m_strRemoteFolder, entry.m_szFullName);
+            file.m_szFullName = JoinRemotePath(m_record.RemoteFolder(), entry.m_szFullName);
             files.push_back(std::move(file));
             m_nTotalBytes += entry.m_size;
         } else {
@@ -123,14 +124,14 @@ void CDownloadThread::DoTransfer() {
         if (IsCancelled())
             return;
     }
-    m_entries.clear();
+    m_record.entries.clear();
     first.strCurrentFolder.clear(); // collecting moved the connection about
     Collected(files);
-    if (m_bMove)
+    if (m_record.bMove)
         m_moved.Collected(files);
 
     // A selected folder always lands below the target, even when it holds a single file.
-    m_bTargetIsFolder = PathExistsAs(m_strLocalFolder, true) || files.size() > 1 || bSelectedFolder;
+    m_bTargetIsFolder = PathExistsAs(m_record.LocalFolder(), true) || files.size() > 1 || bSelectedFolder;
     CopyItems(
         files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
         [this] { m_lanes.push_back(MakeLane()); }, [&](int nLane) { RunLane(nLane, files); });
@@ -138,7 +139,7 @@ void CDownloadThread::DoTransfer() {
         ReconnectIfLost(0);
         return RemoveRemoteSource(*first.pConnection, folder, folder.m_szFullName);
     });
-    FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
+    FirstLine(FormatTextArgs(T::Disconnecting, {m_record.Remote().strHost}));
 }
 
 void CDownloadThread::RunLane(int nLane, const CFileStatusArray& files) {
@@ -201,9 +202,9 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
     if (bFailed)
         NoteFailed(file, strFailure);
     FileDone(file, nLane, !bFailed);
-    if (m_bMove && bPlaced && !bFailed && !IsCancelled()) {
+    if (m_record.bMove && bPlaced && !bFailed && !IsCancelled()) {
         const std::string strSource = file.m_szFullName.find('/') == std::string::npos
-                                          ? JoinRemotePath(m_strRemoteFolder, file.m_szFullName)
+                                          ? JoinRemotePath(m_record.RemoteFolder(), file.m_szFullName)
                                           : file.m_szFullName;
         RemoveRemoteSource(*m_lanes[static_cast<std::size_t>(nLane)]->pConnection, file, strSource);
     }
@@ -212,9 +213,11 @@ bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesL
 
 SPartialSource CDownloadThread::SourceOf(const CFileStatus& file) const {
     const std::string strPath = file.m_szFullName.find('/') == std::string::npos
-                                    ? JoinRemotePath(m_strRemoteFolder, file.m_szFullName)
+                                    ? JoinRemotePath(m_record.RemoteFolder(), file.m_szFullName)
                                     : file.m_szFullName;
-    return {m_strUser + "@" + m_strHost + ":" + std::to_string(m_nPort) + strPath, file.m_size, file.m_mtime};
+    return {m_record.Remote().user.value_or("") + "@" + m_record.Remote().strHost + ":" +
+                std::to_string(m_record.Remote().nPort) + strPath,
+            file.m_size, file.m_mtime};
 }
 
 CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, const std::string& strLocal,
@@ -245,8 +248,8 @@ CDownloadThread::EDecision CDownloadThread::Decide(const CFileStatus& file, cons
     CFileStatus existing;
     existing.m_size = static_cast<std::uint64_t>(info.st_size);
     existing.m_mtime = info.st_mtime;
-    switch (DecideAboutExisting(m_pObserver, m_bConfirmReplace, S_ISREG(info.st_mode) != 0, existing, file,
-                                strLocal, nFilesLeft, m_bReplaceAll)) {
+    switch (DecideAboutExisting(m_pObserver, m_record.bConfirmReplace, S_ISREG(info.st_mode) != 0, existing,
+                                file, strLocal, nFilesLeft, m_bReplaceAll)) {
     case EExistingWay::Replace:
         return EDecision::Download;
     case EExistingWay::Resume:
@@ -265,10 +268,10 @@ void CDownloadThread::ReconnectIfLost(int nLane) {
     IRemoteSession& connection = *lane.pConnection;
     if ((connection.IsConnected() && !connection.EndedWhileIdle()) || IsCancelled())
         return;
-    Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
+    Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_record.Remote().strHost}));
     lane.strCurrentFolder.clear();
     if (!ConnectLoop(connection, Login(), nLane))
-        throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::DownloadCancelled)};
+        throw CJobFailure{Tx(m_record.bMove ? T::MoveCancelled : T::DownloadCancelled)};
 }
 
 CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileStatus& file,
@@ -295,7 +298,7 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
             return true;
         };
         auto [strFolder, strName] = SplitAfterLastSlash(file.m_szFullName);
-        const std::string& strRemoteFolder = strFolder.empty() ? m_strRemoteFolder : strFolder;
+        const std::string& strRemoteFolder = strFolder.empty() ? m_record.RemoteFolder() : strFolder;
         if (strRemoteFolder != lane.strCurrentFolder) {
             if (const SRemoteResult entered = connection.SetCurrentDirectory(strRemoteFolder); !entered) {
                 if (tryAgain(entered))
@@ -305,7 +308,7 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
             lane.strCurrentFolder = strRemoteFolder;
         }
         FirstLine(FormatTextArgs(FileLineText(), {strName}));
-        SecondLine(FormatTextArgs(T::FromTo, {m_strHost, strLocal}));
+        SecondLine(FormatTextArgs(T::FromTo, {m_record.Remote().strHost, strLocal}));
 
         // Unless resumed in place, written beside the target and put in its place only when complete
         // and found the same as the server's: a failed, cancelled or bad download leaves what was
@@ -368,7 +371,7 @@ CDownloadThread::EFetched CDownloadThread::DownloadFile(int nLane, const CFileSt
                 return eCheck == EAfterCheck::Failed ? EFetched::Failed : EFetched::Unfinished;
             }
         }
-        if (m_bKeepTimes)
+        if (m_record.bKeepTimes)
             TraceTimeNote(KeepDownloadTime(connection, file, strName, strWritten));
         if (!bInPlace) {
             if (std::rename(strWritten.c_str(), strLocal.c_str()) != 0) {

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-// Copies files and folder trees from an FTP server to the local disk. m_strRemoteFolder holds the
-// selected entries (bare names); m_strLocalFolder is the target: a folder, or a file name when one file
-// is copied under another name. An entry may also be a path below m_strRemoteFolder ("sub/x.bin", as
+// Copies files and folder trees from a server to the local disk. The record's source folder holds the
+// selected entries (bare names); its target folder is a local folder, or a file name when one file is
+// copied under another name. An entry may also be a path below the source folder ("sub/x.bin", as
 // a retry has them): it lands at the same path below the target, the folders on the way made; each
 // part of it must be a safe name.
 class CDownloadThread : public CTransferThread {
 public:
-    CDownloadThread();
+    explicit CDownloadThread(STransferJob record = STransferJob::Of(EJobKind::Download));
     ~CDownloadThread() override;
 
     // A remote folder the server refuses to enter and a local folder that could not be made are
@@ -21,7 +21,7 @@ public:
     // itself only when none did (it was empty).
     std::unique_ptr<CTransferThread> MakeRetry() const override;
 
-    // The path relative to m_strRemoteFolder: the leading characters both share (compared without
+    // The path relative to the source folder: the leading characters both share (compared without
     // regard to case) are dropped.
     std::string StripBaseFolder(const std::string& strRemotePath) const;
     // The local path of one listed file.

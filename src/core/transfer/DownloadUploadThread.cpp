@@ -8,7 +8,9 @@
 
 namespace T = TransferTexts;
 
-CDownloadUploadThread::CDownloadUploadThread() = default;
+CDownloadUploadThread::CDownloadUploadThread(STransferJob record) : CStoreThread(std::move(record)) {
+    m_record.eKind = EJobKind::Relay;
+}
 
 CDownloadUploadThread::~CDownloadUploadThread() {
     Stop();
@@ -36,50 +38,18 @@ void CDownloadUploadThread::DisconnectAll() {
 
 std::unique_ptr<CDownloadUploadThread::SLane> CDownloadUploadThread::MakeLane() const {
     auto pLane = std::make_unique<SLane>();
-    pLane->pSource = MakeSession(m_eSourceProtocol);
-    pLane->pTarget = MakeSession(m_eTargetProtocol);
+    pLane->pSource = MakeSession(m_record.source.login.eProtocol);
+    pLane->pTarget = MakeSession(m_record.target.login.eProtocol);
     return pLane;
-}
-
-SRemoteLogin CDownloadUploadThread::SourceLogin() const {
-    return MakeLogin(m_eSourceProtocol, m_strSourceHost, m_strSourceUser, m_strSourcePassword, m_nSourcePort,
-                     m_bSourcePassive, m_eSourceSecurity, m_eSourceCharset, m_pSourceNameFinding);
-}
-
-SRemoteLogin CDownloadUploadThread::TargetLogin() const {
-    return MakeLogin(m_eTargetProtocol, m_strTargetHost, m_strTargetUser, m_strTargetPassword, m_nTargetPort,
-                     m_bTargetPassive, m_eTargetSecurity, m_eTargetCharset, m_pTargetNameFinding);
 }
 
 std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
     if (!WasCollected() || !AnyFailed())
         return nullptr;
-    auto pJob = std::make_unique<CDownloadUploadThread>();
-    CopyRecordTo(*pJob);
-    pJob->m_eSourceProtocol = m_eSourceProtocol;
-    pJob->m_strSourceHost = m_strSourceHost;
-    pJob->m_strSourceUser = m_strSourceUser;
-    pJob->m_strSourcePassword = m_strSourcePassword;
-    pJob->m_nSourcePort = m_nSourcePort;
-    pJob->m_bSourcePassive = m_bSourcePassive;
-    pJob->m_eSourceSecurity = m_eSourceSecurity;
-    pJob->m_eSourceCharset = m_eSourceCharset;
-    pJob->m_pSourceNameFinding = m_pSourceNameFinding;
-    pJob->m_strSourceFolder = m_strSourceFolder;
-    pJob->m_eTargetProtocol = m_eTargetProtocol;
-    pJob->m_strTargetHost = m_strTargetHost;
-    pJob->m_strTargetUser = m_strTargetUser;
-    pJob->m_strTargetPassword = m_strTargetPassword;
-    pJob->m_nTargetPort = m_nTargetPort;
-    pJob->m_bTargetPassive = m_bTargetPassive;
-    pJob->m_eTargetSecurity = m_eTargetSecurity;
-    pJob->m_eTargetCharset = m_eTargetCharset;
-    pJob->m_pTargetNameFinding = m_pTargetNameFinding;
-    pJob->m_strTargetFolder = m_strTargetFolder;
-    pJob->m_strTargetName = m_strTargetName;
-    pJob->m_entries = RetryEntries(
-        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_strSourceFolder); });
-    return pJob;
+    STransferJob retry = m_record;
+    retry.entries = RetryEntries(
+        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_record.source.strFolder); });
+    return std::make_unique<CDownloadUploadThread>(std::move(retry));
 }
 
 bool CDownloadUploadThread::ConnectLane(int nLane) {
@@ -95,18 +65,18 @@ void CDownloadUploadThread::DoTransfer() {
     if (!ConnectLane(0))
         return;
     LoggedIn();
-    ChangeFolder(*first.pSource, m_strSourceFolder);
+    ChangeFolder(*first.pSource, m_record.source.strFolder);
     bool bMade = false;
     if (const SRemoteResult entered =
-            first.targetFolders.EnterOrMake(*first.pTarget, m_strTargetFolder, bMade);
+            first.targetFolders.EnterOrMake(*first.pTarget, m_record.target.strFolder, bMade);
         !entered)
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
-        m_targets.MadeFolder(m_strTargetFolder);
+        m_targets.MadeFolder(m_record.target.strFolder);
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
-    for (const CFileStatus& entry : m_entries) {
+    for (const CFileStatus& entry : m_record.entries) {
         const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
         const bool bSafe = bPath ? IsSafeRelativePath(entry.m_szFullName) &&
                                        IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
@@ -119,7 +89,7 @@ void CDownloadUploadThread::DoTransfer() {
             CollectFolder(*first.pSource, entry.m_szFullName, files);
         } else if (bPath) {
             CFileStatus file = entry;
-            file.m_szFullName = JoinRemotePath(m_strSourceFolder, entry.m_szFullName);
+            file.m_szFullName = JoinRemotePath(m_record.source.strFolder, entry.m_szFullName);
             files.push_back(std::move(file));
             m_nTotalBytes += entry.m_size;
         } else {
@@ -129,9 +99,9 @@ void CDownloadUploadThread::DoTransfer() {
         if (IsCancelled())
             return;
     }
-    m_entries.clear();
+    m_record.entries.clear();
     Collected(files);
-    if (m_bMove)
+    if (m_record.bMove)
         m_moved.Collected(files);
     CountFilesIn(files);
 
@@ -147,7 +117,7 @@ void CDownloadUploadThread::DoTransfer() {
         ReconnectIfLost(0);
         return RemoveRemoteSource(*first.pSource, folder, folder.m_szFullName);
     });
-    FirstLine(FormatTextArgs(T::Disconnecting, {m_strSourceHost}));
+    FirstLine(FormatTextArgs(T::Disconnecting, {m_record.source.login.strHost}));
 }
 
 void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
@@ -159,7 +129,8 @@ void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
             if (!ConnectLane(nLane))
                 return;
         } catch (const CJobFailure& failure) {
-            ReportLaneLoginFailed(lane.pTarget->IsConnected() ? m_strSourceHost : m_strTargetHost,
+            ReportLaneLoginFailed(lane.pTarget->IsConnected() ? m_record.source.login.strHost
+                                                              : m_record.target.login.strHost,
                                   failure.strText);
             lane.pTarget->Disconnect();
             return;
@@ -180,13 +151,13 @@ void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
 
 bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strSourceFolder);
+    std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_record.source.strFolder);
     if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {
         FileFailed(file, file.m_szFullName, FormatTextArgs(T::UnsafeName, {file.m_szFullName}));
         FileDone(file, nLane, false);
         return true;
     }
-    std::string strTarget = JoinRemotePath(m_strTargetFolder, file.m_szFullName.substr(i));
+    std::string strTarget = JoinRemotePath(m_record.target.strFolder, file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
         if (lane.targetFolders.Make(*lane.pTarget, strTarget))
@@ -195,13 +166,14 @@ bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLe
         NewEntry(file);
         return true;
     }
-    if (!m_strTargetName.empty())
-        strTarget = JoinRemotePath(m_strTargetFolder, m_strTargetName);
+    if (!m_record.strTargetName.empty())
+        strTarget = JoinRemotePath(m_record.target.strFolder, m_record.strTargetName);
     const std::string strSource = file.m_szFullName.find('/') == std::string::npos
-                                      ? JoinRemotePath(m_strSourceFolder, file.m_szFullName)
+                                      ? JoinRemotePath(m_record.source.strFolder, file.m_szFullName)
                                       : file.m_szFullName;
-    if (m_bMove && strSource == strTarget && m_strSourceHost == m_strTargetHost &&
-        m_nSourcePort == m_nTargetPort) {
+    if (m_record.bMove && strSource == strTarget &&
+        m_record.source.login.strHost == m_record.target.login.strHost &&
+        m_record.source.login.nPort == m_record.target.login.nPort) {
         // A copy onto itself would leave nothing once the source is removed.
         FileFailed(file, strSource, Tx(T::SameSourceAndTarget));
         FileDone(file, nLane, false);
@@ -220,16 +192,16 @@ void CDownloadUploadThread::ReconnectIfLost(int nLane) {
         return;
     // A login idle while a question waited may have been ended by the server meanwhile.
     if (!lane.pTarget->IsConnected() || lane.pTarget->EndedWhileIdle()) {
-        Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strTargetHost}));
+        Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_record.target.login.strHost}));
         lane.targetFolders.Forget();
         if (!ConnectLoop(*lane.pTarget, TargetLogin(), nLane))
-            throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
+            throw CJobFailure{Tx(m_record.bMove ? T::MoveCancelled : T::UploadCancelled)};
     }
     if (!lane.pSource->IsConnected() || lane.pSource->EndedWhileIdle()) {
-        Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strSourceHost}));
+        Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_record.source.login.strHost}));
         lane.strSourceCurrent.clear();
         if (!ConnectLoop(*lane.pSource, SourceLogin(), nLane))
-            throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
+            throw CJobFailure{Tx(m_record.bMove ? T::MoveCancelled : T::UploadCancelled)};
     }
 }
 
@@ -249,7 +221,7 @@ CDownloadUploadThread::EStored CDownloadUploadThread::RelayFile(int nLane, const
     // C++20 lets a lambda capture a structured binding; clang 14 (the fuzz build) does not yet.
     steps.fnEnter = [&, &strSourceFolder = strSourceFolder] {
         ReconnectIfLost(nLane);
-        std::string strFolder = strSourceFolder.empty() ? m_strSourceFolder : strSourceFolder;
+        std::string strFolder = strSourceFolder.empty() ? m_record.source.strFolder : strSourceFolder;
         if (strFolder != lane.strSourceCurrent) {
             ChangeFolder(source, strFolder);
             lane.strSourceCurrent = strFolder;
@@ -278,5 +250,6 @@ CDownloadUploadThread::EStored CDownloadUploadThread::RelayFile(int nLane, const
     steps.fnKeepTime = [&, &strSourceName = strSourceName](const std::string& strName) {
         return KeepRelayTime(source, file, strSourceName, target, strName);
     };
-    return StoreFile(target, file, strTarget, m_strSourceHost, true, nFilesLeft, steps, strFailure);
+    return StoreFile(target, file, strTarget, m_record.source.login.strHost, true, nFilesLeft, steps,
+                     strFailure);
 }

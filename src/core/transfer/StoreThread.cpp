@@ -29,7 +29,7 @@ CStoreThread::EStored CStoreThread::StoreFile(IRemoteSession& target, const CFil
     std::uint64_t nResumeAt = 0;
     if (eFound == CStoreTargets::EFound::File) {
         std::lock_guard lock(JobMutex());
-        switch (m_targets.Decide(m_pObserver, m_bConfirmReplace, bCanResume, existing, file, strTarget,
+        switch (m_targets.Decide(m_pObserver, m_record.bConfirmReplace, bCanResume, existing, file, strTarget,
                                  nFilesLeft)) {
         case CStoreTargets::EWay::Replace:
             break;
@@ -101,7 +101,7 @@ CStoreThread::EStored CStoreThread::StoreFile(IRemoteSession& target, const CFil
             ReportFailure(strSource, strFailure);
             return EStored::Failed;
         }
-        if (m_bKeepTimes)
+        if (m_record.bKeepTimes)
             TraceTimeNote(steps.fnKeepTime(strName));
         return EStored::Stored;
     }
@@ -122,7 +122,7 @@ bool CStoreThread::StoreDone(EStored eStored, CFileStatus file, int nLane, const
         NoteFailed(file, strFailure);
     FileDone(file, nLane, !bFailed);
     if (eStored == EStored::Stored) {
-        if (m_bMove && !IsCancelled())
+        if (m_record.bMove && !IsCancelled())
             fnRemoveSource(file);
         file.m_szFullName = strTarget;
         NewEntry(file);

@@ -7,13 +7,14 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 // What uploads and copies between servers share: their files go into folders on a server that may
 // hold them already (see CStoreTargets), and once the bytes are there each copy is checked, put in
 // its place and given its source's time the same way, whatever the bytes came from.
 class CStoreThread : public CTransferThread {
 protected:
-    CStoreThread() = default;
+    explicit CStoreThread(STransferJob record) : CTransferThread(std::move(record)) {}
 
     // How the store of one file ended. Failed: the failure is reported; Unfinished: a cancel ended
     // it; Stop: a question was answered so.

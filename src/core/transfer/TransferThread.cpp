@@ -64,7 +64,7 @@ std::string RetryPathBelow(const std::string& strPath, const std::string& strBas
     return strBelow;
 }
 
-CTransferThread::CTransferThread() = default;
+CTransferThread::CTransferThread(STransferJob record) : m_record(std::move(record)) {}
 
 CTransferThread::~CTransferThread() {
     // A derived job must have stopped its worker in its own destructor; this is the last guard.
@@ -95,19 +95,19 @@ void CTransferThread::Stop() {
 }
 
 void CTransferThread::ApplyNice() {
-    if (m_nNice != 0) {
+    if (m_record.nNice != 0) {
         const id_t nThread = static_cast<id_t>(gettid());
         errno = 0;
         const int nNow = getpriority(PRIO_PROCESS, nThread);
         if (errno == 0)
-            setpriority(PRIO_PROCESS, nThread, nNow + m_nNice);
+            setpriority(PRIO_PROCESS, nThread, nNow + m_record.nNice);
     }
 }
 
 void CTransferThread::Run() {
     ApplyNice();
-    const SText& completion = m_bMove ? T::MoveComplete : CompletionText();
-    const SText& cancelled = m_bMove ? T::MoveCancelled : CancelText();
+    const SText& completion = m_record.bMove ? T::MoveComplete : CompletionText();
+    const SText& cancelled = m_record.bMove ? T::MoveCancelled : CancelText();
     if (IsCancelled()) {
         m_strResult = Tx(cancelled);
         if (m_pObserver)
@@ -133,11 +133,11 @@ void CTransferThread::Run() {
         if (IsCancelled()) {
             m_strResult = Tx(cancelled);
         } else if (m_nFailed > 0) {
-            m_strResult =
-                FormatTextArgs(m_bMove ? T::MoveFailedFiles : FailedFilesText(), {std::to_string(m_nFailed)});
+            m_strResult = FormatTextArgs(m_record.bMove ? T::MoveFailedFiles : FailedFilesText(),
+                                         {std::to_string(m_nFailed)});
         } else if (m_nSkipped > 0) {
             // What the user declined is not a failure, nor a file copied.
-            m_strResult = FormatTextArgs(m_bMove ? T::MoveSkippedFiles : SkippedFilesText(),
+            m_strResult = FormatTextArgs(m_record.bMove ? T::MoveSkippedFiles : SkippedFilesText(),
                                          {std::to_string(m_nSkipped)});
             m_bSucceeded = true;
         } else {
@@ -159,38 +159,22 @@ void CTransferThread::SetupConnection(IRemoteSession& session, int nLane) {
         session.SetEventSink(pSink.get());
     }
     session.SetStopToken(StopToken());
-    session.SetTimeouts(m_timeouts);
+    session.SetTimeouts(m_record.timeouts);
 }
 
 std::unique_ptr<IRemoteSession> CTransferThread::MakeSession(ERemoteProtocol eProtocol) const {
-    return MakeRemoteSession(eProtocol, m_timeouts);
+    return MakeRemoteSession(eProtocol, m_record.timeouts);
 }
 
-SRemoteLogin CTransferThread::MakeLogin(ERemoteProtocol eProtocol, const std::string& strHost,
-                                        const std::string& strUser, const std::string& strPassword, int nPort,
-                                        bool bPassive, EFtpSecurity eSecurity, ECharset eCharset,
-                                        const std::shared_ptr<CNameFinding>& pNameFinding) const {
-    SRemoteLogin login;
-    login.eProtocol = eProtocol;
-    login.strHost = strHost;
-    login.nPort = nPort;
-    if (!strUser.empty())
-        login.user = strUser;
-    if (login.user || !strPassword.empty())
-        login.password = strPassword;
-    if (!login.user && login.password)
-        login.user = std::string("anonymous");
-    login.bPassive = bPassive;
-    login.eSecurity = eSecurity;
-    login.tls = m_tls;
-    login.eCharset = eCharset;
-    login.pNameFinding = pNameFinding;
-    return login;
-}
-
-SRemoteLogin CTransferThread::Login() const {
-    return MakeLogin(m_eProtocol, m_strHost, m_strUser, m_strPassword, m_nPort, m_bPassive, m_eSecurity,
-                     m_eCharset, m_pNameFinding);
+SRemoteLogin CTransferThread::AsSent(const SRemoteLogin& login) {
+    SRemoteLogin sent = login;
+    if (sent.user && sent.user->empty())
+        sent.user.reset();
+    if (!sent.user && sent.password && sent.password->empty())
+        sent.password.reset();
+    if (!sent.user && sent.password)
+        sent.user = std::string("anonymous");
+    return sent;
 }
 
 void CTransferThread::LoggedIn() {
@@ -205,10 +189,10 @@ void CTransferThread::LoggedIn() {
 bool CTransferThread::ConnectLoop(IRemoteSession& session, const SRemoteLogin& login, int nLane) {
     const std::string& strHost = login.strHost;
     SetupConnection(session, nLane);
-    Caption(Tx(m_bMove ? T::Moving : T::Copying));
+    Caption(Tx(m_record.bMove ? T::Moving : T::Copying));
     ShowProgress(0, nLane);
     SecondLine(std::string());
-    int nAttempts = m_nRetries < 1 ? 1 : m_nRetries;
+    int nAttempts = m_record.nRetries < 1 ? 1 : m_record.nRetries;
     for (int k = 1; k <= nAttempts; ++k) {
         FirstLine(FormatTextArgs(T::ConnectingTo, {strHost, std::to_string(k), std::to_string(nAttempts)}));
         const SRemoteResult connected = session.Connect(login);
@@ -220,8 +204,8 @@ bool CTransferThread::ConnectLoop(IRemoteSession& session, const SRemoteLogin& l
             throw CJobFailure{connected.ReplyOrText()};
         FirstLine(
             FormatTextArgs(T::CannotConnectTo, {strHost, std::to_string(k), std::to_string(nAttempts)}));
-        SecondLine(FormatTextArgs(T::RetryingIn, {std::to_string(m_nRetryDelay)}));
-        if (WaitForStop(StopToken(), std::chrono::seconds(m_nRetryDelay)))
+        SecondLine(FormatTextArgs(T::RetryingIn, {std::to_string(m_record.nRetryDelay)}));
+        if (WaitForStop(StopToken(), std::chrono::seconds(m_record.nRetryDelay)))
             return false;
         SecondLine(std::string());
     }
@@ -409,7 +393,7 @@ void CTransferThread::Trace(ETraceKind eKind, const std::string& strText, int nL
     if (!m_pObserver)
         return;
     // The lines of several logins at once interleave: each says whose it is.
-    if (m_nParallel > 1 && nLane >= 0)
+    if (m_record.nParallel > 1 && nLane >= 0)
         m_pObserver->OnTrace(eKind, FormatTextArgs(T::LaneTrace, {std::to_string(nLane + 1), strText}));
     else
         m_pObserver->OnTrace(eKind, strText);
@@ -497,30 +481,6 @@ void CTransferThread::Collected(const CFileStatusArray& items) {
     ShowProgress(0, 0);
 }
 
-void CTransferThread::CopyRecordTo(CTransferThread& job) const {
-    job.m_eProtocol = m_eProtocol;
-    job.m_strHost = m_strHost;
-    job.m_strUser = m_strUser;
-    job.m_strPassword = m_strPassword;
-    job.m_nPort = m_nPort;
-    job.m_bPassive = m_bPassive;
-    job.m_eSecurity = m_eSecurity;
-    job.m_eCharset = m_eCharset;
-    job.m_pNameFinding = m_pNameFinding;
-    job.m_strRemoteFolder = m_strRemoteFolder;
-    job.m_strLocalFolder = m_strLocalFolder;
-    job.m_bConfirmReplace = m_bConfirmReplace;
-    job.m_nRetries = m_nRetries;
-    job.m_nRetryDelay = m_nRetryDelay;
-    job.m_timeouts = m_timeouts;
-    job.m_tls = m_tls;
-    job.m_nNice = m_nNice;
-    job.m_bVerify = m_bVerify;
-    job.m_bKeepTimes = m_bKeepTimes;
-    job.m_nParallel = m_nParallel;
-    job.m_bMove = m_bMove;
-}
-
 CFileStatusArray
 CTransferThread::RetryEntries(const std::function<std::string(const std::string&)>& fnBelowBase) const {
     CFileStatusArray entries;
@@ -547,7 +507,7 @@ CTransferThread::RetryEntries(const std::function<std::string(const std::string&
 }
 
 const SText& CTransferThread::FileLineText() const {
-    return m_bMove ? T::MovingFile : T::CopyingFile;
+    return m_record.bMove ? T::MovingFile : T::CopyingFile;
 }
 
 bool CTransferThread::RemoveRemoteSource(IRemoteSession& session, const CFileStatus& item,
@@ -590,7 +550,7 @@ bool CTransferThread::RemoveMovedSource(const CFileStatus& item, const std::stri
 
 void CTransferThread::RemoveMovedFolders(const CFileStatusArray& items,
                                          const std::function<bool(const CFileStatus& folder)>& fnRemove) {
-    if (!m_bMove || IsCancelled())
+    if (!m_record.bMove || IsCancelled())
         return; // a cancelled move leaves the folders it did not finish
     CFileStatusArray failed;
     {
@@ -612,7 +572,9 @@ int CTransferThread::LanesFor(const CFileStatusArray& items) const {
     for (const CFileStatus& item : items)
         if (!(item.m_attribute & FILE_ATTRIBUTE_FOLDER))
             ++nFiles;
-    const int nWanted = m_nParallel < 1 ? 1 : m_nParallel > kMaxParallel ? kMaxParallel : m_nParallel;
+    const int nWanted = m_record.nParallel < 1              ? 1
+                        : m_record.nParallel > kMaxParallel ? kMaxParallel
+                                                            : m_record.nParallel;
     return nFiles < static_cast<std::size_t>(nWanted) ? std::max(1, static_cast<int>(nFiles)) : nWanted;
 }
 
@@ -666,7 +628,7 @@ bool CTransferThread::LogInLane(IRemoteSession& session, int nLane) {
     try {
         return ConnectLoop(session, Login(), nLane);
     } catch (const CJobFailure& failure) {
-        ReportLaneLoginFailed(m_strHost, failure.strText);
+        ReportLaneLoginFailed(m_record.Remote().strHost, failure.strText);
         return false;
     }
 }

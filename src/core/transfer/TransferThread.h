@@ -3,6 +3,7 @@
 #include "remote/RemoteSession.h"
 #include "transfer/MovedSources.h"
 #include "transfer/TransferCheck.h"
+#include "transfer/TransferJob.h"
 #include "transfer/TransferObserver.h"
 #include "util/Texts.h"
 
@@ -35,7 +36,7 @@ struct SFailedItem {
 // result. The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
 // Stop() cancels and waits. The record must not be touched while the job runs.
 //
-// With m_nParallel above 1 the files go over that many logins of their own at once, each on a thread
+// With nParallel above 1 the files go over that many logins of their own at once, each on a thread
 // of the job, taking the next file of the one list the job collected; the folders are made first, on
 // the first login. Reports to the observer come one at a time from whichever thread has them.
 class CTransferThread {
@@ -44,49 +45,10 @@ public:
     CTransferThread(const CTransferThread&) = delete;
     CTransferThread& operator=(const CTransferThread&) = delete;
 
-    // The job record.
-    ERemoteProtocol m_eProtocol = ERemoteProtocol::Ftp;
-    std::string m_strHost;
-    std::string m_strUser;
-    std::string m_strPassword;
-    int m_nPort = 21;
-    bool m_bPassive = false;
-    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
-    ECharset m_eCharset = ECharset::Auto; // of the server's names
-    // What Auto found out about the names, shared by every login of the job; a window gives its jobs
-    // that of the pane's own login.
-    std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
-    std::string m_strRemoteFolder;
-    std::string m_strLocalFolder;
-    CFileStatusArray m_entries;
-    bool m_bConfirmReplace = true;
-    int m_nRetries = 1;
-    int m_nRetryDelay = 10; // seconds
+    // What the job is to do. Filled before Start(), and not touched while the job runs.
+    STransferJob m_record;
     ITransferObserver* m_pObserver = nullptr;
-    SRemoteTimeouts m_timeouts;
-    // What the job's TLS logins trust: the CA file, the stored fingerprints, and the judge, which is
-    // asked on the worker thread (and may block it until the user answers). Shared by both logins of
-    // a relay.
-    SFtpTlsOptions m_tls;
-    // Added to the worker thread's nice value (its own on Linux): a window's workers run below it.
-    int m_nNice = 0;
-    // After each file: its copy is compared with the source by what the server can tell (a checksum,
-    // else the size); a copy that differs is transferred once more, and fails the second time.
-    bool m_bVerify = true;
-    // After each file: the copy gets the source's modification time where the servers tell and take
-    // it.
-    bool m_bKeepTimes = true;
-    // Files copied at once, each over a login of its own (1 to kMaxParallel; other values are taken as
-    // the nearest of these). A login beyond the first that the server refuses leaves the work to the
-    // others.
-    int m_nParallel = 1;
     static constexpr int kMaxParallel = 16;
-    // A move: each file's source is removed once its copy is in place and checked (always checked,
-    // whatever m_bVerify says), and each folder once all of it went, deepest first. A file that
-    // failed, was skipped or cancelled keeps its source, and so do the folders above it. A local
-    // source goes as a delete removes it (a link as the link); a remote one with DELE or RMD on the
-    // job's login to the source.
-    bool m_bMove = false;
 
     // Starts the worker. False when no thread could be made.
     bool Start();
@@ -117,7 +79,7 @@ public:
     virtual std::unique_ptr<CTransferThread> MakeRetry() const = 0;
 
 protected:
-    CTransferThread();
+    explicit CTransferThread(STransferJob record);
 
     virtual void DoTransfer() = 0;
     virtual const SText& CompletionText() const = 0;
@@ -129,7 +91,7 @@ protected:
     virtual void DisconnectAll() = 0;
 
     // Whether each copy is checked: always for a move.
-    bool Verifies() const { return m_bVerify || m_bMove; }
+    bool Verifies() const { return m_record.bVerify || m_record.bMove; }
     // The progress line of a file.
     const SText& FileLineText() const;
     // A move: removes the source of a remote file or folder (a link to a folder as the link) at its
@@ -149,13 +111,11 @@ protected:
 
     // A session of the protocol, not logged in, with the job's time limits.
     std::unique_ptr<IRemoteSession> MakeSession(ERemoteProtocol eProtocol) const;
-    // The login to one server of the job, with the job's TLS options. No user is anonymous (the
-    // "anonymous" user when a password is given, else the protocol's own anonymous login).
-    SRemoteLogin MakeLogin(ERemoteProtocol eProtocol, const std::string& strHost, const std::string& strUser,
-                           const std::string& strPassword, int nPort, bool bPassive, EFtpSecurity eSecurity,
-                           ECharset eCharset, const std::shared_ptr<CNameFinding>& pNameFinding) const;
-    // The login to the record's server.
-    SRemoteLogin Login() const;
+    // A login of the record as it is sent: an empty user is anonymous (the "anonymous" user when a
+    // password is given, else the protocol's own anonymous login).
+    static SRemoteLogin AsSent(const SRemoteLogin& login);
+    // The login to the record's server (a download's or an upload's).
+    SRemoteLogin Login() const { return AsSent(m_record.Remote()); }
     // The attempts of one login. False when the job was cancelled meanwhile; throws the last attempt's
     // reason (the server's reply when there is one) when it failed.
     bool ConnectLoop(IRemoteSession& session, const SRemoteLogin& login, int nLane = 0);
@@ -177,7 +137,7 @@ protected:
     void Caption(const std::string& strText);
     void FirstLine(const std::string& strText);
     void SecondLine(const std::string& strText);
-    // With m_nParallel above 1 the line names its login: nLane (0 the first), or when that is -1 the
+    // With more than one lane the line names its login: nLane (0 the first), or when that is -1 the
     // lane whose thread calls.
     void Trace(ETraceKind eKind, const std::string& strText, int nLane = -1);
     // Progress of the file a lane copies now; the bytes before it are m_nDoneBytes.
@@ -201,8 +161,6 @@ protected:
     void Collected(const CFileStatusArray& items);
     bool WasCollected() const { return m_bCollected; }
     bool AnyFailed() const;
-    // The record of this job, observer and entries left out, copied to another job.
-    void CopyRecordTo(CTransferThread& job) const;
     // The retry's entries from the failed items, each path as fnBelowBase makes it of the item's; a
     // failed folder only when no failed file lies below it.
     CFileStatusArray RetryEntries(const std::function<std::string(const std::string&)>& fnBelowBase) const;
@@ -224,7 +182,7 @@ protected:
                           std::string& strFailure);
     void TraceTimeNote(const STimeNote& note) { Trace(note.eKind, note.strText); }
 
-    // The number of lanes for a list: m_nParallel within its bounds, no more than the files in it.
+    // The number of lanes for a list: nParallel within its bounds, no more than the files in it.
     int LanesFor(const CFileStatusArray& items) const;
     // Hands the collected items to the copying. With one lane, each item in order to fnItem (false ends
     // the copying). With more, every folder first to fnItem on the first lane, then the files over the

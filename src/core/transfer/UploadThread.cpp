@@ -30,7 +30,9 @@ std::string ParentOf(std::string strPath) {
 
 } // namespace
 
-CUploadThread::CUploadThread() = default;
+CUploadThread::CUploadThread(STransferJob record) : CStoreThread(std::move(record)) {
+    m_record.eKind = EJobKind::Upload;
+}
 
 CUploadThread::~CUploadThread() {
     Stop();
@@ -56,21 +58,18 @@ void CUploadThread::DisconnectAll() {
 
 std::unique_ptr<CUploadThread::SLane> CUploadThread::MakeLane() const {
     auto pLane = std::make_unique<SLane>();
-    pLane->pConnection = MakeSession(m_eProtocol);
+    pLane->pConnection = MakeSession(m_record.Remote().eProtocol);
     return pLane;
 }
 
 std::unique_ptr<CTransferThread> CUploadThread::MakeRetry() const {
     if (!WasCollected() || !AnyFailed())
         return nullptr;
-    auto pJob = std::make_unique<CUploadThread>();
-    CopyRecordTo(*pJob);
-    pJob->m_strLocalFolder = m_strBase;
-    pJob->m_strRemoteName = m_strRemoteName;
-    pJob->m_bOfferResume = m_bOfferResume;
+    STransferJob retry = m_record;
+    retry.LocalFolder() = m_strBase;
     // Full local paths, as selected items are; the folder they are taken below goes with them.
-    pJob->m_entries = RetryEntries([](const std::string& strPath) { return strPath; });
-    return pJob;
+    retry.entries = RetryEntries([](const std::string& strPath) { return strPath; });
+    return std::make_unique<CUploadThread>(std::move(retry));
 }
 
 bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files) {
@@ -134,19 +133,20 @@ void CUploadThread::DoTransfer() {
         return;
     LoggedIn();
     bool bMade = false;
-    if (const SRemoteResult entered = first.folders.EnterOrMake(*first.pConnection, m_strRemoteFolder, bMade);
+    if (const SRemoteResult entered =
+            first.folders.EnterOrMake(*first.pConnection, m_record.RemoteFolder(), bMade);
         !entered)
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
-        m_targets.MadeFolder(m_strRemoteFolder);
+        m_targets.MadeFolder(m_record.RemoteFolder());
 
     FirstLine(Tx(T::SearchingSubfolders));
     CFileStatusArray files;
-    m_strBase = m_strLocalFolder;
+    m_strBase = m_record.LocalFolder();
     while (m_strBase.size() > 1 && m_strBase.back() == '/')
         m_strBase.pop_back();
-    for (const CFileStatus& entry : m_entries) {
-        if (!m_strLocalFolder.empty()) {
+    for (const CFileStatus& entry : m_record.entries) {
+        if (!m_record.LocalFolder().empty()) {
             // The part below the given folder becomes the remote path: the entry must lie below it,
             // and no part of the rest may lead out of the remote folder.
             const std::size_t nBase = CommonPrefixLengthNoCase(entry.m_szFullName, m_strBase);
@@ -161,14 +161,14 @@ void CUploadThread::DoTransfer() {
             files.push_back(entry);
             m_nTotalBytes += entry.m_size;
         }
-        if (m_strLocalFolder.empty())
+        if (m_record.LocalFolder().empty())
             m_strBase = ParentOf(entry.m_szFullName);
         if (IsCancelled())
             return;
     }
-    m_entries.clear();
+    m_record.entries.clear();
     Collected(files);
-    if (m_bMove)
+    if (m_record.bMove)
         m_moved.Collected(files);
     CountFilesIn(files);
 
@@ -181,7 +181,7 @@ void CUploadThread::DoTransfer() {
         },
         [&](int nLane) { RunLane(nLane, files); });
     RemoveMovedFolders(files, [&](const CFileStatus& folder) { return RemoveLocalSource(folder); });
-    FirstLine(FormatTextArgs(T::Disconnecting, {m_strHost}));
+    FirstLine(FormatTextArgs(T::Disconnecting, {m_record.Remote().strHost}));
 }
 
 void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
@@ -202,7 +202,7 @@ void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
 bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strBase);
-    std::string strRemote = JoinRemotePath(m_strRemoteFolder, file.m_szFullName.substr(i));
+    std::string strRemote = JoinRemotePath(m_record.RemoteFolder(), file.m_szFullName.substr(i));
     if (file.m_attribute & FILE_ATTRIBUTE_FOLDER) {
         ReconnectIfLost(nLane);
         if (lane.folders.Make(*lane.pConnection, strRemote))
@@ -211,8 +211,8 @@ bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
         NewEntry(file);
         return true;
     }
-    if (!m_strRemoteName.empty())
-        strRemote = JoinRemotePath(m_strRemoteFolder, m_strRemoteName);
+    if (!m_record.strTargetName.empty())
+        strRemote = JoinRemotePath(m_record.RemoteFolder(), m_record.strTargetName);
     std::string strFailure;
     const EStored eStored = UploadFile(nLane, file, strRemote, nFilesLeft, strFailure);
     return StoreDone(eStored, file, nLane, strFailure, strRemote,
@@ -236,10 +236,10 @@ void CUploadThread::ReconnectIfLost(int nLane) {
     IRemoteSession& connection = *lane.pConnection;
     if ((connection.IsConnected() && !connection.EndedWhileIdle()) || IsCancelled())
         return;
-    Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_strHost}));
+    Trace(ETraceKind::Info, FormatTextArgs(T::Reconnecting, {m_record.Remote().strHost}));
     lane.folders.Forget();
     if (!ConnectLoop(connection, Login(), nLane))
-        throw CJobFailure{Tx(m_bMove ? T::MoveCancelled : T::UploadCancelled)};
+        throw CJobFailure{Tx(m_record.bMove ? T::MoveCancelled : T::UploadCancelled)};
 }
 
 CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& file,
@@ -273,5 +273,6 @@ CUploadThread::EStored CUploadThread::UploadFile(int nLane, const CFileStatus& f
     steps.fnKeepTime = [&](const std::string& strName) {
         return KeepUploadTime(connection, strName, strLocal);
     };
-    return StoreFile(connection, file, strRemote, m_strHost, m_bOfferResume, nFilesLeft, steps, strFailure);
+    return StoreFile(connection, file, strRemote, m_record.Remote().strHost, m_record.bOfferResume,
+                     nFilesLeft, steps, strFailure);
 }

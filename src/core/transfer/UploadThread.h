@@ -9,15 +9,16 @@
 #include <set>
 #include <vector>
 
-// Copies local files and folder trees into a folder on an FTP server (m_strRemoteFolder, made level by
-// level when it is missing). m_entries holds one record per selected local item with its full local
-// path. What lands below m_strRemoteFolder is each path below the selected items' folder, or below
-// m_strLocalFolder when that is set (a retry sets it: its entries may lie deeper down, and each must
-// lie below it); the remote folders on the way are made. A file that is there already is a question,
-// as with downloads (see CStoreTargets), and is replaced only once its copy is complete and checked.
+// Copies local files and folder trees into a folder on a server (the record's target folder, made
+// level by level when it is missing). The entries hold one record per selected local item with its
+// full local path. What lands below the target folder is each path below the selected items' folder,
+// or below the record's source folder when that is set (a retry sets it: its entries may lie deeper
+// down, and each must lie below it); the remote folders on the way are made. A file that is there already is
+// a question, as with downloads (see CStoreTargets), and is replaced only once its copy is complete and
+// checked.
 class CUploadThread : public CStoreThread {
 public:
-    CUploadThread();
+    explicit CUploadThread(STransferJob record = STransferJob::Of(EJobKind::Upload));
     ~CUploadThread() override;
 
     // A local folder that could not be read is a failed folder; the retry reads it again. (A remote
@@ -27,12 +28,6 @@ public:
     // Adds every file and folder below a local folder to `files`, the folder itself first. Links to
     // files are followed; a folder reached twice (through a link) is not entered again.
     bool CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files);
-
-    // With a single file among the entries: the name it gets on the server, in place of its own.
-    std::string m_strRemoteName;
-    // Whether a shorter file on the server may be completed (the resume question). Not for a file
-    // that is a changed copy of the server's own: its start need not be the same.
-    bool m_bOfferResume = true;
 
 protected:
     void DoTransfer() override;

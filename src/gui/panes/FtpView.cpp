@@ -772,38 +772,46 @@ void CFtpView::OnFetchDone(const SBrowseResult& result, SFetch fetch) {
 
 void CFtpView::UploadCopy(const SEditedCopy& copy) {
     // With the login the copy came from, whatever this pane shows now.
-    auto pThread = std::make_unique<CUploadThread>();
-    pThread->m_strHost = copy.strHost.toStdString();
-    pThread->m_strUser = copy.strUser.toStdString();
-    pThread->m_strPassword = copy.strPassword.toStdString();
-    pThread->m_nPort = copy.nPort;
-    pThread->m_bPassive = copy.bPassive;
-    pThread->m_eSecurity = copy.eSecurity;
-    pThread->m_eCharset = copy.eCharset;
-    pThread->m_pNameFinding = copy.pNameFinding;
-    pThread->m_tls.pTrusted = m_pTrusted;
-    pThread->m_strRemoteFolder = copy.strRemoteFolder.toStdString();
-    pThread->m_timeouts = m_timeouts;
-    pThread->m_entries.push_back(LocalEntryOf(copy.strLocal));
+    STransferJob job = STransferJob::Of(EJobKind::Upload);
+    SRemoteLogin& login = job.target.login;
+    login.strHost = copy.strHost.toStdString();
+    login.user = copy.strUser.toStdString();
+    login.password = copy.strPassword.toStdString();
+    login.nPort = copy.nPort;
+    login.bPassive = copy.bPassive;
+    login.eSecurity = copy.eSecurity;
+    login.eCharset = copy.eCharset;
+    login.pNameFinding = copy.pNameFinding;
+    job.SetTls(SFtpTlsOptions{{}, m_pTrusted, nullptr});
+    job.target.strFolder = copy.strRemoteFolder.toStdString();
+    job.timeouts = m_timeouts;
+    job.entries.push_back(LocalEntryOf(copy.strLocal));
     // The user just said to put it back over the server's file.
-    pThread->m_bConfirmReplace = false;
-    pThread->m_bOfferResume = false;
-    StartJob(ETransferKind::Upload, std::move(pThread));
+    job.bConfirmReplace = false;
+    job.bOfferResume = false;
+    StartJob(ETransferKind::Upload, std::make_unique<CUploadThread>(std::move(job)));
 }
 
-void CFtpView::FillJob(CTransferThread& thread, const QString& strRemoteFolder) const {
-    thread.m_strHost = m_strHost.toStdString();
-    thread.m_strUser = m_strUser.toStdString();
-    thread.m_strPassword = m_strPassword.toStdString();
-    thread.m_nPort = m_nPort;
-    thread.m_bPassive = m_bPassive;
-    thread.m_eSecurity = m_eSecurity;
-    thread.m_eCharset = m_eCharset;
-    thread.m_pNameFinding = m_pNameFinding;
-    thread.m_tls.pTrusted = m_pTrusted;
-    thread.m_strRemoteFolder = strRemoteFolder.toStdString();
-    thread.m_bConfirmReplace = m_bConfirmCopy;
-    thread.m_timeouts = m_timeouts;
+SRemoteLogin CFtpView::PaneLogin() const {
+    SRemoteLogin login;
+    login.strHost = m_strHost.toStdString();
+    login.user = m_strUser.toStdString();
+    login.password = m_strPassword.toStdString();
+    login.nPort = m_nPort;
+    login.bPassive = m_bPassive;
+    login.eSecurity = m_eSecurity;
+    login.eCharset = m_eCharset;
+    login.pNameFinding = m_pNameFinding;
+    return login;
+}
+
+STransferJob CFtpView::MakeJob(EJobKind eKind, const QString& strRemoteFolder) const {
+    STransferJob job = STransferJob::Of(eKind);
+    job.RemoteSide() = {PaneLogin(), strRemoteFolder.toStdString()};
+    job.SetTls(SFtpTlsOptions{{}, m_pTrusted, nullptr});
+    job.bConfirmReplace = m_bConfirmCopy;
+    job.timeouts = m_timeouts;
+    return job;
 }
 
 CTransferJob* CFtpView::StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, bool bModal) {
@@ -816,24 +824,22 @@ bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLoc
 
 bool CFtpView::StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
                                  const QString& strLocalFolder, bool bMove) {
-    auto pThread = std::make_unique<CDownloadThread>();
-    FillJob(*pThread, strRemoteFolder);
-    pThread->m_entries = jobs;
-    pThread->m_strLocalFolder = strLocalFolder.toStdString();
-    pThread->m_bMove = bMove;
+    STransferJob job = MakeJob(EJobKind::Download, strRemoteFolder);
+    job.entries = jobs;
+    job.target.strFolder = strLocalFolder.toStdString();
+    job.bMove = bMove;
     if (bMove)
-        pThread->m_bConfirmReplace = m_bConfirmMove;
-    return StartJob(ETransferKind::Download, std::move(pThread)) != nullptr;
+        job.bConfirmReplace = m_bConfirmMove;
+    return StartJob(ETransferKind::Download, std::make_unique<CDownloadThread>(std::move(job))) != nullptr;
 }
 
 bool CFtpView::StartUpload(const CFileStatusArray& jobs, bool bMove) {
-    auto pThread = std::make_unique<CUploadThread>();
-    FillJob(*pThread, m_strPath);
-    pThread->m_entries = jobs;
-    pThread->m_bMove = bMove;
+    STransferJob job = MakeJob(EJobKind::Upload, m_strPath);
+    job.entries = jobs;
+    job.bMove = bMove;
     if (bMove)
-        pThread->m_bConfirmReplace = m_bConfirmMove;
-    return StartJob(ETransferKind::Upload, std::move(pThread)) != nullptr;
+        job.bConfirmReplace = m_bConfirmMove;
+    return StartJob(ETransferKind::Upload, std::make_unique<CUploadThread>(std::move(job))) != nullptr;
 }
 
 bool CFtpView::StartUpload(const QStringList& arrLocalPaths, bool bMove) {
@@ -845,31 +851,15 @@ bool CFtpView::StartUpload(const QStringList& arrLocalPaths, bool bMove) {
 
 bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder,
                           const CFileStatusArray& jobs, bool bMove) {
-    auto pThread = std::make_unique<CDownloadUploadThread>();
-    pThread->m_bMove = bMove;
-    FillJob(*pThread, m_strPath);
-    pThread->m_strTargetHost = m_strHost.toStdString();
-    pThread->m_strTargetUser = m_strUser.toStdString();
-    pThread->m_strTargetPassword = m_strPassword.toStdString();
-    pThread->m_nTargetPort = m_nPort;
-    pThread->m_bTargetPassive = m_bPassive;
-    pThread->m_eTargetSecurity = m_eSecurity;
-    pThread->m_eTargetCharset = m_eCharset;
-    pThread->m_pTargetNameFinding = m_pNameFinding;
-    pThread->m_strTargetFolder = m_strPath.toStdString();
-    pThread->m_strSourceHost = source.m_strHost.toStdString();
-    pThread->m_strSourceUser = source.m_strUser.toStdString();
-    pThread->m_strSourcePassword = source.m_strPassword.toStdString();
-    pThread->m_nSourcePort = source.m_nPort;
-    pThread->m_bSourcePassive = source.m_bPassive;
-    pThread->m_eSourceSecurity = source.m_eSecurity;
-    pThread->m_eSourceCharset = source.m_eCharset;
-    pThread->m_pSourceNameFinding = source.m_pNameFinding;
-    pThread->m_strSourceFolder = strSourceFolder.toStdString();
-    pThread->m_entries = jobs;
+    // This pane's login is the target.
+    STransferJob job = MakeJob(EJobKind::Relay, strSourceFolder);
+    job.source.login = source.PaneLogin();
+    job.target = {PaneLogin(), m_strPath.toStdString()};
+    job.bMove = bMove;
+    job.entries = jobs;
     if (bMove)
-        pThread->m_bConfirmReplace = m_bConfirmMove;
-    return StartJob(ETransferKind::Relay, std::move(pThread)) != nullptr;
+        job.bConfirmReplace = m_bConfirmMove;
+    return StartJob(ETransferKind::Relay, std::make_unique<CDownloadUploadThread>(std::move(job))) != nullptr;
 }
 
 void CFtpView::OnJobDone(CTransferJob& job, const QString& strResult, bool bSuccess) {
@@ -1001,14 +991,13 @@ QList<QUrl> CFtpView::FetchForDrop(const QString& strFolder, const CFileStatusAr
         if (CPrivateFolder::PathFor(strLocal, entry.m_szFullName, strPath))
             arrUrls.push_back(QUrl::fromLocalFile(Utf8(strPath)));
     }
-    auto pThread = std::make_unique<CDownloadThread>();
-    FillJob(*pThread, strFolder);
-    pThread->m_entries = entries;
-    pThread->m_strLocalFolder = strLocal;
-    pThread->m_bConfirmReplace = false; // the folder is new and empty
+    STransferJob job = MakeJob(EJobKind::Download, strFolder);
+    job.entries = entries;
+    job.target.strFolder = strLocal;
+    job.bConfirmReplace = false; // the folder is new and empty
     m_bDropJobDone = false;
     m_bDropJobSucceeded = false;
-    m_pDropJob = StartJob(ETransferKind::Download, std::move(pThread), true);
+    m_pDropJob = StartJob(ETransferKind::Download, std::make_unique<CDownloadThread>(std::move(job)), true);
     if (m_pDropJob == nullptr)
         return {};
     // The window keeps painting; the modal progress dialog with its Cancel is all the user can use.

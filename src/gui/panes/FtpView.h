@@ -205,7 +205,11 @@ private:
     void OnDeleteDone(const SBrowseResult& result);
     void OnMoveDone(const SBrowseResult& result);
     // The record's login and folders from this pane.
-    void FillJob(CTransferThread& thread, const QString& strRemoteFolder) const;
+    // The login of this pane, for a job.
+    SRemoteLogin PaneLogin() const;
+    // A job of the kind with this pane's login to its server side (in strRemoteFolder) and the
+    // pane's options.
+    STransferJob MakeJob(EJobKind eKind, const QString& strRemoteFolder) const;
     bool StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
                            const QString& strLocalFolder, bool bMove = false);
     CTransferJob* StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,

@@ -50,35 +50,31 @@ QString WithSelection(const QString& strFolder, const CFileStatusArray& entries)
 
 // Where the job's files come from and go to, read off its record.
 STransferDescription Describe(ETransferKind eKind, const CTransferThread& thread) {
+    const STransferJob& record = thread.m_record;
+    const auto addressOf = [](const SJobSide& side) {
+        return ServerAddress(side.login.eSecurity, side.login.strHost, side.login.nPort, side.strFolder);
+    };
     STransferDescription description;
-    description.bMove = thread.m_bMove;
+    description.bMove = record.bMove;
     switch (eKind) {
     case ETransferKind::Download:
-        description.strSource = WithSelection(
-            ServerAddress(thread.m_eSecurity, thread.m_strHost, thread.m_nPort, thread.m_strRemoteFolder),
-            thread.m_entries);
-        description.strTarget = description.strTargetLocation = Utf8(thread.m_strLocalFolder);
+        description.strSource = WithSelection(addressOf(record.source), record.entries);
+        description.strTarget = description.strTargetLocation = Utf8(record.target.strFolder);
         break;
     case ETransferKind::Upload: {
         std::string strFolder =
-            thread.m_entries.empty() ? thread.m_strLocalFolder : thread.m_entries.front().m_szFullName;
+            record.entries.empty() ? record.source.strFolder : record.entries.front().m_szFullName;
         if (const std::size_t nSlash = strFolder.rfind('/');
-            nSlash != std::string::npos && !thread.m_entries.empty())
+            nSlash != std::string::npos && !record.entries.empty())
             strFolder = strFolder.substr(0, nSlash == 0 ? 1 : nSlash);
-        description.strSource = WithSelection(Utf8(strFolder), thread.m_entries);
-        description.strTarget = description.strTargetLocation =
-            ServerAddress(thread.m_eSecurity, thread.m_strHost, thread.m_nPort, thread.m_strRemoteFolder);
+        description.strSource = WithSelection(Utf8(strFolder), record.entries);
+        description.strTarget = description.strTargetLocation = addressOf(record.target);
         break;
     }
-    case ETransferKind::Relay: {
-        const auto& relay = static_cast<const CDownloadUploadThread&>(thread);
-        description.strSource = WithSelection(ServerAddress(relay.m_eSourceSecurity, relay.m_strSourceHost,
-                                                            relay.m_nSourcePort, relay.m_strSourceFolder),
-                                              relay.m_entries);
-        description.strTarget = description.strTargetLocation = ServerAddress(
-            relay.m_eTargetSecurity, relay.m_strTargetHost, relay.m_nTargetPort, relay.m_strTargetFolder);
+    case ETransferKind::Relay:
+        description.strSource = WithSelection(addressOf(record.source), record.entries);
+        description.strTarget = description.strTargetLocation = addressOf(record.target);
         break;
-    }
     }
     return description;
 }
@@ -385,26 +381,16 @@ void CTransferJob::OnFileFailed(const QString& strName, const QString& strReason
 
 void CTransferJob::OnNewEntry(const CFileStatus& entry) {
     // The server the entry went to: an upload's own, a server-to-server copy's target.
-    QString strHost = Utf8(m_pThread->m_strHost);
-    int nPort = m_pThread->m_nPort;
-    if (auto* pRelay = dynamic_cast<CDownloadUploadThread*>(m_pThread.get())) {
-        strHost = Utf8(pRelay->m_strTargetHost);
-        nPort = pRelay->m_nTargetPort;
-    }
+    const SRemoteLogin& target = m_pThread->m_record.target.login;
     if (m_pJobs)
-        emit m_pJobs->NewEntry(strHost, nPort, entry);
+        emit m_pJobs->NewEntry(Utf8(target.strHost), target.nPort, entry);
 }
 
 void CTransferJob::OnSourceRemoved(const CFileStatus& entry) {
     // The server the entry came from: a download's own, a server-to-server move's source.
-    QString strHost = Utf8(m_pThread->m_strHost);
-    int nPort = m_pThread->m_nPort;
-    if (auto* pRelay = dynamic_cast<CDownloadUploadThread*>(m_pThread.get())) {
-        strHost = Utf8(pRelay->m_strSourceHost);
-        nPort = pRelay->m_nSourcePort;
-    }
+    const SRemoteLogin& source = m_pThread->m_record.source.login;
     if (m_pJobs)
-        emit m_pJobs->SourceRemoved(strHost, nPort, entry);
+        emit m_pJobs->SourceRemoved(Utf8(source.strHost), source.nPort, entry);
 }
 
 void CTransferJob::OnDone(const QString& strResult, bool bSuccess) {
@@ -429,16 +415,18 @@ void CTransferJobs::SetSettings(const CBivaneSettings* pSettings, ISettingsStore
 CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
                                    QObject* pOwner, bool bModal) {
     // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
-    pThread->m_nNice = kWorkerNice;
+    STransferJob& record = pThread->m_record;
+    record.nNice = kWorkerNice;
     if (m_pSettings != nullptr) {
-        pThread->m_bVerify = m_pSettings->m_bVerifyTransfers;
-        pThread->m_bKeepTimes = m_pSettings->m_bKeepFileTimes;
+        record.bVerify = m_pSettings->m_bVerifyTransfers;
+        record.bKeepTimes = m_pSettings->m_bKeepFileTimes;
     }
     CTransferThread* pWorker = pThread.get();
     std::unique_ptr<CTransferJob> pJob(new CTransferJob(*this, eKind, std::move(pThread), pOwner));
     pJob->m_bModal = bModal;
     pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
-    pWorker->m_tls.pJudge = pJob->m_pCertificateAsker.get();
+    pWorker->m_record.source.login.tls.pJudge = pJob->m_pCertificateAsker.get();
+    pWorker->m_record.target.login.tls.pJudge = pJob->m_pCertificateAsker.get();
     // A job the user waits for (bModal) does not wait for its turn.
     const bool bNow = bModal || m_nMaxParallel <= 0 || RunningCount() < m_nMaxParallel;
     if (bNow && !Launch(pJob.get()))

@@ -83,14 +83,14 @@ protected:
 
     std::unique_ptr<CDownloadThread> MakeDownload(CFileStatusArray entries) {
         auto pJob = std::make_unique<CDownloadThread>();
-        pJob->m_strHost = m_server.Host();
-        pJob->m_nPort = m_server.Port();
-        pJob->m_strUser = m_server.User();
-        pJob->m_strPassword = m_server.Password();
-        pJob->m_bPassive = true;
-        pJob->m_strRemoteFolder = "/pub";
-        pJob->m_strLocalFolder = m_local.Path().string();
-        pJob->m_entries = std::move(entries);
+        pJob->m_record.Remote().strHost = m_server.Host();
+        pJob->m_record.Remote().nPort = m_server.Port();
+        pJob->m_record.Remote().user = m_server.User();
+        pJob->m_record.Remote().password = m_server.Password();
+        pJob->m_record.Remote().bPassive = true;
+        pJob->m_record.RemoteFolder() = "/pub";
+        pJob->m_record.LocalFolder() = m_local.Path().string();
+        pJob->m_record.entries = std::move(entries);
         return pJob;
     }
 
@@ -166,17 +166,17 @@ TEST_F(TransferJobWindow, AnUploadAsksOnTheWindowThreadToo) {
         },
     });
     auto pUpload = std::make_unique<CUploadThread>();
-    pUpload->m_strHost = m_server.Host();
-    pUpload->m_nPort = m_server.Port();
-    pUpload->m_strUser = m_server.User();
-    pUpload->m_strPassword = m_server.Password();
-    pUpload->m_bPassive = true;
-    pUpload->m_strRemoteFolder = "/pub";
+    pUpload->m_record.Remote().strHost = m_server.Host();
+    pUpload->m_record.Remote().nPort = m_server.Port();
+    pUpload->m_record.Remote().user = m_server.User();
+    pUpload->m_record.Remote().password = m_server.Password();
+    pUpload->m_record.Remote().bPassive = true;
+    pUpload->m_record.RemoteFolder() = "/pub";
     for (const char* pszName : {"replaced.txt", "kept.txt", "resumed.bin"}) {
         CFileStatus entry;
         entry.m_szFullName = (m_local.Path() / pszName).string();
         entry.m_size = fs::file_size(m_local.Path() / pszName);
-        pUpload->m_entries.push_back(entry);
+        pUpload->m_record.entries.push_back(entry);
     }
     CTransferJob* pJob = m_jobs.Start(ETransferKind::Upload, std::move(pUpload), &owner);
     ASSERT_NE(pJob, nullptr);
@@ -342,8 +342,8 @@ TEST_F(TransferJobWindow, EachJobStartsWithTheSettingsTheListWasHanded) {
         CTransferJob* pJob =
             m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
         ASSERT_NE(pJob, nullptr);
-        EXPECT_EQ(pJob->Thread().m_bVerify, c.bVerify);
-        EXPECT_EQ(pJob->Thread().m_bKeepTimes, c.bKeepTimes);
+        EXPECT_EQ(pJob->Thread().m_record.bVerify, c.bVerify);
+        EXPECT_EQ(pJob->Thread().m_record.bKeepTimes, c.bKeepTimes);
         ASSERT_NE(pJob->ProgressDialog(), nullptr);
         EXPECT_EQ(pJob->ProgressDialog()->isVisible(), !c.bHideProgress);
         ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";

@@ -87,17 +87,17 @@ protected:
     // A download of the named files of /pub into a folder of its own.
     std::unique_ptr<CDownloadThread> MakeDownload(const std::vector<std::string>& arrNames) {
         auto pJob = std::make_unique<CDownloadThread>();
-        pJob->m_strHost = m_server.Host();
-        pJob->m_nPort = m_server.Port();
-        pJob->m_strUser = m_server.User();
-        pJob->m_strPassword = m_server.Password();
-        pJob->m_bPassive = true;
-        pJob->m_strRemoteFolder = "/pub";
+        pJob->m_record.Remote().strHost = m_server.Host();
+        pJob->m_record.Remote().nPort = m_server.Port();
+        pJob->m_record.Remote().user = m_server.User();
+        pJob->m_record.Remote().password = m_server.Password();
+        pJob->m_record.Remote().bPassive = true;
+        pJob->m_record.RemoteFolder() = "/pub";
         const fs::path target = m_local.Path() / ("job" + std::to_string(m_nJobs++));
         fs::create_directories(target);
-        pJob->m_strLocalFolder = target.string();
+        pJob->m_record.LocalFolder() = target.string();
         for (const std::string& strName : arrNames)
-            pJob->m_entries.push_back(FileEntry(strName, kFileSize));
+            pJob->m_record.entries.push_back(FileEntry(strName, kFileSize));
         return pJob;
     }
 
@@ -272,7 +272,7 @@ TEST_F(TransferList, AJobWhoseOwnerWentAwayStillFinishesInTheList) {
 // past that point and still in the list.
 TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
     std::unique_ptr<CDownloadThread> pDownload = MakeDownload({"f3.bin"});
-    const fs::path target = pDownload->m_strLocalFolder;
+    const fs::path target = pDownload->m_record.LocalFolder();
     WriteLocal(target / "f3.bin", "an older copy");
     CTransferJob* pJob = m_jobs.Start(ETransferKind::Download, std::move(pDownload), nullptr);
     ASSERT_NE(pJob, nullptr);

@@ -101,14 +101,14 @@ protected:
 
     std::unique_ptr<CDownloadThread> MakeDownload() {
         auto pJob = std::make_unique<CDownloadThread>();
-        pJob->m_strHost = m_server.Host();
-        pJob->m_nPort = m_server.Port();
-        pJob->m_strUser = m_server.User();
-        pJob->m_strPassword = m_server.Password();
-        pJob->m_bPassive = true;
-        pJob->m_strRemoteFolder = "/pub";
-        pJob->m_strLocalFolder = m_local.Path().string();
-        pJob->m_entries = {FileEntry("data.bin", kSize)};
+        pJob->m_record.Remote().strHost = m_server.Host();
+        pJob->m_record.Remote().nPort = m_server.Port();
+        pJob->m_record.Remote().user = m_server.User();
+        pJob->m_record.Remote().password = m_server.Password();
+        pJob->m_record.Remote().bPassive = true;
+        pJob->m_record.RemoteFolder() = "/pub";
+        pJob->m_record.LocalFolder() = m_local.Path().string();
+        pJob->m_record.entries = {FileEntry("data.bin", kSize)};
         return pJob;
     }
 
