@@ -84,17 +84,19 @@ std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
     return std::make_unique<CDownloadThread>(std::move(retry));
 }
 
-void CDownloadThread::DoTransfer() {
+bool CDownloadThread::LogIn() {
     m_lanes.push_back(MakeLane());
+    return ConnectLoop(*m_lanes.front()->pConnection, Login());
+}
+
+void CDownloadThread::EnterFolders() {
     SLane& first = *m_lanes.front();
-    if (!ConnectLoop(*first.pConnection, Login()))
-        return;
-    LoggedIn();
     ChangeFolder(*first.pConnection, m_record.RemoteFolder());
     first.strCurrentFolder = m_record.RemoteFolder();
+}
 
-    FirstLine(Tx(T::SearchingSubfolders));
-    CFileStatusArray files;
+bool CDownloadThread::Collect(CFileStatusArray& files) {
+    SLane& first = *m_lanes.front();
     bool bSelectedFolder = false;
     for (const CFileStatus& entry : m_record.entries) {
         // A selected name goes into a local path as it is: it must not lead out of the target; nor
@@ -122,42 +124,32 @@ void CDownloadThread::DoTransfer() {
             m_nTotalBytes += entry.m_size;
         }
         if (IsCancelled())
-            return;
+            return false;
     }
-    m_record.entries.clear();
     first.strCurrentFolder.clear(); // collecting moved the connection about
-    Collected(files);
-    if (m_record.bMove)
-        m_moved.Collected(files);
-
     // A selected folder always lands below the target, even when it holds a single file.
     m_bTargetIsFolder = PathExistsAs(m_record.LocalFolder(), true) || files.size() > 1 || bSelectedFolder;
-    CopyItems(
-        files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
-        [this] { m_lanes.push_back(MakeLane()); }, [&](int nLane) { RunLane(nLane, files); });
-    RemoveMovedFolders(files, [&](const CFileStatus& folder) {
-        ReconnectIfLost(0);
-        return RemoveRemoteSource(*first.pConnection, folder, folder.m_szFullName);
-    });
-    FirstLine(FormatTextArgs(T::Disconnecting, {m_record.Remote().strHost}));
+    return true;
 }
 
-void CDownloadThread::RunLane(int nLane, const CFileStatusArray& files) {
-    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (nLane > 0 && !LogInLane(*lane.pConnection, nLane))
-        return;
-    std::size_t nIndex = 0;
-    while (NextItem(nIndex)) {
-        if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {
-            StopLanes();
-            break;
-        }
-    }
-    if (nLane > 0)
-        lane.pConnection->Disconnect();
+void CDownloadThread::AddLane() {
+    m_lanes.push_back(MakeLane());
 }
 
-bool CDownloadThread::HandleItem(int nLane, const CFileStatus& file, int nFilesLeft) {
+bool CDownloadThread::LogInLane(int nLane) {
+    return LogInLaneTo(*m_lanes[static_cast<std::size_t>(nLane)]->pConnection, nLane);
+}
+
+void CDownloadThread::LogOutLane(int nLane) {
+    m_lanes[static_cast<std::size_t>(nLane)]->pConnection->Disconnect();
+}
+
+bool CDownloadThread::RemoveMovedFolder(const CFileStatus& folder) {
+    ReconnectIfLost(0);
+    return RemoveRemoteSource(*m_lanes.front()->pConnection, folder, folder.m_szFullName);
+}
+
+bool CDownloadThread::CopyItem(int nLane, const CFileStatus& file, int nFilesLeft) {
     // The part below the remote folder comes from the server's own folder names; none of it may
     // lead out of the target.
     if (m_bTargetIsFolder && !IsSafeRelativePath(StripBaseFolder(file.m_szFullName))) {

@@ -28,7 +28,16 @@ public:
     std::string LocalPathOf(const std::string& strRemotePath, bool bTargetIsFolder) const;
 
 protected:
-    void DoTransfer() override;
+    bool LogIn() override;
+    void EnterFolders() override;
+    bool Collect(CFileStatusArray& items) override;
+    // A folder is made (an empty one too); a file is asked about when it is there, and fetched.
+    bool CopyItem(int nLane, const CFileStatus& file, int nFilesLeft) override;
+    void AddLane() override;
+    bool LogInLane(int nLane) override;
+    void LogOutLane(int nLane) override;
+    bool RemoveMovedFolder(const CFileStatus& folder) override;
+    const std::string& HostShown() const override { return m_record.Remote().strHost; }
     const SText& CompletionText() const override;
     const SText& CancelText() const override;
     const SText& FailedFilesText() const override;
@@ -47,10 +56,6 @@ private:
     // partial copy.
     enum class EDecision { Download, Resume, ResumePartial, Skip, Stop };
     EDecision Decide(const CFileStatus& file, const std::string& strLocal, int nFilesLeft);
-    // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
-    bool HandleItem(int nLane, const CFileStatus& file, int nFilesLeft);
-    // The files of the shared list, one after the other, on a lane of their own.
-    void RunLane(int nLane, const CFileStatusArray& files);
     // How the copy of one file ended: in its place (and checked), failed (the failure is reported), or
     // unfinished (a cancel ended it).
     enum class EFetched { Placed, Failed, Unfinished };

@@ -59,12 +59,13 @@ bool CDownloadUploadThread::ConnectLane(int nLane) {
            ConnectLoop(*lane.pSource, SourceLogin(), nLane);
 }
 
-void CDownloadUploadThread::DoTransfer() {
+bool CDownloadUploadThread::LogIn() {
     m_lanes.push_back(MakeLane());
+    return ConnectLane(0);
+}
+
+void CDownloadUploadThread::EnterFolders() {
     SLane& first = *m_lanes.front();
-    if (!ConnectLane(0))
-        return;
-    LoggedIn();
     ChangeFolder(*first.pSource, m_record.source.strFolder);
     bool bMade = false;
     if (const SRemoteResult entered =
@@ -73,9 +74,10 @@ void CDownloadUploadThread::DoTransfer() {
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
         m_targets.MadeFolder(m_record.target.strFolder);
+}
 
-    FirstLine(Tx(T::SearchingSubfolders));
-    CFileStatusArray files;
+bool CDownloadUploadThread::Collect(CFileStatusArray& files) {
+    SLane& first = *m_lanes.front();
     for (const CFileStatus& entry : m_record.entries) {
         const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
         const bool bSafe = bPath ? IsSafeRelativePath(entry.m_szFullName) &&
@@ -97,59 +99,46 @@ void CDownloadUploadThread::DoTransfer() {
             m_nTotalBytes += entry.m_size;
         }
         if (IsCancelled())
-            return;
+            return false;
     }
-    m_record.entries.clear();
-    Collected(files);
-    if (m_record.bMove)
-        m_moved.Collected(files);
     CountFilesIn(files);
-
-    CopyItems(
-        files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
-        [&] {
-            m_lanes.push_back(MakeLane());
-            m_lanes.back()->targetFolders = first.targetFolders;
-            m_lanes.back()->targetFolders.ForgetPlace();
-        },
-        [&](int nLane) { RunLane(nLane, files); });
-    RemoveMovedFolders(files, [&](const CFileStatus& folder) {
-        ReconnectIfLost(0);
-        return RemoveRemoteSource(*first.pSource, folder, folder.m_szFullName);
-    });
-    FirstLine(FormatTextArgs(T::Disconnecting, {m_record.source.login.strHost}));
+    return true;
 }
 
-void CDownloadUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
+void CDownloadUploadThread::AddLane() {
+    m_lanes.push_back(MakeLane());
+    m_lanes.back()->targetFolders = m_lanes.front()->targetFolders;
+    m_lanes.back()->targetFolders.ForgetPlace();
+}
+
+bool CDownloadUploadThread::LogInLane(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (nLane > 0) {
-        if (LanesStopped())
-            return;
-        try {
-            if (!ConnectLane(nLane))
-                return;
-        } catch (const CJobFailure& failure) {
-            ReportLaneLoginFailed(lane.pTarget->IsConnected() ? m_record.source.login.strHost
-                                                              : m_record.target.login.strHost,
-                                  failure.strText);
-            lane.pTarget->Disconnect();
-            return;
-        }
-    }
-    std::size_t nIndex = 0;
-    while (NextItem(nIndex)) {
-        if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {
-            StopLanes();
-            break;
-        }
-    }
-    if (nLane > 0) {
-        lane.pSource->Disconnect();
+    if (LanesStopped())
+        return false;
+    try {
+        return ConnectLane(nLane);
+    } catch (const CJobFailure& failure) {
+        ReportLaneLoginFailed(lane.pTarget->IsConnected() ? m_record.source.login.strHost
+                                                          : m_record.target.login.strHost,
+                              failure.strText);
         lane.pTarget->Disconnect();
+        return false;
     }
 }
 
-bool CDownloadUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
+void CDownloadUploadThread::LogOutLane(int nLane) {
+    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
+    lane.pSource->Disconnect();
+    lane.pTarget->Disconnect();
+}
+
+bool CDownloadUploadThread::RemoveMovedFolder(const CFileStatus& folder) {
+    ReconnectIfLost(0);
+    return RemoveRemoteSource(*m_lanes.front()->pSource, folder, folder.m_szFullName);
+}
+
+bool CDownloadUploadThread::CopyItem(int nLane, const CFileStatus& item, int nFilesLeft) {
+    CFileStatus file = item;
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_record.source.strFolder);
     if (!IsSafeRelativePath(file.m_szFullName.substr(i))) {

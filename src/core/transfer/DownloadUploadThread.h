@@ -21,7 +21,16 @@ public:
     std::unique_ptr<CTransferThread> MakeRetry() const override;
 
 protected:
-    void DoTransfer() override;
+    bool LogIn() override;
+    void EnterFolders() override;
+    bool Collect(CFileStatusArray& items) override;
+    // A folder is made on the target; a file is copied (see CStoreThread::StoreFile).
+    bool CopyItem(int nLane, const CFileStatus& item, int nFilesLeft) override;
+    void AddLane() override;
+    bool LogInLane(int nLane) override;
+    void LogOutLane(int nLane) override;
+    bool RemoveMovedFolder(const CFileStatus& folder) override;
+    const std::string& HostShown() const override { return m_record.source.login.strHost; }
     const SText& CompletionText() const override;
     const SText& CancelText() const override;
     const SText& FailedFilesText() const override;
@@ -41,9 +50,6 @@ private:
     SRemoteLogin SourceLogin() const { return AsSent(m_record.source.login); }
     SRemoteLogin TargetLogin() const { return AsSent(m_record.target.login); }
     bool ConnectLane(int nLane);
-    // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
-    bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
-    void RunLane(int nLane, const CFileStatusArray& files);
     // strFailure: the reason of a Failed one.
     EStored RelayFile(int nLane, const CFileStatus& file, const std::string& strTarget, int nFilesLeft,
                       std::string& strFailure);

@@ -578,14 +578,32 @@ int CTransferThread::LanesFor(const CFileStatusArray& items) const {
     return nFiles < static_cast<std::size_t>(nWanted) ? std::max(1, static_cast<int>(nFiles)) : nWanted;
 }
 
-void CTransferThread::CopyItems(const CFileStatusArray& items,
-                                const std::function<bool(std::size_t nIndex)>& fnItem,
-                                const std::function<void()>& fnAddLane,
-                                const std::function<void(int nLane)>& fnLane) {
+void CTransferThread::DoTransfer() {
+    if (!LogIn())
+        return;
+    LoggedIn();
+    EnterFolders();
+    FirstLine(Tx(T::SearchingSubfolders));
+    CFileStatusArray items;
+    if (!Collect(items))
+        return;
+    m_record.entries.clear();
+    Collected(items);
+    if (m_record.bMove)
+        m_moved.Collected(items);
+    CopyItems(items);
+    RemoveMovedFolders(items, [this](const CFileStatus& folder) { return RemoveMovedFolder(folder); });
+    FirstLine(FormatTextArgs(T::Disconnecting, {HostShown()}));
+}
+
+void CTransferThread::CopyItems(const CFileStatusArray& items) {
     const int nLanes = LanesFor(items);
+    const auto copy = [&](int nLane, std::size_t i) {
+        return CopyItem(nLane, items[i], static_cast<int>(items.size() - i));
+    };
     if (nLanes <= 1) {
         for (std::size_t i = 0; i < items.size() && !IsCancelled(); ++i)
-            if (!fnItem(i))
+            if (!copy(0, i))
                 break;
         return;
     }
@@ -594,14 +612,28 @@ void CTransferThread::CopyItems(const CFileStatusArray& items,
     std::vector<std::size_t> arrFiles;
     for (std::size_t i = 0; i < items.size() && !IsCancelled(); ++i) {
         if (items[i].m_attribute & FILE_ATTRIBUTE_FOLDER)
-            (void)fnItem(i);
+            (void)copy(0, i);
         else
             arrFiles.push_back(i);
     }
     SetLaneItems(std::move(arrFiles));
     for (int nLane = 1; nLane < nLanes; ++nLane)
-        fnAddLane();
-    RunLanes(nLanes, fnLane);
+        AddLane();
+    RunLanes(nLanes, [&](int nLane) { RunLane(nLane, items); });
+}
+
+void CTransferThread::RunLane(int nLane, const CFileStatusArray& items) {
+    if (nLane > 0 && !LogInLane(nLane))
+        return;
+    std::size_t nIndex = 0;
+    while (NextItem(nIndex)) {
+        if (!CopyItem(nLane, items[nIndex], static_cast<int>(items.size() - nIndex))) {
+            StopLanes();
+            break;
+        }
+    }
+    if (nLane > 0)
+        LogOutLane(nLane);
 }
 
 void CTransferThread::SetLaneItems(std::vector<std::size_t> arrIndexes) {
@@ -622,7 +654,7 @@ void CTransferThread::ReportLaneLoginFailed(const std::string& strHost, const st
     Trace(ETraceKind::Error, FormatTextArgs(T::LaneLoginFailed, {strHost, strReason}));
 }
 
-bool CTransferThread::LogInLane(IRemoteSession& session, int nLane) {
+bool CTransferThread::LogInLaneTo(IRemoteSession& session, int nLane) {
     if (LanesStopped())
         return false;
     try {

@@ -81,7 +81,27 @@ public:
 protected:
     explicit CTransferThread(STransferJob record);
 
-    virtual void DoTransfer() = 0;
+    // The steps of a job, which the runner (DoTransfer) takes in order; a step that cannot go on
+    // throws CJobFailure.
+    // Logs in on the first lane; false when the job was cancelled meanwhile.
+    virtual bool LogIn() = 0;
+    // Enters (or makes) the job's folders on the first lane's logins.
+    virtual void EnterFolders() = 0;
+    // Collects from the record's entries what the job copies, folders before what is in them; false
+    // when the job was cancelled meanwhile.
+    virtual bool Collect(CFileStatusArray& items) = 0;
+    // Copies one collected item on a lane (nItemsLeft: the items still to go, this one included);
+    // false when the job is to stop (a question was answered so).
+    virtual bool CopyItem(int nLane, const CFileStatus& item, int nItemsLeft) = 0;
+    // A lane beyond the first: made before any of them runs, logged in on its own thread (false: it
+    // takes no part, the others go on) and logged out there once it is through.
+    virtual void AddLane() = 0;
+    virtual bool LogInLane(int nLane) = 0;
+    virtual void LogOutLane(int nLane) = 0;
+    // A move: removes the source of a folder whose whole content went; false when it stays.
+    virtual bool RemoveMovedFolder(const CFileStatus& folder) = 0;
+    // The server the last progress line names as the job logs out.
+    virtual const std::string& HostShown() const = 0;
     virtual const SText& CompletionText() const = 0;
     virtual const SText& CancelText() const = 0;
     virtual const SText& FailedFilesText() const = 0;
@@ -184,12 +204,10 @@ protected:
 
     // The number of lanes for a list: nParallel within its bounds, no more than the files in it.
     int LanesFor(const CFileStatusArray& items) const;
-    // Hands the collected items to the copying. With one lane, each item in order to fnItem (false ends
-    // the copying). With more, every folder first to fnItem on the first lane, then the files over the
-    // lanes: fnAddLane makes each lane beyond the first, and fnLane(nLane) runs one, taking its files
-    // by NextItem().
-    void CopyItems(const CFileStatusArray& items, const std::function<bool(std::size_t nIndex)>& fnItem,
-                   const std::function<void()>& fnAddLane, const std::function<void(int nLane)>& fnLane);
+    // Hands the collected items to the copying. With one lane, each item in order to CopyItem() (false
+    // ends the copying). With more, every folder first on the first lane, then the files over the
+    // lanes (AddLane() makes each lane beyond the first), each taking its next file by NextItem().
+    void CopyItems(const CFileStatusArray& items);
     // Runs fnLane(0) here and fnLane(1) ... fnLane(nLanes - 1) each on a thread of its own, and waits
     // for all. A lane that ends the job (CJobFailure, or another error) stops the others before their
     // next item; its failure is then thrown here. A lane beyond the first logs in by itself and ends
@@ -205,7 +223,7 @@ protected:
     void ReportLaneLoginFailed(const std::string& strHost, const std::string& strReason);
     // A lane beyond the first logs in to the record's server on a connection of its own. False when
     // the lane is not to go on: the lanes were stopped, or its login failed (reported as above).
-    bool LogInLane(IRemoteSession& session, int nLane);
+    bool LogInLaneTo(IRemoteSession& session, int nLane);
 
     std::uint64_t m_nTotalBytes = 0;
     std::uint64_t m_nDoneBytes = 0;
@@ -213,6 +231,10 @@ protected:
 private:
     class CTraceSink;
     void Run();
+    // The job: log in, enter the folders, collect, copy, remove what a move leaves, log out.
+    void DoTransfer();
+    // One lane's share of the items: its files one after the other (its login around them).
+    void RunLane(int nLane, const CFileStatusArray& items);
     void ApplyNice();
     void ShowProgress(std::uint64_t nCurrentFile = 0, int nLane = 0);
     // A folder the walk is in: the server's name for it (PWD) and its unique fact, where known.

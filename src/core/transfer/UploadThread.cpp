@@ -126,12 +126,13 @@ bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatus
     return true;
 }
 
-void CUploadThread::DoTransfer() {
+bool CUploadThread::LogIn() {
     m_lanes.push_back(MakeLane());
+    return ConnectLoop(*m_lanes.front()->pConnection, Login());
+}
+
+void CUploadThread::EnterFolders() {
     SLane& first = *m_lanes.front();
-    if (!ConnectLoop(*first.pConnection, Login()))
-        return;
-    LoggedIn();
     bool bMade = false;
     if (const SRemoteResult entered =
             first.folders.EnterOrMake(*first.pConnection, m_record.RemoteFolder(), bMade);
@@ -139,9 +140,9 @@ void CUploadThread::DoTransfer() {
         throw CJobFailure{entered.ReplyOrText()};
     if (bMade)
         m_targets.MadeFolder(m_record.RemoteFolder());
+}
 
-    FirstLine(Tx(T::SearchingSubfolders));
-    CFileStatusArray files;
+bool CUploadThread::Collect(CFileStatusArray& files) {
     m_strBase = m_record.LocalFolder();
     while (m_strBase.size() > 1 && m_strBase.back() == '/')
         m_strBase.pop_back();
@@ -164,42 +165,28 @@ void CUploadThread::DoTransfer() {
         if (m_record.LocalFolder().empty())
             m_strBase = ParentOf(entry.m_szFullName);
         if (IsCancelled())
-            return;
+            return false;
     }
-    m_record.entries.clear();
-    Collected(files);
-    if (m_record.bMove)
-        m_moved.Collected(files);
     CountFilesIn(files);
-
-    CopyItems(
-        files, [&](std::size_t i) { return HandleItem(0, files[i], static_cast<int>(files.size() - i)); },
-        [&] {
-            m_lanes.push_back(MakeLane());
-            m_lanes.back()->folders = first.folders;
-            m_lanes.back()->folders.ForgetPlace();
-        },
-        [&](int nLane) { RunLane(nLane, files); });
-    RemoveMovedFolders(files, [&](const CFileStatus& folder) { return RemoveLocalSource(folder); });
-    FirstLine(FormatTextArgs(T::Disconnecting, {m_record.Remote().strHost}));
+    return true;
 }
 
-void CUploadThread::RunLane(int nLane, const CFileStatusArray& files) {
-    SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
-    if (nLane > 0 && !LogInLane(*lane.pConnection, nLane))
-        return;
-    std::size_t nIndex = 0;
-    while (NextItem(nIndex)) {
-        if (!HandleItem(nLane, files[nIndex], static_cast<int>(files.size() - nIndex))) {
-            StopLanes();
-            break;
-        }
-    }
-    if (nLane > 0)
-        lane.pConnection->Disconnect();
+void CUploadThread::AddLane() {
+    m_lanes.push_back(MakeLane());
+    m_lanes.back()->folders = m_lanes.front()->folders;
+    m_lanes.back()->folders.ForgetPlace();
 }
 
-bool CUploadThread::HandleItem(int nLane, CFileStatus file, int nFilesLeft) {
+bool CUploadThread::LogInLane(int nLane) {
+    return LogInLaneTo(*m_lanes[static_cast<std::size_t>(nLane)]->pConnection, nLane);
+}
+
+void CUploadThread::LogOutLane(int nLane) {
+    m_lanes[static_cast<std::size_t>(nLane)]->pConnection->Disconnect();
+}
+
+bool CUploadThread::CopyItem(int nLane, const CFileStatus& item, int nFilesLeft) {
+    CFileStatus file = item;
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     std::size_t i = CommonPrefixLengthNoCase(file.m_szFullName, m_strBase);
     std::string strRemote = JoinRemotePath(m_record.RemoteFolder(), file.m_szFullName.substr(i));

@@ -30,7 +30,16 @@ public:
     bool CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files);
 
 protected:
-    void DoTransfer() override;
+    bool LogIn() override;
+    void EnterFolders() override;
+    bool Collect(CFileStatusArray& items) override;
+    // A folder is made on the server; a file is stored (see CStoreThread::StoreFile).
+    bool CopyItem(int nLane, const CFileStatus& item, int nFilesLeft) override;
+    void AddLane() override;
+    bool LogInLane(int nLane) override;
+    void LogOutLane(int nLane) override;
+    bool RemoveMovedFolder(const CFileStatus& folder) override { return RemoveLocalSource(folder); }
+    const std::string& HostShown() const override { return m_record.Remote().strHost; }
     const SText& CompletionText() const override;
     const SText& CancelText() const override;
     const SText& FailedFilesText() const override;
@@ -47,9 +56,6 @@ private:
     };
     // A new lane, its session not logged in.
     std::unique_ptr<SLane> MakeLane() const;
-    // One listed file or folder on a lane; false when the job is to stop (a question was answered so).
-    bool HandleItem(int nLane, CFileStatus file, int nFilesLeft);
-    void RunLane(int nLane, const CFileStatusArray& files);
     // strFailure: the reason of a Failed one.
     EStored UploadFile(int nLane, const CFileStatus& file, const std::string& strRemote, int nFilesLeft,
                        std::string& strFailure);
