@@ -31,9 +31,10 @@ struct SFailedItem {
     std::string strReason;
 };
 
-// What the three transfer jobs share: the job record, the worker thread with its cancel request, the
-// connection loop with its attempts, the collection of remote folders, progress accounting and the
-// result. The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
+// The runner of a transfer job: the job record, the worker thread with its cancel request, the
+// sequence of a job (DoTransfer) whose steps each kind of job gives, the connection loop with its
+// attempts, the collection of remote folders, progress accounting, the failed files and the result.
+// The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
 // Stop() cancels and waits. The record must not be touched while the job runs.
 //
 // With nParallel above 1 the files go over that many logins of their own at once, each on a thread

@@ -7,7 +7,6 @@
 #include "dialogs/ReplaceDlg.h"
 #include "remote/RemoteAddress.h"
 #include "settings/BivaneSettings.h"
-#include "transfer/DownloadUploadThread.h"
 
 #include <QApplication>
 #include <QCoreApplication>
