@@ -74,16 +74,6 @@ std::string CDownloadThread::LocalPathOf(const std::string& strRemotePath, bool 
     return CollapseSlashes(strLocal);
 }
 
-std::unique_ptr<CTransferThread> CDownloadThread::MakeRetry() const {
-    if (!WasCollected() || !AnyFailed())
-        return nullptr;
-    STransferJob retry = m_record;
-    // A selected item failed under its own name; a collected one has its full path.
-    retry.entries = RetryEntries(
-        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_record.RemoteFolder()); });
-    return std::make_unique<CDownloadThread>(std::move(retry));
-}
-
 bool CDownloadThread::LogIn() {
     m_lanes.push_back(MakeLane());
     return ConnectLoop(*m_lanes.front()->pConnection, Login());

@@ -10,16 +10,13 @@
 // selected entries (bare names); its target folder is a local folder, or a file name when one file is
 // copied under another name. An entry may also be a path below the source folder ("sub/x.bin", as
 // a retry has them): it lands at the same path below the target, the folders on the way made; each
-// part of it must be a safe name.
+// part of it must be a safe name. A remote folder the server refuses to enter and a local folder that
+// could not be made are failed folders; for the second, the files that failed in it are the retry's,
+// and the folder itself only when none did (it was empty).
 class CDownloadThread : public CTransferThread {
 public:
     explicit CDownloadThread(STransferJob record = STransferJob::Of(EJobKind::Download));
     ~CDownloadThread() override;
-
-    // A remote folder the server refuses to enter and a local folder that could not be made are
-    // failed folders; for the second, the files that failed in it are the retry's, and the folder
-    // itself only when none did (it was empty).
-    std::unique_ptr<CTransferThread> MakeRetry() const override;
 
     // The path relative to the source folder: the leading characters both share (compared without
     // regard to case) are dropped.

@@ -43,15 +43,6 @@ std::unique_ptr<CDownloadUploadThread::SLane> CDownloadUploadThread::MakeLane() 
     return pLane;
 }
 
-std::unique_ptr<CTransferThread> CDownloadUploadThread::MakeRetry() const {
-    if (!WasCollected() || !AnyFailed())
-        return nullptr;
-    STransferJob retry = m_record;
-    retry.entries = RetryEntries(
-        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_record.source.strFolder); });
-    return std::make_unique<CDownloadUploadThread>(std::move(retry));
-}
-
 bool CDownloadUploadThread::ConnectLane(int nLane) {
     SLane& lane = *m_lanes[static_cast<std::size_t>(nLane)];
     // The target first: a target that refuses the login ends the job before the source is bothered.

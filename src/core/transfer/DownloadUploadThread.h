@@ -18,8 +18,6 @@ public:
     explicit CDownloadUploadThread(STransferJob record = STransferJob::Of(EJobKind::Relay));
     ~CDownloadUploadThread() override;
 
-    std::unique_ptr<CTransferThread> MakeRetry() const override;
-
 protected:
     bool LogIn() override;
     void EnterFolders() override;

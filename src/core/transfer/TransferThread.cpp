@@ -481,6 +481,24 @@ void CTransferThread::Collected(const CFileStatusArray& items) {
     ShowProgress(0, 0);
 }
 
+std::optional<STransferJob> CTransferThread::RetryRecord() const {
+    if (!WasCollected() || !AnyFailed())
+        return std::nullopt;
+    STransferJob retry = m_record;
+    ShapeRetry(retry);
+    return retry;
+}
+
+std::unique_ptr<CTransferThread> CTransferThread::MakeRetry() const {
+    std::optional<STransferJob> retry = RetryRecord();
+    return retry ? MakeTransferThread(std::move(*retry)) : nullptr;
+}
+
+void CTransferThread::ShapeRetry(STransferJob& retry) const {
+    retry.entries = RetryEntries(
+        [this](const std::string& strPath) { return RetryPathBelow(strPath, m_record.source.strFolder); });
+}
+
 CFileStatusArray
 CTransferThread::RetryEntries(const std::function<std::string(const std::string&)>& fnBelowBase) const {
     CFileStatusArray entries;

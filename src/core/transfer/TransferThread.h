@@ -70,17 +70,23 @@ public:
     // The items that failed, each with its reason (a selected item by its name as selected, a
     // collected one by its full path).
     std::vector<SFailedItem> FailedItems() const;
-    // Once the job has ended: a new job, not started, of the same kind with the same record (no
-    // observer) whose entries are the files that failed, so that running it copies them to where this
-    // job would have. Files below selected folders become paths below the job's folder. A folder
-    // that failed as a whole (the server would not let the job into it; a local folder that could not
-    // be read or made) goes in as a folder, and is then collected again, unless a failed file lies
-    // below it. Names refused as unsafe go in too, and fail again. Nullptr when nothing failed, or
-    // when the job ended before it had collected what it copies.
-    virtual std::unique_ptr<CTransferThread> MakeRetry() const = 0;
+    // Once the job has ended: the same record with the files that failed as its entries, so that a
+    // job of it copies them to where this job would have. Files below selected folders become paths below the
+    // job's folder. A folder that failed as a whole (the server would not let the job into it; a local folder
+    // that could not be read or made) goes in as a folder, and is then collected again, unless a failed file
+    // lies below it. Names refused as unsafe go in too, and fail again. None when nothing failed, or when the
+    // job ended before it had collected what it copies.
+    std::optional<STransferJob> RetryRecord() const;
+    // A job of RetryRecord(), not started and without an observer; nullptr when there is none.
+    std::unique_ptr<CTransferThread> MakeRetry() const;
 
 protected:
     explicit CTransferThread(STransferJob record);
+
+    // The entries of the retry's record (a copy of this job's) from the failed items, and what else
+    // of the record goes with them: by default the paths below the source folder (a selected item
+    // failed under its own name, a collected one with its full path).
+    virtual void ShapeRetry(STransferJob& retry) const;
 
     // The steps of a job, which the runner (DoTransfer) takes in order; a step that cannot go on
     // throws CJobFailure.
@@ -269,6 +275,9 @@ private:
     std::string m_strResult;
     bool m_bSucceeded = false;
 };
+
+// A job of the record's kind, not started.
+std::unique_ptr<CTransferThread> MakeTransferThread(STransferJob record);
 
 // A collected path as a retry's entry: the part below strBase, without its leading "/"; a selected
 // item's bare name stays as it is.

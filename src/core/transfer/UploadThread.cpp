@@ -62,14 +62,9 @@ std::unique_ptr<CUploadThread::SLane> CUploadThread::MakeLane() const {
     return pLane;
 }
 
-std::unique_ptr<CTransferThread> CUploadThread::MakeRetry() const {
-    if (!WasCollected() || !AnyFailed())
-        return nullptr;
-    STransferJob retry = m_record;
+void CUploadThread::ShapeRetry(STransferJob& retry) const {
     retry.LocalFolder() = m_strBase;
-    // Full local paths, as selected items are; the folder they are taken below goes with them.
     retry.entries = RetryEntries([](const std::string& strPath) { return strPath; });
-    return std::make_unique<CUploadThread>(std::move(retry));
 }
 
 bool CUploadThread::CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files) {

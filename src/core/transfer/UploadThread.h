@@ -21,15 +21,15 @@ public:
     explicit CUploadThread(STransferJob record = STransferJob::Of(EJobKind::Upload));
     ~CUploadThread() override;
 
-    // A local folder that could not be read is a failed folder; the retry reads it again. (A remote
-    // folder that cannot be made or entered ends the job.)
-    std::unique_ptr<CTransferThread> MakeRetry() const override;
-
     // Adds every file and folder below a local folder to `files`, the folder itself first. Links to
     // files are followed; a folder reached twice (through a link) is not entered again.
     bool CollectLocalFolder(const std::string& strFolder, CFileStatusArray& files);
 
 protected:
+    // A local folder that could not be read is a failed folder; the retry reads it again. (A remote
+    // folder that cannot be made or entered ends the job.) The retry's entries are full local paths,
+    // as selected items are; the folder they are taken below goes with them.
+    void ShapeRetry(STransferJob& retry) const override;
     bool LogIn() override;
     void EnterFolders() override;
     bool Collect(CFileStatusArray& items) override;
