@@ -11,7 +11,7 @@
 // Run by hand as root through bench/load-jobs (vsftpd needs root); never run by the tests.
 
 #include "BenchCommon.h"
-#include "LoadJobWindow.h"
+#include "LoadJobMix.h"
 #include "PyftpdServer.h"
 
 #include "dialogs/ProgressDlg.h"
@@ -282,8 +282,7 @@ SRoundResult RunRound(int nRound, std::vector<CLoadJob>& arrJobs, const SOptions
     int nShown = 0;
     for (std::size_t i = 0; i < arrJobs.size(); ++i) {
         arrClients[i]->m_start = Clock::now();
-        CTransferJob* pJob = jobs.Start(TransferKindOf(arrJobs[i].Plan().eKind), std::move(arrThreads[i]),
-                                        arrClients[i].get());
+        CTransferJob* pJob = jobs.Start(std::move(arrThreads[i]), arrClients[i].get());
         if (pJob == nullptr) {
             std::fprintf(stderr, "load-jobs: %s did not start\n", arrJobs[i].Plan().pszName);
             arrClients[i]->m_bDone = true;

@@ -11,9 +11,6 @@
 #include "remote/RemoteAddress.h"
 #include "settings/BivaneSettings.h"
 #include "settings/SettingsTable.h"
-#include "transfer/DownloadThread.h"
-#include "transfer/DownloadUploadThread.h"
-#include "transfer/UploadThread.h"
 #include "transfers/CertificateAsker.h"
 #include "transfers/FetchProgress.h"
 #include "util/Format.h"
@@ -789,7 +786,7 @@ void CFtpView::UploadCopy(const SEditedCopy& copy) {
     // The user just said to put it back over the server's file.
     job.bConfirmReplace = false;
     job.bOfferResume = false;
-    StartJob(ETransferKind::Upload, std::make_unique<CUploadThread>(std::move(job)));
+    StartJob(std::move(job));
 }
 
 SRemoteLogin CFtpView::PaneLogin() const {
@@ -814,8 +811,8 @@ STransferJob CFtpView::MakeJob(EJobKind eKind, const QString& strRemoteFolder) c
     return job;
 }
 
-CTransferJob* CFtpView::StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, bool bModal) {
-    return m_jobs.Start(eKind, std::move(pThread), this, bModal);
+CTransferJob* CFtpView::StartJob(STransferJob job, bool bModal) {
+    return m_jobs.Start(std::move(job), this, bModal);
 }
 
 bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder, bool bMove) {
@@ -830,7 +827,7 @@ bool CFtpView::StartDownloadFrom(const QString& strRemoteFolder, const CFileStat
     job.bMove = bMove;
     if (bMove)
         job.bConfirmReplace = m_bConfirmMove;
-    return StartJob(ETransferKind::Download, std::make_unique<CDownloadThread>(std::move(job))) != nullptr;
+    return StartJob(std::move(job)) != nullptr;
 }
 
 bool CFtpView::StartUpload(const CFileStatusArray& jobs, bool bMove) {
@@ -839,7 +836,7 @@ bool CFtpView::StartUpload(const CFileStatusArray& jobs, bool bMove) {
     job.bMove = bMove;
     if (bMove)
         job.bConfirmReplace = m_bConfirmMove;
-    return StartJob(ETransferKind::Upload, std::make_unique<CUploadThread>(std::move(job))) != nullptr;
+    return StartJob(std::move(job)) != nullptr;
 }
 
 bool CFtpView::StartUpload(const QStringList& arrLocalPaths, bool bMove) {
@@ -859,7 +856,7 @@ bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder
     job.entries = jobs;
     if (bMove)
         job.bConfirmReplace = m_bConfirmMove;
-    return StartJob(ETransferKind::Relay, std::make_unique<CDownloadUploadThread>(std::move(job))) != nullptr;
+    return StartJob(std::move(job)) != nullptr;
 }
 
 void CFtpView::OnJobDone(CTransferJob& job, const QString& strResult, bool bSuccess) {
@@ -997,7 +994,7 @@ QList<QUrl> CFtpView::FetchForDrop(const QString& strFolder, const CFileStatusAr
     job.bConfirmReplace = false; // the folder is new and empty
     m_bDropJobDone = false;
     m_bDropJobSucceeded = false;
-    m_pDropJob = StartJob(ETransferKind::Download, std::make_unique<CDownloadThread>(std::move(job)), true);
+    m_pDropJob = StartJob(std::move(job), true);
     if (m_pDropJob == nullptr)
         return {};
     // The window keeps painting; the modal progress dialog with its Cancel is all the user can use.

@@ -212,8 +212,7 @@ private:
     STransferJob MakeJob(EJobKind eKind, const QString& strRemoteFolder) const;
     bool StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
                            const QString& strLocalFolder, bool bMove = false);
-    CTransferJob* StartJob(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
-                           bool bModal = false);
+    CTransferJob* StartJob(STransferJob job, bool bModal = false);
     void CreateActions();
 
     // Queues a Browse of a path already in the server's form. 0 when nothing was queued.

@@ -48,19 +48,18 @@ QString WithSelection(const QString& strFolder, const CFileStatusArray& entries)
 }
 
 // Where the job's files come from and go to, read off its record.
-STransferDescription Describe(ETransferKind eKind, const CTransferThread& thread) {
-    const STransferJob& record = thread.m_record;
+STransferDescription Describe(const STransferJob& record) {
     const auto addressOf = [](const SJobSide& side) {
         return ServerAddress(side.login.eSecurity, side.login.strHost, side.login.nPort, side.strFolder);
     };
     STransferDescription description;
     description.bMove = record.bMove;
-    switch (eKind) {
-    case ETransferKind::Download:
+    switch (record.eKind) {
+    case EJobKind::Download:
         description.strSource = WithSelection(addressOf(record.source), record.entries);
         description.strTarget = description.strTargetLocation = Utf8(record.target.strFolder);
         break;
-    case ETransferKind::Upload: {
+    case EJobKind::Upload: {
         std::string strFolder =
             record.entries.empty() ? record.source.strFolder : record.entries.front().m_szFullName;
         if (const std::size_t nSlash = strFolder.rfind('/');
@@ -70,7 +69,7 @@ STransferDescription Describe(ETransferKind eKind, const CTransferThread& thread
         description.strTarget = description.strTargetLocation = addressOf(record.target);
         break;
     }
-    case ETransferKind::Relay:
+    case EJobKind::Relay:
         description.strSource = WithSelection(addressOf(record.source), record.entries);
         description.strTarget = description.strTargetLocation = addressOf(record.target);
         break;
@@ -202,10 +201,9 @@ private:
     CTransferJob* m_pJob;
 };
 
-CTransferJob::CTransferJob(CTransferJobs& jobs, ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
-                           QObject* pOwner)
-    : m_pJobs(&jobs), m_eKind(eKind), m_description(Describe(eKind, *pThread)), m_pOwner(pOwner),
-      m_pObserver(std::make_unique<CObserver>(this)), m_pThread(std::move(pThread)) {
+CTransferJob::CTransferJob(CTransferJobs& jobs, std::unique_ptr<CTransferThread> pThread, QObject* pOwner)
+    : m_pJobs(&jobs), m_eKind(pThread->m_record.eKind), m_description(Describe(pThread->m_record)),
+      m_pOwner(pOwner), m_pObserver(std::make_unique<CObserver>(this)), m_pThread(std::move(pThread)) {
     m_pThread->m_pObserver = m_pObserver.get();
 }
 
@@ -215,9 +213,9 @@ CTransferJob::~CTransferJob() {
 }
 
 bool CTransferJob::Start(bool bShowDialog, bool bModal) {
-    m_pProgress = std::make_unique<CProgressDlg>(
-        m_eKind == ETransferKind::Download ? EProgressAnimation::Download : EProgressAnimation::Upload,
-        bShowDialog || bModal);
+    m_pProgress = std::make_unique<CProgressDlg>(m_eKind == EJobKind::Download ? EProgressAnimation::Download
+                                                                               : EProgressAnimation::Upload,
+                                                 bShowDialog || bModal);
     if (bModal)
         m_pProgress->setWindowModality(Qt::ApplicationModal);
     connect(m_pProgress.get(), &CProgressDlg::CancelRequested, this, &CTransferJob::Cancel);
@@ -411,8 +409,11 @@ void CTransferJobs::SetSettings(const CBivaneSettings* pSettings, ISettingsStore
     m_pStore = pStore;
 }
 
-CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
-                                   QObject* pOwner, bool bModal) {
+CTransferJob* CTransferJobs::Start(STransferJob record, QObject* pOwner, bool bModal) {
+    return Start(MakeTransferThread(std::move(record)), pOwner, bModal);
+}
+
+CTransferJob* CTransferJobs::Start(std::unique_ptr<CTransferThread> pThread, QObject* pOwner, bool bModal) {
     // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
     STransferJob& record = pThread->m_record;
     record.nNice = kWorkerNice;
@@ -421,7 +422,7 @@ CTransferJob* CTransferJobs::Start(ETransferKind eKind, std::unique_ptr<CTransfe
         record.bKeepTimes = m_pSettings->m_bKeepFileTimes;
     }
     CTransferThread* pWorker = pThread.get();
-    std::unique_ptr<CTransferJob> pJob(new CTransferJob(*this, eKind, std::move(pThread), pOwner));
+    std::unique_ptr<CTransferJob> pJob(new CTransferJob(*this, std::move(pThread), pOwner));
     pJob->m_bModal = bModal;
     pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
     pWorker->m_record.source.login.tls.pJudge = pJob->m_pCertificateAsker.get();

@@ -22,8 +22,6 @@ class CTransferJobs;
 class QTimer;
 class QWidget;
 
-enum class ETransferKind { Download, Upload, Relay };
-
 // Where a job is on its way, as the transfer list shows it.
 enum class EJobState { Waiting, Connecting, Running, Done, Failed, Cancelled };
 
@@ -65,7 +63,7 @@ class CTransferJob : public QObject {
 public:
     ~CTransferJob() override;
 
-    ETransferKind Kind() const { return m_eKind; }
+    EJobKind Kind() const { return m_eKind; }
     CTransferThread& Thread() const { return *m_pThread; }
     // The owner's notices go here while it exists.
     QObject* Owner() const { return m_pOwner; }
@@ -104,8 +102,7 @@ private:
         std::optional<int> nPercent;
     };
 
-    CTransferJob(CTransferJobs& jobs, ETransferKind eKind, std::unique_ptr<CTransferThread> pThread,
-                 QObject* pOwner);
+    CTransferJob(CTransferJobs& jobs, std::unique_ptr<CTransferThread> pThread, QObject* pOwner);
     bool Start(bool bShowDialog, bool bModal);
     // The worker's latest lines and progress into the dialog.
     void Update();
@@ -129,7 +126,7 @@ private:
 
     // The list it is in; a job let go at exit (CancelAll) may outlive it.
     QPointer<CTransferJobs> m_pJobs;
-    ETransferKind m_eKind;
+    EJobKind m_eKind;
     STransferDescription m_description;
     QPointer<QObject> m_pOwner;
     std::unique_ptr<CObserver> m_pObserver;
@@ -169,12 +166,14 @@ public:
     // Jobs still in the list are cancelled and waited for (their destructors join the workers).
     ~CTransferJobs() override;
 
-    // Fills nothing in: the caller has filled the job record (host, login, folders, entries). The
-    // job's observer is set here. pOwner, when given, must be a QObject that is an ITransferJobClient.
-    // nullptr (after a message) when no worker could be made. bModal shows the progress dialog, whatever
-    // the settings say, as a modal window: for a job the user has to wait for.
-    CTransferJob* Start(ETransferKind eKind, std::unique_ptr<CTransferThread> pThread, QObject* pOwner,
-                        bool bModal = false);
+    // Fills nothing in: the caller has filled the job record (kind, host, login, folders, entries).
+    // The job's observer is set here. pOwner, when given, must be a QObject that is an
+    // ITransferJobClient. nullptr (after a message) when no worker could be made. bModal shows the
+    // progress dialog, whatever the settings say, as a modal window: for a job the user has to wait
+    // for.
+    CTransferJob* Start(std::unique_ptr<CTransferThread> pThread, QObject* pOwner, bool bModal = false);
+    // The job of the record's kind (MakeTransferThread), started as above.
+    CTransferJob* Start(STransferJob record, QObject* pOwner, bool bModal = false);
 
     int Count() const { return static_cast<int>(m_arrJobs.size()); }
     // Running and waiting, in their order.

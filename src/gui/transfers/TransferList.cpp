@@ -31,13 +31,13 @@ QString DurationText(double dSeconds) {
         .arg(nSeconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString DirectionText(ETransferKind eKind, bool bMove) {
+QString DirectionText(EJobKind eKind, bool bMove) {
     switch (eKind) {
-    case ETransferKind::Download:
+    case EJobKind::Download:
         return bMove ? CTransferListModel::tr("搬移（下載）") : CTransferListModel::tr("下載");
-    case ETransferKind::Upload:
+    case EJobKind::Upload:
         return bMove ? CTransferListModel::tr("搬移（上傳）") : CTransferListModel::tr("上傳");
-    case ETransferKind::Relay:
+    case EJobKind::Relay:
         return bMove ? CTransferListModel::tr("伺服器間搬移") : CTransferListModel::tr("伺服器間複製");
     }
     return {};
@@ -153,7 +153,7 @@ QStringList CTransferListModel::WidestTexts(int nColumn) {
     QStringList arrTexts;
     switch (nColumn) {
     case Direction:
-        for (ETransferKind eKind : {ETransferKind::Download, ETransferKind::Upload, ETransferKind::Relay})
+        for (EJobKind eKind : {EJobKind::Download, EJobKind::Upload, EJobKind::Relay})
             for (bool bMove : {false, true})
                 arrTexts.append(DirectionText(eKind, bMove));
         break;
@@ -326,7 +326,7 @@ CTransferJob* CTransferListModel::Retry(int nRow) {
     STransferRow& row = m_rows[static_cast<std::size_t>(nRow)];
     if (!row.pRetry)
         return nullptr;
-    return m_jobs.Start(row.eKind, std::move(row.pRetry), nullptr);
+    return m_jobs.Start(std::move(row.pRetry), nullptr);
 }
 
 CTransferListPanel::CTransferListPanel(CTransferJobs& jobs, QWidget* pParent)

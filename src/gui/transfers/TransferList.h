@@ -24,7 +24,7 @@ class QTimer;
 // cleared.
 struct STransferRow {
     QPointer<CTransferJob> pJob; // null once the job has ended
-    ETransferKind eKind = ETransferKind::Download;
+    EJobKind eKind = EJobKind::Download;
     bool bMove = false;
     QString strSource;
     QString strTarget;

@@ -120,8 +120,7 @@ TEST_F(TransferJobWindow, ADownloadAsksOnTheWindowThreadAndTellsItsOwner) {
             pBox->button(QMessageBox::Yes)->click();
         },
     });
-    CTransferJob* pJob = m_jobs.Start(ETransferKind::Download,
-                                      MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21),
+    CTransferJob* pJob = m_jobs.Start(MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21),
                                                     FileEntry("resumed.bin", m_strBig.size())}),
                                       &owner);
     ASSERT_NE(pJob, nullptr);
@@ -178,7 +177,7 @@ TEST_F(TransferJobWindow, AnUploadAsksOnTheWindowThreadToo) {
         entry.m_size = fs::file_size(m_local.Path() / pszName);
         pUpload->m_record.entries.push_back(entry);
     }
-    CTransferJob* pJob = m_jobs.Start(ETransferKind::Upload, std::move(pUpload), &owner);
+    CTransferJob* pJob = m_jobs.Start(std::move(pUpload), &owner);
     ASSERT_NE(pJob, nullptr);
 
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
@@ -199,8 +198,7 @@ TEST_F(TransferJobWindow, TheDialogTakesTheWorkersReportsAtMostTwentyTimesASecon
     const std::uint64_t nSize = 400ull * 1024 * 1024;
     m_server.MakeSparseFile("pub/large.bin", nSize);
     CRecordingClient owner;
-    CTransferJob* pJob =
-        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("large.bin", nSize)}), &owner);
+    CTransferJob* pJob = m_jobs.Start(MakeDownload({FileEntry("large.bin", nSize)}), &owner);
     ASSERT_NE(pJob, nullptr);
     auto* pBar = pJob->ProgressDialog()->findChild<QProgressBar*>(QStringLiteral("progress"));
     ASSERT_NE(pBar, nullptr);
@@ -221,8 +219,7 @@ TEST_F(TransferJobWindow, CancelFromTheDialogEndsTheJobAndLeavesNoPartialFile) {
     const std::uint64_t nSize = 2ull * 1024 * 1024 * 1024;
     m_server.MakeSparseFile("pub/huge.bin", nSize);
     CRecordingClient owner;
-    CTransferJob* pJob =
-        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("huge.bin", nSize)}), &owner);
+    CTransferJob* pJob = m_jobs.Start(MakeDownload({FileEntry("huge.bin", nSize)}), &owner);
     ASSERT_NE(pJob, nullptr);
     CProgressDlg* pDialog = pJob->ProgressDialog();
     // Cancel once the bytes flow, as a user would.
@@ -246,8 +243,7 @@ TEST_F(TransferJobWindow, CancelInTheReplaceQuestionEndsTheJobCancelled) {
         [&](CTransferJob*, const QString&, EJobState eState) { arrStates.push_back(eState); });
     CModalSequence answers({[](QWidget* pDialog) { ClickButton(pDialog, "cancel"); }});
     CTransferJob* pJob =
-        m_jobs.Start(ETransferKind::Download,
-                     MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21)}), &owner);
+        m_jobs.Start(MakeDownload({FileEntry("replaced.txt", 25), FileEntry("kept.txt", 21)}), &owner);
     ASSERT_NE(pJob, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";
     QObject::disconnect(ended);
@@ -268,8 +264,7 @@ TEST_F(TransferJobWindow, AJobOutlivesItsOwnerAndItsNoticeGoesToTheApplication) 
         });
     // The replace question holds the job until the owner is gone.
     std::ofstream(m_local.Path() / "kept.txt") << kLongLocal;
-    CTransferJob* pJob =
-        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), pOwner.get());
+    CTransferJob* pJob = m_jobs.Start(MakeDownload({FileEntry("kept.txt", 21)}), pOwner.get());
     ASSERT_NE(pJob, nullptr);
     CModalSequence answers({[&](QWidget* pDialog) {
         pOwner.reset();
@@ -287,10 +282,8 @@ TEST_F(TransferJobWindow, CancelAllEndsEveryJobWithinItsBound) {
     std::ofstream(m_local.Path() / "kept.txt") << kLongLocal;
     CRecordingClient owner;
     // One job moving bytes, one waiting on its question.
-    ASSERT_NE(m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("huge.bin", nSize)}), &owner),
-              nullptr);
-    CTransferJob* pAsking =
-        m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
+    ASSERT_NE(m_jobs.Start(MakeDownload({FileEntry("huge.bin", nSize)}), &owner), nullptr);
+    CTransferJob* pAsking = m_jobs.Start(MakeDownload({FileEntry("kept.txt", 21)}), &owner);
     ASSERT_NE(pAsking, nullptr);
     // At exit the event loop has ended: the question is never shown, the jobs must end anyway. So
     // nothing here runs the event loop until CancelAll has returned.
@@ -339,8 +332,7 @@ TEST_F(TransferJobWindow, EachJobStartsWithTheSettingsTheListWasHanded) {
         std::filesystem::remove(m_local.Path() / "kept.txt");
 
         CRecordingClient owner;
-        CTransferJob* pJob =
-            m_jobs.Start(ETransferKind::Download, MakeDownload({FileEntry("kept.txt", 21)}), &owner);
+        CTransferJob* pJob = m_jobs.Start(MakeDownload({FileEntry("kept.txt", 21)}), &owner);
         ASSERT_NE(pJob, nullptr);
         EXPECT_EQ(pJob->Thread().m_record.bVerify, c.bVerify);
         EXPECT_EQ(pJob->Thread().m_record.bKeepTimes, c.bKeepTimes);

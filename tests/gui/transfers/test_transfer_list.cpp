@@ -129,8 +129,7 @@ TEST_F(TransferList, TheLimitHoldsAndWaitingJobsStartInOrder) {
     });
     std::vector<CTransferJob*> arrGiven;
     for (int i = 0; i < 5; ++i)
-        arrGiven.push_back(
-            jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i) + ".bin"}), nullptr));
+        arrGiven.push_back(jobs.Start(MakeDownload({"f" + std::to_string(i) + ".bin"}), nullptr));
     EXPECT_EQ(jobs.RunningCount(), 2);
     EXPECT_EQ(model.Row(2).eState, EJobState::Waiting);
     EXPECT_EQ(model.data(model.index(2, CTransferListModel::State)).toString(),
@@ -169,8 +168,7 @@ TEST_F(TransferList, WaitingJobsAreReorderedStartedNowOrCancelled) {
                      [&](CTransferJob* pJob) { arrStarted.push_back(pJob); });
     std::vector<CTransferJob*> arrJobs;
     for (int i = 0; i < 5; ++i)
-        arrJobs.push_back(
-            jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i) + ".bin"}), nullptr));
+        arrJobs.push_back(jobs.Start(MakeDownload({"f" + std::to_string(i) + ".bin"}), nullptr));
     CTransferJob* pA = arrJobs[0];
     CTransferJob* pB = arrJobs[1];
     CTransferJob* pC = arrJobs[2];
@@ -212,8 +210,7 @@ TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
     CTransferListPanel panel(m_jobs);
     CTransferListModel& model = *panel.Model();
     CTransferJobs& jobs = m_jobs;
-    CTransferJob* pJob =
-        jobs.Start(ETransferKind::Download, MakeDownload({"f0.bin", "late.bin", "f1.bin"}), nullptr);
+    CTransferJob* pJob = jobs.Start(MakeDownload({"f0.bin", "late.bin", "f1.bin"}), nullptr);
     ASSERT_NE(pJob, nullptr);
     ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
     ASSERT_EQ(model.rowCount(), 1);
@@ -238,8 +235,8 @@ TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
     EXPECT_FALSE(fs::exists(target / "f0.bin")) << "only the failed file went again";
 
     // Two running jobs; the second one is cancelled from the list.
-    CTransferJob* pFirst = jobs.Start(ETransferKind::Download, MakeDownload({"f2.bin", "f3.bin"}), nullptr);
-    CTransferJob* pSecond = jobs.Start(ETransferKind::Download, MakeDownload({"f4.bin", "f5.bin"}), nullptr);
+    CTransferJob* pFirst = jobs.Start(MakeDownload({"f2.bin", "f3.bin"}), nullptr);
+    CTransferJob* pSecond = jobs.Start(MakeDownload({"f4.bin", "f5.bin"}), nullptr);
     const int nSecondRow = model.RowOf(pSecond);
     const int nFirstRow = model.RowOf(pFirst);
     panel.View()->selectRow(nSecondRow);
@@ -254,8 +251,7 @@ TEST_F(TransferList, RetryCopiesTheFailedFilesAndCancelStopsTheChosenJob) {
 TEST_F(TransferList, AJobWhoseOwnerWentAwayStillFinishesInTheList) {
     CTransferListModel model(m_jobs);
     auto pOwner = std::make_unique<QObject>();
-    CTransferJob* pJob =
-        m_jobs.Start(ETransferKind::Download, MakeDownload({"f0.bin", "f1.bin"}), pOwner.get());
+    CTransferJob* pJob = m_jobs.Start(MakeDownload({"f0.bin", "f1.bin"}), pOwner.get());
     ASSERT_NE(pJob, nullptr);
     pOwner.reset();
     ASSERT_TRUE(WaitUntil(AllEnded(), 60000));
@@ -274,7 +270,7 @@ TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
     std::unique_ptr<CDownloadThread> pDownload = MakeDownload({"f3.bin"});
     const fs::path target = pDownload->m_record.LocalFolder();
     WriteLocal(target / "f3.bin", "an older copy");
-    CTransferJob* pJob = m_jobs.Start(ETransferKind::Download, std::move(pDownload), nullptr);
+    CTransferJob* pJob = m_jobs.Start(std::move(pDownload), nullptr);
     ASSERT_NE(pJob, nullptr);
     // Bounded: 20 s in steps of 10 ms. No events are processed, so the question is never shown.
     for (int nStep = 0; nStep < 2000 && !pJob->IsAsking(); ++nStep)
@@ -318,9 +314,7 @@ TEST_F(TransferList, TheNewestRunningJobIsCurrentAndInView) {
     });
     constexpr int kJobs = 14;
     for (int i = 0; i < kJobs; ++i)
-        ASSERT_NE(jobs.Start(ETransferKind::Download, MakeDownload({"f" + std::to_string(i % 6) + ".bin"}),
-                             nullptr),
-                  nullptr);
+        ASSERT_NE(jobs.Start(MakeDownload({"f" + std::to_string(i % 6) + ".bin"}), nullptr), nullptr);
     ASSERT_TRUE(WaitUntil(AllEnded(), 120000));
     EXPECT_EQ(nStarted, kJobs);
     EXPECT_THAT(arrFaults, ::testing::IsEmpty());

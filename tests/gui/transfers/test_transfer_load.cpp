@@ -6,7 +6,7 @@
 #include "transfers/TransferJobs.h"
 
 #include "../util/EventWait.h"
-#include "LoadJobWindow.h"
+#include "LoadJobMix.h"
 #include "PyftpdServer.h"
 #include "TempFolder.h"
 #include "VsftpdServer.h"
@@ -103,8 +103,7 @@ TEST(TransferLoad, EightJobsAtOnceCopyEveryFileByteForByte) {
     std::vector<std::unique_ptr<CLoadClient>> arrClients;
     for (CLoadJob& job : arrJobs) {
         arrClients.push_back(std::make_unique<CLoadClient>());
-        CTransferJob* pJob =
-            jobs.Start(TransferKindOf(job.Plan().eKind), job.MakeThread(1), arrClients.back().get());
+        CTransferJob* pJob = jobs.Start(job.MakeThread(1), arrClients.back().get());
         ASSERT_NE(pJob, nullptr) << job.Plan().pszName;
         ASSERT_NE(pJob->ProgressDialog(), nullptr);
         EXPECT_TRUE(pJob->ProgressDialog()->isVisible()) << job.Plan().pszName;

@@ -146,7 +146,7 @@ TEST_F(ProgressWindowStacking, TheProgressWindowIsInFrontAgainAfterAQuestion) {
             bAnswered = QProcess::execute(QStringLiteral("xdotool"),
                                           {QStringLiteral("key"), QStringLiteral("Return")}) == 0;
         }});
-        CTransferJob* pJob = m_jobs.Start(ETransferKind::Download, MakeDownload(), &m_main);
+        CTransferJob* pJob = m_jobs.Start(MakeDownload(), &m_main);
         ASSERT_NE(pJob, nullptr);
         pProgress = pJob->ProgressDialog();
         ASSERT_NE(pProgress, nullptr);
