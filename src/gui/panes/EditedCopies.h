@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/BrowseSession.h"
+#include "transfer/TransferJob.h"
 
 #include <QObject>
 #include <QString>
@@ -18,18 +19,11 @@ class QWidget;
 // with, whatever the pane shows by then) and the state it was last seen or sent in.
 struct SEditedCopy {
     QString strLocal;
-    QString strRemoteFolder;
+    // The login and the folder of the remote file.
+    SJobSide remote;
     QString strName;
     // The remote file's address as the question about the upload names it, without the password.
     QString strAddress;
-    QString strHost;
-    QString strUser;
-    QString strPassword;
-    int nPort = 21;
-    bool bPassive = false;
-    EFtpSecurity eSecurity = EFtpSecurity::Plain;
-    ECharset eCharset = ECharset::Auto;
-    std::shared_ptr<CNameFinding> pNameFinding;
     std::int64_t nSize = -1;
     std::int64_t nModifiedNs = -1;
     bool bAsking = false;

@@ -215,16 +215,8 @@ bool CFtpView::ConnectToServer(const QString& strHost, const QString& strUser, c
     SetConnectedLook(false);
     AddTraceLine(TRACELINE_INFO, tr("連線到： %1...").arg(strHost));
 
-    SRemoteLogin login;
-    login.strHost = strHost.toStdString();
-    login.nPort = nPort;
-    login.user = strUser.toStdString();
-    login.password = strPassword.toStdString();
-    login.bPassive = bPassive;
-    login.eSecurity = eSecurity;
+    SRemoteLogin login = PaneLogin();
     login.tls = SFtpTlsOptions{{}, m_pTrusted, m_pCertificateAsker};
-    login.eCharset = eCharset;
-    login.pNameFinding = m_pNameFinding;
     const std::uint64_t nId = m_pSession->Connect(std::move(login), strInitialFolder.toStdString());
     if (nId == 0)
         return false;
@@ -562,7 +554,7 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
         if (IsServerTarget(strTo)) {
             // Into the other pane's current folder, whatever else the text says.
             if (auto* pOther = qobject_cast<CFtpView*>(OtherPane()))
-                pOther->StartRelay(*this, m_strPath, jobs);
+                pOther->StartRelay(LoginAndFolder(), jobs);
             return;
         }
         StartDownload(jobs, LocalTargetFolder(strTo));
@@ -586,7 +578,7 @@ void CFtpView::FileOperation(int nOp, const QString& strTarget, bool bConfirm) {
         // copy is in place and checked. Any other target is a path on this server, "/" or not.
         if (IsServerTarget(strTo)) {
             if (auto* pOther = qobject_cast<CFtpView*>(OtherPane()))
-                pOther->StartRelay(*this, m_strPath, jobs, true);
+                pOther->StartRelay(LoginAndFolder(), jobs, true);
             return;
         }
         if (IsLocalTarget(strTo)) {
@@ -727,16 +719,8 @@ void CFtpView::FetchSelectedFile(bool bEdit) {
     SFetch fetch;
     fetch.bEdit = bEdit;
     fetch.copy.strLocal = Utf8(strLocal);
-    fetch.copy.strRemoteFolder = m_strPath;
+    fetch.copy.remote = LoginAndFolder();
     fetch.copy.strName = strName;
-    fetch.copy.strHost = m_strHost;
-    fetch.copy.strUser = m_strUser;
-    fetch.copy.strPassword = m_strPassword;
-    fetch.copy.nPort = m_nPort;
-    fetch.copy.bPassive = m_bPassive;
-    fetch.copy.eSecurity = m_eSecurity;
-    fetch.copy.eCharset = m_eCharset;
-    fetch.copy.pNameFinding = m_pNameFinding;
     fetch.copy.strAddress = Utf8(FormatRemoteAddress(
         LoginAddress(m_eSecurity, m_strUser, m_strHost, m_nPort, GetItemPath(strName)), false));
     const std::uint64_t nId = m_pSession->Fetch(GetItemPath(strName).toStdString(), strLocal, pItem->m_nSize);
@@ -769,24 +753,7 @@ void CFtpView::OnFetchDone(const SBrowseResult& result, SFetch fetch) {
 
 void CFtpView::UploadCopy(const SEditedCopy& copy) {
     // With the login the copy came from, whatever this pane shows now.
-    STransferJob job = STransferJob::Of(EJobKind::Upload);
-    SRemoteLogin& login = job.target.login;
-    login.strHost = copy.strHost.toStdString();
-    login.user = copy.strUser.toStdString();
-    login.password = copy.strPassword.toStdString();
-    login.nPort = copy.nPort;
-    login.bPassive = copy.bPassive;
-    login.eSecurity = copy.eSecurity;
-    login.eCharset = copy.eCharset;
-    login.pNameFinding = copy.pNameFinding;
-    job.SetTls(SFtpTlsOptions{{}, m_pTrusted, nullptr});
-    job.target.strFolder = copy.strRemoteFolder.toStdString();
-    job.timeouts = m_timeouts;
-    job.entries.push_back(LocalEntryOf(copy.strLocal));
-    // The user just said to put it back over the server's file.
-    job.bConfirmReplace = false;
-    job.bOfferResume = false;
-    StartJob(std::move(job));
+    StartJob(EditedCopyRecord(copy.remote, LocalEntryOf(copy.strLocal), JobSettings()));
 }
 
 SRemoteLogin CFtpView::PaneLogin() const {
@@ -802,13 +769,12 @@ SRemoteLogin CFtpView::PaneLogin() const {
     return login;
 }
 
-STransferJob CFtpView::MakeJob(EJobKind eKind, const QString& strRemoteFolder) const {
-    STransferJob job = STransferJob::Of(eKind);
-    job.RemoteSide() = {PaneLogin(), strRemoteFolder.toStdString()};
-    job.SetTls(SFtpTlsOptions{{}, m_pTrusted, nullptr});
-    job.bConfirmReplace = m_bConfirmCopy;
-    job.timeouts = m_timeouts;
-    return job;
+SJobSide CFtpView::SideAt(const QString& strFolder) const {
+    return {PaneLogin(), strFolder.toStdString()};
+}
+
+SJobSettings CFtpView::JobSettings() const {
+    return {m_pTrusted, m_timeouts, m_bConfirmCopy, m_bConfirmMove};
 }
 
 CTransferJob* CFtpView::StartJob(STransferJob job, bool bModal) {
@@ -816,27 +782,12 @@ CTransferJob* CFtpView::StartJob(STransferJob job, bool bModal) {
 }
 
 bool CFtpView::StartDownload(const CFileStatusArray& jobs, const QString& strLocalFolder, bool bMove) {
-    return StartDownloadFrom(m_strPath, jobs, strLocalFolder, bMove);
-}
-
-bool CFtpView::StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
-                                 const QString& strLocalFolder, bool bMove) {
-    STransferJob job = MakeJob(EJobKind::Download, strRemoteFolder);
-    job.entries = jobs;
-    job.target.strFolder = strLocalFolder.toStdString();
-    job.bMove = bMove;
-    if (bMove)
-        job.bConfirmReplace = m_bConfirmMove;
-    return StartJob(std::move(job)) != nullptr;
+    return StartJob(DownloadRecord(LoginAndFolder(), jobs, strLocalFolder.toStdString(), bMove,
+                                   JobSettings())) != nullptr;
 }
 
 bool CFtpView::StartUpload(const CFileStatusArray& jobs, bool bMove) {
-    STransferJob job = MakeJob(EJobKind::Upload, m_strPath);
-    job.entries = jobs;
-    job.bMove = bMove;
-    if (bMove)
-        job.bConfirmReplace = m_bConfirmMove;
-    return StartJob(std::move(job)) != nullptr;
+    return StartJob(UploadRecord(LoginAndFolder(), jobs, bMove, JobSettings())) != nullptr;
 }
 
 bool CFtpView::StartUpload(const QStringList& arrLocalPaths, bool bMove) {
@@ -846,17 +797,9 @@ bool CFtpView::StartUpload(const QStringList& arrLocalPaths, bool bMove) {
     return !jobs.empty() && StartUpload(jobs, bMove);
 }
 
-bool CFtpView::StartRelay(const CFtpView& source, const QString& strSourceFolder,
-                          const CFileStatusArray& jobs, bool bMove) {
+bool CFtpView::StartRelay(const SJobSide& source, const CFileStatusArray& jobs, bool bMove) {
     // This pane's login is the target.
-    STransferJob job = MakeJob(EJobKind::Relay, strSourceFolder);
-    job.source.login = source.PaneLogin();
-    job.target = {PaneLogin(), m_strPath.toStdString()};
-    job.bMove = bMove;
-    job.entries = jobs;
-    if (bMove)
-        job.bConfirmReplace = m_bConfirmMove;
-    return StartJob(std::move(job)) != nullptr;
+    return StartJob(RelayRecord(source, LoginAndFolder(), jobs, bMove, JobSettings())) != nullptr;
 }
 
 void CFtpView::OnJobDone(CTransferJob& job, const QString& strResult, bool bSuccess) {
@@ -969,8 +912,9 @@ bool CFtpView::OnDrop(const QMimeData* pData, Qt::DropAction eAction, const QObj
 
 bool CFtpView::DropInto(CFileView& target, const CFtpDragData& data) {
     if (auto* pFtp = qobject_cast<CFtpView*>(&target))
-        return pFtp->StartRelay(*this, data.Folder(), data.Entries());
-    return StartDownloadFrom(data.Folder(), data.Entries(), target.GetLocation());
+        return pFtp->StartRelay(SideAt(data.Folder()), data.Entries());
+    return StartJob(DownloadRecord(SideAt(data.Folder()), data.Entries(), target.GetLocation().toStdString(),
+                                   false, JobSettings())) != nullptr;
 }
 
 QList<QUrl> CFtpView::FetchForDrop(const QString& strFolder, const CFileStatusArray& entries) {
@@ -988,13 +932,9 @@ QList<QUrl> CFtpView::FetchForDrop(const QString& strFolder, const CFileStatusAr
         if (CPrivateFolder::PathFor(strLocal, entry.m_szFullName, strPath))
             arrUrls.push_back(QUrl::fromLocalFile(Utf8(strPath)));
     }
-    STransferJob job = MakeJob(EJobKind::Download, strFolder);
-    job.entries = entries;
-    job.target.strFolder = strLocal;
-    job.bConfirmReplace = false; // the folder is new and empty
     m_bDropJobDone = false;
     m_bDropJobSucceeded = false;
-    m_pDropJob = StartJob(std::move(job), true);
+    m_pDropJob = StartJob(FetchRecord(SideAt(strFolder), entries, strLocal, JobSettings()), true);
     if (m_pDropJob == nullptr)
         return {};
     // The window keeps painting; the modal progress dialog with its Cancel is all the user can use.

@@ -6,6 +6,7 @@
 #include "panes/FileView.h"
 #include "panes/FtpPaneContext.h"
 #include "remote/RemoteAddress.h"
+#include "transfers/JobRecords.h"
 #include "transfers/TransferJobs.h"
 
 #include <QColor>
@@ -118,10 +119,11 @@ public:
     // jobs hold full local paths.
     bool StartUpload(const CFileStatusArray& jobs, bool bMove = false);
     bool StartUpload(const QStringList& arrLocalPaths, bool bMove = false);
-    // Called on the destination pane: copies the entries of sourceFolder on the source server into
+    // Called on the destination pane: copies the entries of the source's folder, on its login, into
     // this pane's folder.
-    bool StartRelay(const CFtpView& source, const QString& strSourceFolder, const CFileStatusArray& jobs,
-                    bool bMove = false);
+    bool StartRelay(const SJobSide& source, const CFileStatusArray& jobs, bool bMove = false);
+    // The pane's login (password included, for the logins of jobs) and the folder it shows.
+    SJobSide LoginAndFolder() const { return SideAt(m_strPath); }
     // Whether a move's target typed in this pane is on the local disk: it begins with "~" or
     // "file://", or is the other pane's folder or below it when that pane is a local one.
     bool IsLocalTarget(const QString& strTarget) const;
@@ -204,14 +206,12 @@ private:
     void UploadCopy(const SEditedCopy& copy);
     void OnDeleteDone(const SBrowseResult& result);
     void OnMoveDone(const SBrowseResult& result);
-    // The record's login and folders from this pane.
-    // The login of this pane, for a job.
+    // The login of this pane, without the certificate checks its own session and its jobs add.
     SRemoteLogin PaneLogin() const;
-    // A job of the kind with this pane's login to its server side (in strRemoteFolder) and the
-    // pane's options.
-    STransferJob MakeJob(EJobKind eKind, const QString& strRemoteFolder) const;
-    bool StartDownloadFrom(const QString& strRemoteFolder, const CFileStatusArray& jobs,
-                           const QString& strLocalFolder, bool bMove = false);
+    // The login and another folder on it.
+    SJobSide SideAt(const QString& strFolder) const;
+    // What the pane's jobs take from it besides the login.
+    SJobSettings JobSettings() const;
     CTransferJob* StartJob(STransferJob job, bool bModal = false);
     void CreateActions();
 
