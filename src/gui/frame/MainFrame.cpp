@@ -63,6 +63,11 @@ const char* const kFrameNames[2] = {"leftFrame", "rightFrame"};
 const char* const kPaneNames[2] = {"leftPane", "rightPane"};
 const char* const kSidePrefixes[2] = {"left", "right"};
 
+// The object name of a side's command: "leftRefreshCommand", "rightRefreshCommand".
+QByteArray SideCommandName(int iSide, const char* pszName) {
+    return QByteArray(kSidePrefixes[iSide]) + pszName;
+}
+
 // A field the user types into: while it has the focus, every key is its own, none a command.
 bool IsTextField(const QObject* pObject) {
     if (const auto* pLine = qobject_cast<const QLineEdit*>(pObject))
@@ -111,27 +116,7 @@ CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
     m_pSplitter->setStretchFactor(1, 1);
     setCentralWidget(m_pSplitter);
 
-    // The address bar: the active pane's location; Enter or a choice from its list opens it.
-    auto* pAddressBar = new QToolBar(tr("網址(&D)："), this);
-    pAddressBar->setObjectName(QStringLiteral("addressBar"));
-    pAddressBar->setMovable(false);
-    // Alt+D is the focus-address command's; the label only shows it.
-    auto* pLabel = new QLabel(UnderlinedMnemonic(tr("網址(&D)：")), pAddressBar);
-    pLabel->setTextFormat(Qt::RichText);
-    pLabel->setContentsMargins(4, 0, 4, 0);
-    m_pAddressCombo = new CAddressComboBox(pAddressBar);
-    m_pAddressCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_pAddressCombo->FillDrives();
-    m_pAddress = m_pAddressCombo->lineEdit();
-    pAddressBar->addWidget(pLabel);
-    pAddressBar->addWidget(m_pAddressCombo);
-    m_pAddressBar = pAddressBar;
-    connect(m_pAddressCombo, &CAddressComboBox::AddressEntered, this, &CMainFrame::OnAddressEnter);
-    connect(m_pAddressCombo, &CAddressComboBox::PathChosen, this, [this](const QString& strPath) {
-        m_pAddress->setText(strPath);
-        OnAddressEnter();
-    });
-    m_pAddress->installEventFilter(this);
+    CreateAddressBar();
 
     m_pIdlePrompt = new QLabel(tr("完成"), this);
     m_pIdlePrompt->setObjectName(QStringLiteral("idlePrompt"));
@@ -141,20 +126,7 @@ CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
     connect(&m_context.jobs, &CTransferJobs::OrphanDone, this,
             [this](const QString& strResult) { statusBar()->showMessage(strResult); });
     m_pActive = LeftPane();
-    // Every transfer, under the panes; shown and hidden from the view menu and the toolbar.
-    m_pTransferDock = new QDockWidget(tr("傳輸清單"), this);
-    m_pTransferDock->setObjectName(QStringLiteral("transferDock"));
-    m_pTransferDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
-    m_pTransferList = new CTransferListPanel(m_context.jobs, m_pTransferDock);
-    m_pTransferDock->setWidget(m_pTransferList);
-    addDockWidget(Qt::BottomDockWidgetArea, m_pTransferDock);
-    m_pTransferDock->hide();
-    connect(m_pTransferList, &CTransferListPanel::OpenLocationRequested, this, &CMainFrame::OpenTargetFolder);
-    // Without progress dialogs the list is where a new job shows.
-    connect(&m_context.jobs, &CTransferJobs::JobAdded, this, [this] {
-        if (!ProgressDialogsShown(&m_context.store))
-            m_pTransferDock->show();
-    });
+    CreateTransferDock();
     CreateMenus();
     CreateToolBar();
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
@@ -163,24 +135,7 @@ CMainFrame::CMainFrame(SFrameContext context, QWidget* pParent)
     // Tab acts wherever the focus is in this window, and text fields keep their keys.
     qApp->installEventFilter(this);
 
-    const CBivaneSettings& settings = m_context.settings;
-    ISettingsStore& store = m_context.store;
-    m_pToolBar->LoadState(store, QStringLiteral("Toolbar1"));
-    if (const std::optional<std::vector<std::uint8_t>> state = store.ReadBinary("General", "BarState"))
-        restoreState(
-            QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())));
-    m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
-    // After the bars' state: the list's own settings hold for it.
-    m_pTransferDock->setVisible(settings.m_bTransferListVisible);
-    m_nStartDockHeight = settings.m_nTransferListHeight > 0 ? settings.m_nTransferListHeight
-                                                            : m_pTransferDock->sizeHint().height();
-    resizeDocks({m_pTransferDock}, {m_nStartDockHeight}, Qt::Vertical);
-    m_context.jobs.SetMaxParallel(settings.m_nMaxParallelJobs);
-    // The direction is shared: the right side's stored value, applied last, is the one in force.
-    CFileView::SetSortAscending(settings.m_bLeftSortAscending);
-    CFileView::SetSortAscending(settings.m_bRightSortAscending);
-    OpenStoredLocation(0, Utf8(settings.m_strLeftFolder));
-    OpenStoredLocation(1, Utf8(settings.m_strRightFolder));
+    ApplyStoredSettings();
     m_bStartedUp = true;
     // The left side starts as the active one, drawn so.
     RightPane()->OnActivateView(false);
@@ -227,27 +182,27 @@ QAction* CMainFrame::Command(const QString& strName) const {
 
 void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
     const QString strPrefix = QLatin1String(kSidePrefixes[iSide]);
-    const auto Name = [&strPrefix](const char* pszName) {
-        return (strPrefix + QLatin1String(pszName)).toLatin1();
-    };
+    const auto Name = [iSide](const char* pszName) { return SideCommandName(iSide, pszName); };
     const auto Pane = [this, iSide] { return m_sides[iSide].pPane; };
-    const std::pair<QString, unsigned> arrStyles[] = {
-        {tr("大圖示(&G)"), FILEVIEW_ID_LARGEICON},
-        {tr("小圖示(&M)"), FILEVIEW_ID_SMALLICON},
-        {tr("清單(&L)"), FILEVIEW_ID_LIST},
-        {tr("詳細資料(&D)"), FILEVIEW_ID_DETAILS},
+    struct SStyleItem {
+        const char* pszName;
+        QString strText;
+        QString strPrompt;
+        unsigned nID;
     };
-    const QString arrStylePrompts[] = {tr("以大圖示顯示\n大圖示"), tr("以小圖示顯示\n小圖示"),
-                                       tr("顯示檔案清單\n清單"), tr("顯示檔案詳細資料\n詳細資料")};
-    const char* const arrStyleNames[] = {"LargeIconsCommand", "SmallIconsCommand", "ListCommand",
-                                         "DetailsCommand"};
+    const SStyleItem arrStyles[] = {
+        {"LargeIconsCommand", tr("大圖示(&G)"), tr("以大圖示顯示\n大圖示"), FILEVIEW_ID_LARGEICON},
+        {"SmallIconsCommand", tr("小圖示(&M)"), tr("以小圖示顯示\n小圖示"), FILEVIEW_ID_SMALLICON},
+        {"ListCommand", tr("清單(&L)"), tr("顯示檔案清單\n清單"), FILEVIEW_ID_LIST},
+        {"DetailsCommand", tr("詳細資料(&D)"), tr("顯示檔案詳細資料\n詳細資料"), FILEVIEW_ID_DETAILS},
+    };
     // The styles, and below the sort columns, are one of four at a time: drawn as radio items.
     auto* pStyleGroup = new QActionGroup(pMenu);
-    for (int i = 0; i < 4; ++i) {
-        const unsigned nID = arrStyles[i].second;
+    for (const SStyleItem& style : arrStyles) {
+        const unsigned nID = style.nID;
         QAction* pAction = AddCommand(
-            pMenu, Name(arrStyleNames[i]).constData(), arrStyles[i].first, {},
-            [Pane, nID] { Pane()->SetViewStyle(nID); }, arrStylePrompts[i]);
+            pMenu, Name(style.pszName).constData(), style.strText, {},
+            [Pane, nID] { Pane()->SetViewStyle(nID); }, style.strPrompt);
         pAction->setCheckable(true);
         pStyleGroup->addAction(pAction);
         connect(pMenu, &QMenu::aboutToShow, pAction, [Pane, pAction, nID] {
@@ -280,6 +235,12 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
                QKeySequence(iSide == 0 ? (Qt::ALT | Qt::Key_F1) : (Qt::ALT | Qt::Key_F2)),
                [this, iSide] { OnSelectDrive(iSide); });
     pMenu->addSeparator();
+    AddSideFtpMenu(iSide, pMenu);
+}
+
+void CMainFrame::AddSideFtpMenu(int iSide, QMenu* pMenu) {
+    const QString strPrefix = QLatin1String(kSidePrefixes[iSide]);
+    const auto Name = [iSide](const char* pszName) { return SideCommandName(iSide, pszName); };
     QMenu* pFtp = pMenu->addMenu(tr("FTP站台(&F)"));
     pFtp->setObjectName(strPrefix + QStringLiteral("FtpMenu"));
     const bool bLeft = iSide == 0;
@@ -308,6 +269,66 @@ void CMainFrame::AddSideMenu(int iSide, QMenu* pMenu) {
     });
 }
 
+void CMainFrame::CreateAddressBar() {
+    auto* pAddressBar = new QToolBar(tr("網址(&D)："), this);
+    pAddressBar->setObjectName(QStringLiteral("addressBar"));
+    pAddressBar->setMovable(false);
+    // Alt+D is the focus-address command's; the label only shows it.
+    auto* pLabel = new QLabel(UnderlinedMnemonic(tr("網址(&D)：")), pAddressBar);
+    pLabel->setTextFormat(Qt::RichText);
+    pLabel->setContentsMargins(4, 0, 4, 0);
+    m_pAddressCombo = new CAddressComboBox(pAddressBar);
+    m_pAddressCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pAddressCombo->FillDrives();
+    m_pAddress = m_pAddressCombo->lineEdit();
+    pAddressBar->addWidget(pLabel);
+    pAddressBar->addWidget(m_pAddressCombo);
+    m_pAddressBar = pAddressBar;
+    connect(m_pAddressCombo, &CAddressComboBox::AddressEntered, this, &CMainFrame::OnAddressEnter);
+    connect(m_pAddressCombo, &CAddressComboBox::PathChosen, this, [this](const QString& strPath) {
+        m_pAddress->setText(strPath);
+        OnAddressEnter();
+    });
+    m_pAddress->installEventFilter(this);
+}
+
+void CMainFrame::CreateTransferDock() {
+    m_pTransferDock = new QDockWidget(tr("傳輸清單"), this);
+    m_pTransferDock->setObjectName(QStringLiteral("transferDock"));
+    m_pTransferDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    m_pTransferList = new CTransferListPanel(m_context.jobs, m_pTransferDock);
+    m_pTransferDock->setWidget(m_pTransferList);
+    addDockWidget(Qt::BottomDockWidgetArea, m_pTransferDock);
+    m_pTransferDock->hide();
+    connect(m_pTransferList, &CTransferListPanel::OpenLocationRequested, this, &CMainFrame::OpenTargetFolder);
+    // Without progress dialogs the list is where a new job shows.
+    connect(&m_context.jobs, &CTransferJobs::JobAdded, this, [this] {
+        if (!ProgressDialogsShown(&m_context.store))
+            m_pTransferDock->show();
+    });
+}
+
+void CMainFrame::ApplyStoredSettings() {
+    const CBivaneSettings& settings = m_context.settings;
+    ISettingsStore& store = m_context.store;
+    m_pToolBar->LoadState(store, QStringLiteral("Toolbar1"));
+    if (const std::optional<std::vector<std::uint8_t>> state = store.ReadBinary("General", "BarState"))
+        restoreState(
+            QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())));
+    m_pAddressBar->setVisible(ReadSettingFlag(store, SettingKeys::ShowDriveBar));
+    // After the bars' state: the list's own settings hold for it.
+    m_pTransferDock->setVisible(settings.m_bTransferListVisible);
+    m_nStartDockHeight = settings.m_nTransferListHeight > 0 ? settings.m_nTransferListHeight
+                                                            : m_pTransferDock->sizeHint().height();
+    resizeDocks({m_pTransferDock}, {m_nStartDockHeight}, Qt::Vertical);
+    m_context.jobs.SetMaxParallel(settings.m_nMaxParallelJobs);
+    // The direction is shared: the right side's stored value, applied last, is the one in force.
+    CFileView::SetSortAscending(settings.m_bLeftSortAscending);
+    CFileView::SetSortAscending(settings.m_bRightSortAscending);
+    OpenStoredLocation(0, Utf8(settings.m_strLeftFolder));
+    OpenStoredLocation(1, Utf8(settings.m_strRightFolder));
+}
+
 void CMainFrame::CreateMenus() {
     QMenuBar* pBar = menuBar();
     const auto Spacer = [pBar] {
@@ -318,7 +339,18 @@ void CMainFrame::CreateMenus() {
     pLeft->setObjectName(QStringLiteral("leftMenu"));
     AddSideMenu(0, pLeft);
     Spacer();
+    CreateFileMenu(pBar);
+    CreateCommandsMenu(pBar);
+    CreateViewMenu(pBar);
+    CreateHelpMenu(pBar);
+    Spacer();
+    QMenu* pRight = pBar->addMenu(tr("右視窗(&R)"));
+    pRight->setObjectName(QStringLiteral("rightMenu"));
+    AddSideMenu(1, pRight);
+    AddKeysWithoutMenu();
+}
 
+void CMainFrame::CreateFileMenu(QMenuBar* pBar) {
     QMenu* pFile = pBar->addMenu(tr("檔案(&F)"));
     pFile->setObjectName(QStringLiteral("fileMenu"));
     AddCommand(pFile, "viewCommand", tr("檢視(&V)\tF3"), QKeySequence(Qt::Key_F3),
@@ -347,7 +379,9 @@ void CMainFrame::CreateMenus() {
     AddCommand(
         pFile, "exitCommand", tr("結束程式(&X)\tF10"), QKeySequence(Qt::Key_F10), [this] { close(); },
         tr("結束應用程式\n結束程式"));
+}
 
+void CMainFrame::CreateCommandsMenu(QMenuBar* pBar) {
     QMenu* pCommands = pBar->addMenu(tr("指令(&C)"));
     pCommands->setObjectName(QStringLiteral("commandsMenu"));
     AddCommand(pCommands, "groupSelectCommand", tr("群組選取\tNumpad +"),
@@ -368,7 +402,9 @@ void CMainFrame::CreateMenus() {
     AddCommand(pCommands, "settingsCommand", tr("設定(&S)..."), {}, [this] {
         RunOptionsSheet(this, m_context.settings, m_context.store, m_context.jobs, {LeftPane(), RightPane()});
     });
+}
 
+void CMainFrame::CreateViewMenu(QMenuBar* pBar) {
     QMenu* pView = pBar->addMenu(tr("檢視(&V)"));
     pView->setObjectName(QStringLiteral("viewMenu"));
     QAction* pAddress = AddCommand(
@@ -407,7 +443,9 @@ void CMainFrame::CreateMenus() {
         pTitle->setChecked(m_sides[0].pFrame->IsTitleBarVisible());
         pStatus->setChecked(statusBar()->isVisible());
     });
+}
 
+void CMainFrame::CreateHelpMenu(QMenuBar* pBar) {
     QMenu* pHelp = pBar->addMenu(tr("說明(&H)"));
     pHelp->setObjectName(QStringLiteral("helpMenu"));
     AddCommand(pHelp, "manualCommand", tr("操作手冊(&H)"), QKeySequence(Qt::Key_F1), [this] {
@@ -422,13 +460,9 @@ void CMainFrame::CreateMenus() {
             dlg.exec();
         },
         tr("顯示應用程式相關資訊、版本、與版權宣告\n關於"));
-    Spacer();
+}
 
-    QMenu* pRight = pBar->addMenu(tr("右視窗(&R)"));
-    pRight->setObjectName(QStringLiteral("rightMenu"));
-    AddSideMenu(1, pRight);
-
-    // Keys without a menu item.
+void CMainFrame::AddKeysWithoutMenu() {
     AddCommand(
         nullptr, "refreshCommand", tr("重新整理"), QKeySequence(Qt::CTRL | Qt::Key_R),
         [this] { OnRefresh(); }, tr("重新整理\n重新整理"));

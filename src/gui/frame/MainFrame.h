@@ -23,6 +23,7 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QSplitter;
 
 // The program's window and its command hub: the menu bar, the status bar and the two sides, each a
@@ -110,10 +111,26 @@ private:
         int nTraceHeight = 0;     // of the side's last trace bar, for its next login; 0: the default
     };
 
+    // The address bar: the active pane's location; Enter or a choice from its list opens it.
+    void CreateAddressBar();
+    // Every transfer, under the panes; shown and hidden from the view menu and the toolbar.
+    void CreateTransferDock();
+    // The bars' state, the transfer list's size, the job limit, the sort direction and the folders
+    // the sides showed last.
+    void ApplyStoredSettings();
+    // The menu bar: the two sides' menus with the program's menus between them, in this order.
     void CreateMenus();
+    void CreateFileMenu(QMenuBar* pBar);
+    void CreateCommandsMenu(QMenuBar* pBar);
+    void CreateViewMenu(QMenuBar* pBar);
+    void CreateHelpMenu(QMenuBar* pBar);
+    // Keys without a menu item: refresh, the clipboard, select all, the address box.
+    void AddKeysWithoutMenu();
     QAction* AddCommand(QMenu* pMenu, const char* pszName, const QString& strText, const QKeySequence& key,
                         std::function<void()> fnCommand, const QString& strPromptAndTip = QString());
+    // A side's menu: its view styles, sort columns, refresh, filter, drive, and its FTP submenu.
     void AddSideMenu(int iSide, QMenu* pMenu);
+    void AddSideFtpMenu(int iSide, QMenu* pMenu);
     // Enables the item commands (F3-F6, F8, Alt+Enter, their menu items and buttons) as the active
     // pane's selection allows.
     void UpdateCommands();
