@@ -19,26 +19,12 @@
 #include <cstdio>
 #include <exception>
 
-namespace {
-
-// What the trace shows of a command: never the password.
-std::string TracedCommand(const std::string& strCommand) {
-    if (strCommand.size() >= 5 &&
-        (strCommand.compare(0, 5, "PASS ") == 0 || strCommand.compare(0, 5, "pass ") == 0))
-        return "PASS ****";
-    return strCommand;
-}
-
-} // namespace
-
-CFtpConnectionEx::CFtpConnectionEx(SRemoteTimeouts timeouts) : m_timeouts(timeouts) {
-    m_control.SetCancelEvent(&m_cancel);
-}
+CFtpConnectionEx::CFtpConnectionEx(SRemoteTimeouts timeouts) : m_timeouts(timeouts) {}
 
 CFtpConnectionEx::~CFtpConnectionEx() {
     // No QUIT here: the owner decides whether to log out; a destroyed connection just closes.
     CloseDataConnection();
-    m_control.Close();
+    m_ctl.CloseControl();
 }
 
 void CFtpConnectionEx::SetStopToken(std::stop_token token) {
@@ -106,14 +92,14 @@ void CFtpConnectionEx::BeginOperation() {
     if (m_nOperations++ > 0)
         return;
     m_result = {};
-    m_strReply.clear();
+    m_ctl.SetReply({});
 }
 
 SRemoteResult CFtpConnectionEx::EndOperation(bool bOk) {
     --m_nOperations;
     SRemoteResult result = m_result;
-    result.strReply = m_strReply;
-    result.nReply = ReplyCode(m_strReply);
+    result.strReply = m_ctl.Reply();
+    result.nReply = ReplyCode(m_ctl.Reply());
     result.bConnected = IsConnected();
     if (bOk)
         result.eCode = ERemoteCode::Ok;
@@ -122,7 +108,7 @@ SRemoteResult CFtpConnectionEx::EndOperation(bool bOk) {
         result.eCode = IsCancelled()               ? ERemoteCode::Cancelled
                        : !IsConnected()            ? ERemoteCode::Lost
                        : result.HasNegativeReply() ? ERemoteCode::Refused
-                       : !m_strReply.empty()       ? ERemoteCode::Invalid
+                       : !m_ctl.Reply().empty()    ? ERemoteCode::Invalid
                                                    : ERemoteCode::TimedOut;
     return result;
 }
@@ -132,50 +118,42 @@ void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string
     Fail(ERemoteCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
 
-void CFtpConnectionEx::CloseControl() {
-    if (m_pTls)
-        m_pTls->SetSessionSource(nullptr);
-    m_control.Close();
-    m_received.Clear();
-    m_quirks = {}; // a new login learns its server afresh (the hash starts at the server's default)
-}
-
 bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
     // The "234" before a failed handshake or a rejected certificate is no reason to show: the
     // client's error is.
-    m_strReply.clear();
+    m_ctl.SetReply({});
     if (!m_pTls) {
         auto pTls = std::make_unique<CFtpTlsContext>();
         std::string strError;
         if (!pTls->Init(m_tlsOptions.strCaFile, strError)) {
             Fail(ERemoteCode::Tls, FormatText(FtpTexts::TlsSetupFailed, strError));
-            CloseControl();
+            m_ctl.CloseControl();
             return false;
         }
         m_pTls = std::move(pTls);
     }
     m_pTls->BeginHandshake();
     ESocketStatus eStatus =
-        m_control.StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
+        m_ctl.Socket().StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus == ESocketStatus::Cancelled)
             Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
         else
             Fail(ERemoteCode::Tls,
                  FormatText(FtpTexts::TlsHandshakeFailed,
-                            eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
-                            : m_control.LastError() == EPROTO  ? m_control.TlsErrorText()
-                                                               : ErrorText(m_control.LastError())));
-        CloseControl();
+                            eStatus == ESocketStatus::TimedOut     ? Tx(FtpTexts::ReplyTimedOut)
+                            : m_ctl.Socket().LastError() == EPROTO ? m_ctl.Socket().TlsErrorText()
+                                                                   : ErrorText(m_ctl.Socket().LastError())));
+        m_ctl.CloseControl();
         return false;
     }
-    NotifyEventSink(FTPEVT_INFO, m_control.TlsDescription());
+    NotifyEventSink(FTPEVT_INFO, m_ctl.Socket().TlsDescription());
     m_strTlsHost = strHost;
     if (!AcceptCertificate(strHost, nPort)) {
-        CloseControl();
+        m_ctl.CloseControl();
         return false;
     }
-    m_pTls->SetSessionSource(m_control.Tls());
+    m_pTls->SetSessionSource(m_ctl.Socket().Tls());
     return true;
 }
 
@@ -195,50 +173,51 @@ std::string SecondsText(std::chrono::milliseconds limit) {
 bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
     const auto fail = [this](ERemoteCode eCode, const std::string& strReason) {
         Fail(eCode, FormatText(FtpTexts::LoginErrorBecause, strReason));
-        CloseControl();
+        m_ctl.CloseControl();
         return false;
     };
     // In plain FTP the wait comes first, so that a silent server is still connected when it is over: a
     // server that speaks TLS at once (an implicit-TLS port reached with ftp:// or ftpes://) says
     // nothing until the client's hello, and one is sent to tell it from a server that hangs.
-    if (!m_control.IsTls() && !m_received.HasPending()) {
-        const ESocketStatus eStatus = m_control.Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
+    if (!m_ctl.IsTls() && !m_ctl.HasPendingReply()) {
+        const ESocketStatus eStatus = m_ctl.Socket().Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
         if (eStatus == ESocketStatus::TimedOut) {
-            const bool bTls = AnswersTls(m_control, strHost, DeadlineAfter(m_timeouts.replyLine));
+            const bool bTls = AnswersTls(m_ctl.Socket(), strHost, DeadlineAfter(m_timeouts.replyLine));
             return bTls ? fail(ERemoteCode::Tls, Tx(FtpTexts::ServerSpeaksTls))
                         : fail(ERemoteCode::TimedOut,
                                FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
         }
         if (eStatus != ESocketStatus::Ok) {
-            HandleSocketFailure(eStatus, m_control, true);
-            CloseControl();
+            m_ctl.HandleSocketFailure(eStatus, m_ctl.Socket(), true);
+            m_ctl.CloseControl();
             return false;
         }
     }
-    const int nCode = ReadReply();
-    if (nCode == 0 && m_strReply.empty()) {
+    const int nCode = m_ctl.ReadReply();
+    if (nCode == 0 && m_ctl.Reply().empty()) {
         if (IsCancelled()) {
-            CloseControl();
+            m_ctl.CloseControl();
             return false;
         }
-        return m_bReplyTimedOut ? fail(ERemoteCode::TimedOut,
-                                       FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)))
-                                : fail(ERemoteCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
+        return m_ctl.ReplyTimedOut()
+                   ? fail(ERemoteCode::TimedOut,
+                          FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)))
+                   : fail(ERemoteCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
     }
     // A greeting that refuses (421: too many connections) is the reason, and so is one that is no FTP
     // reply at all; nothing more is sent.
     if (nCode >= 400 || nCode < 100) {
         Fail(nCode >= 400 ? ERemoteCode::Refused : ERemoteCode::Invalid, Tx(FtpTexts::LoginError));
-        CloseControl();
+        m_ctl.CloseControl();
         return false;
     }
     return true;
 }
 
 void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
-    if (!m_strReply.empty())
+    if (!m_ctl.Reply().empty())
         Fail(ERemoteCode::Refused, Tx(FtpTexts::LoginError));
-    else if (m_bReplyTimedOut)
+    else if (m_ctl.ReplyTimedOut())
         Fail(ERemoteCode::TimedOut, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
     else
         Fail(ERemoteCode::Lost,
@@ -246,7 +225,7 @@ void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
 }
 
 bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) {
-    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_control.Tls()),
+    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_ctl.Socket().Tls()),
                                                              &X509_free);
     if (!pCertificate) {
         Fail(ERemoteCode::Tls, FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
@@ -256,7 +235,7 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     check.strHost = strHost;
     check.nPort = nPort;
     check.certificate = CertificateInfoOf(pCertificate.get());
-    check.problems = m_pTls->Problems(m_control.Tls(), pCertificate.get(), strHost);
+    check.problems = m_pTls->Problems(m_ctl.Socket().Tls(), pCertificate.get(), strHost);
     m_certificate = check.certificate;
     if (check.problems.empty())
         return true;
@@ -296,176 +275,21 @@ bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) 
     return false;
 }
 
-void CFtpConnectionEx::OnClose() {
-    m_strEndingReply =
-        ReplyCode(m_strReply) >= 400 && ReplyCode(m_strReply) < 600 ? m_strReply : std::string();
-    NotifyEventSink(FTPEVT_REPLY, Tx(FtpTexts::ConnectionClosed));
-    CloseControl();
-    CloseDataConnection();
-    SetLoginState(EFtpLoginState::Disconnected);
-}
-
-void CFtpConnectionEx::HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl) {
-    switch (eStatus) {
-    case ESocketStatus::Cancelled:
-        Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
-        // A cancelled exchange leaves a reply pending that nobody will read: the login is over.
-        if (m_control.IsOpen())
-            OnClose();
-        break;
-    case ESocketStatus::Closed:
-        if (bControl)
-            OnClose();
-        break;
-    case ESocketStatus::Failed:
-        if (bControl) {
-            Note(ErrorText(socket.LastError()));
-            OnClose();
-        }
-        break;
-    case ESocketStatus::TimedOut:
-        // A reply that comes late would be read as the answer to the next command, and a command
-        // sent in part would run into the next one: the login cannot be trusted any more.
-        if (bControl)
-            OnClose();
-        break;
-    case ESocketStatus::Ok:
-        break;
-    }
-}
-
-bool CFtpConnectionEx::SendCommand(const std::string& strCommand) {
-    // A CR or LF inside would end the command early and start another one the caller never meant.
-    if (strCommand.find_first_of("\r\n") != std::string::npos || strCommand.find('\0') != std::string::npos) {
-        Fail(ERemoteCode::Invalid, FormatText(FtpTexts::BadCharacterInCommand, TracedCommand(strCommand)));
-        return false;
-    }
-    if (!m_control.IsOpen()) {
-        Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotSend));
-        return false;
-    }
-    std::string strLine;
-    if (m_coding.IsUtf8()) {
-        strLine = strCommand;
-    } else if (std::optional<std::string> bytes = m_coding.ToServer(strCommand)) {
-        strLine = std::move(*bytes);
-    } else {
-        Fail(ERemoteCode::Invalid, FormatText(FtpTexts::NameNotInCharset, TracedCommand(strCommand)));
-        return false;
-    }
-    strLine += "\r\n";
-    ESocketStatus eStatus =
-        m_control.SendAll(strLine.data(), strLine.size(), DeadlineAfter(m_timeouts.dataIdle));
-    if (eStatus != ESocketStatus::Ok) {
-        if (eStatus != ESocketStatus::Cancelled)
-            Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotSend));
-        HandleSocketFailure(eStatus, m_control, true);
-        return false;
-    }
-    NotifyEventSink(FTPEVT_COMMAND, TracedCommand(strCommand));
-    return true;
-}
-
-bool CFtpConnectionEx::ReadLine(std::string& strLine) {
-    return ReadLineWithin(strLine, m_timeouts.replyLine);
-}
-
-bool CFtpConnectionEx::ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit) {
-    strLine.clear();
-    m_bReplyTimedOut = false;
-    // The deadline is set once: a line that trickles in byte by byte must still be complete in time.
-    Deadline deadline = DeadlineAfter(limit);
-    for (;;) {
-        if (m_received.Take(strLine)) {
-            // Only names tell which set a server speaks: a greeting in another one must not decide.
-            m_strLineBytes = strLine;
-            strLine = m_coding.TextFromServer(strLine);
-            NotifyEventSink(FTPEVT_REPLY, strLine);
-            return true;
-        }
-        if (m_received.LineTooLong()) {
-            Fail(ERemoteCode::Invalid, Tx(FtpTexts::ReplyTooLong));
-            OnClose();
-            return false;
-        }
-        if (!m_control.IsOpen())
-            return false;
-        char szBuffer[4096];
-        std::size_t nReceived = 0;
-        ESocketStatus eStatus = m_control.Receive(szBuffer, sizeof szBuffer, nReceived, deadline);
-        if (eStatus != ESocketStatus::Ok) {
-            if (eStatus == ESocketStatus::TimedOut) {
-                m_bReplyTimedOut = true;
-                Note(Tx(FtpTexts::ReplyTimedOut));
-            }
-            HandleSocketFailure(eStatus, m_control, true);
-            return false;
-        }
-        m_received.Append({szBuffer, nReceived});
-    }
-}
-
-int CFtpConnectionEx::ReadReply() {
-    return ReadReplyWithin(m_timeouts.replyLine);
-}
-
-int CFtpConnectionEx::ReadReplyWithin(std::chrono::milliseconds limit) {
-    m_strReply.clear();
-    m_strReplyBytes.clear();
-    CReplyText reply;
-    CReplyText replyBytes;
-    std::string strLine;
-    while (ReadLineWithin(strLine, limit)) {
-        const bool bEnd = reply.Add(strLine);
-        replyBytes.Add(m_strLineBytes);
-        if (reply.TooLong()) {
-            // Endless lines, each short enough: the login cannot go on, and nothing of it is a reply.
-            Fail(ERemoteCode::Invalid, Tx(FtpTexts::ReplyTooLongTotal));
-            OnClose();
-            return 0;
-        }
-        if (bEnd)
-            break;
-    }
-    m_strReply = reply.Text();
-    m_strReplyBytes = replyBytes.Text();
-    return ReplyCode(m_strReply);
-}
-
-bool CFtpConnectionEx::Command(const std::string& strCommand, int& nCode) {
-    return CommandWithin(strCommand, nCode, m_timeouts.replyLine);
-}
-
-bool CFtpConnectionEx::SlowCommand(const std::string& strCommand, int& nCode) {
-    return CommandWithin(strCommand, nCode, m_timeouts.slowReply);
-}
-
-bool CFtpConnectionEx::CommandWithin(const std::string& strCommand, int& nCode,
-                                     std::chrono::milliseconds limit) {
-    nCode = 0;
-    // An older reply must not pass for the answer to a command that could not be sent.
-    m_strReply.clear();
-    if (!SendCommand(strCommand))
-        return false;
-    nCode = ReadReplyWithin(limit);
-    return true;
-}
-
 bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional<std::string>& user,
                                  const std::optional<std::string>& password, int nPort, bool bPassive) {
     if (IsConnected())
         DoDisconnect();
-    SetLoginState(EFtpLoginState::Connecting);
+    m_ctl.SetLoginState(EFtpLoginState::Connecting);
     const bool bOk = DoLogin(strHost, user, password, nPort, bPassive);
-    if (m_eLoginState == EFtpLoginState::Connecting)
-        SetLoginState(EFtpLoginState::Disconnected); // the login failed before the server took it
+    if (m_ctl.LoginState() == EFtpLoginState::Connecting)
+        m_ctl.SetLoginState(EFtpLoginState::Disconnected); // the login failed before the server took it
     return bOk;
 }
 
 bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<std::string>& user,
                                const std::optional<std::string>& password, int nPort, bool bPassive) {
-    m_strReply.clear();
-    m_strEndingReply.clear();
+    m_ctl.SetReply({});
+    m_ctl.ClearEndingReply();
     m_nNextEntry = 0;
 
     if (!user && password) {
@@ -473,17 +297,17 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
         return false;
     }
 
-    CloseControl();
-    ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
+    m_ctl.CloseControl();
+    ESocketStatus eStatus = m_ctl.Socket().Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         if (eStatus == ESocketStatus::Cancelled) {
             Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
         } else {
             Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotConnect));
             Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
-                                                    : ErrorText(m_control.LastError()));
+                                                    : ErrorText(m_ctl.Socket().LastError()));
         }
-        CloseControl();
+        m_ctl.CloseControl();
         return false;
     }
     m_bPassive = bPassive;
@@ -495,8 +319,8 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
         return false;
     int nCode = 0;
     if (m_eSecurity == EFtpSecurity::ExplicitIfOffered || m_eSecurity == EFtpSecurity::ExplicitRequired) {
-        if (!Command("AUTH TLS", nCode)) {
-            CloseControl();
+        if (!m_ctl.Command("AUTH TLS", nCode)) {
+            m_ctl.CloseControl();
             return false;
         }
         if (nCode == 234) {
@@ -507,33 +331,34 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
         } else {
             // No password may go out in clear when TLS was asked for.
             Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsNotOffered));
-            CloseControl();
+            m_ctl.CloseControl();
             return false;
         }
     }
     const char* pszStep = "USER";
-    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
+    if (m_ctl.Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
         pszStep = "PASS";
-        SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
+        m_ctl.SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
     }
     if (nCode != 230) {
         if (!IsCancelled())
             ReportLoginFailure(pszStep);
-        CloseControl();
+        m_ctl.CloseControl();
         return false;
     }
-    if (m_control.IsTls()) {
+    if (m_ctl.IsTls()) {
         // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
-        if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
+        if (!m_ctl.Command("PBSZ 0", nCode) || nCode != 200 || !m_ctl.Command("PROT P", nCode) ||
+            nCode != 200) {
             if (!IsCancelled())
                 Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
-            CloseControl();
+            m_ctl.CloseControl();
             return false;
         }
         m_quirks.bDataTls = true;
     }
 
-    SetLoginState(EFtpLoginState::LoggedIn);
+    m_ctl.SetLoginState(EFtpLoginState::LoggedIn);
     DetectSystemType(true);
     if (IsConnected())
         AskFeatures();
@@ -541,21 +366,17 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
     return IsConnected();
 }
 
-void CFtpConnectionEx::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {
-    m_coding = CNameCoding(eCharset, ECharset::Big5, std::move(pFinding));
-}
-
 void CFtpConnectionEx::AskFeatures() {
     m_features = CFtpFeatures();
     int nCode = 0;
     // A server without FEAT (RFC 2389) refuses it; it then offers nothing beyond RFC 959.
-    if (!Command("FEAT", nCode) || nCode != 211)
+    if (!m_ctl.Command("FEAT", nCode) || nCode != 211)
         return;
-    m_features = CFtpFeatures(m_strReply);
+    m_features = CFtpFeatures(m_ctl.Reply());
     // Some servers speak UTF-8 only when asked (RFC 2640 3.2); a set the user chose stands.
-    const ECharset eCharset = m_coding.Charset();
+    const ECharset eCharset = m_ctl.Coding().Charset();
     if (m_features.Has("UTF8") && (eCharset == ECharset::Auto || eCharset == ECharset::Utf8))
-        Command("OPTS UTF8 ON", nCode);
+        m_ctl.Command("OPTS UTF8 ON", nCode);
     // A server that offers unix.mode without sending it (pyftpdlib) is asked for it together with the
     // facts it sends already (RFC 3659 7.9): the permissions tell a read-only entry.
     std::string strFacts;
@@ -567,37 +388,17 @@ void CFtpConnectionEx::AskFeatures() {
             bAskMode = true;
     }
     if (bAskMode)
-        Command("OPTS MLST " + strFacts + "unix.mode;", nCode);
+        m_ctl.Command("OPTS MLST " + strFacts + "unix.mode;", nCode);
+}
+
+void CFtpConnectionEx::ControlClosed() {
+    if (m_pTls)
+        m_pTls->SetSessionSource(nullptr);
+    m_quirks = {}; // a new login learns its server afresh (the hash starts at the server's default)
 }
 
 bool CFtpConnectionEx::DoDisconnect() {
-    if (!IsConnected())
-        return true;
-    int nCode = 0;
-    Command("QUIT", nCode);
-    CloseControl();
-    CloseDataConnection();
-    SetLoginState(EFtpLoginState::Disconnected);
-    return true;
-}
-
-bool CFtpConnectionEx::EndedWhileIdle() {
-    if (!IsConnected() || !m_control.IsOpen())
-        return !IsConnected();
-    // What came with the last reply's bytes is read first: a server that ends the login at once
-    // sends its "421" right behind them.
-    const bool bBuffered = m_received.HasPending();
-    char ch = 0;
-    const ssize_t nPeeked = bBuffered ? 1 : recv(m_control.Fd(), &ch, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (nPeeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return false; // nothing came: the login is as it was
-    if (nPeeked > 0 && !bBuffered && m_control.IsTls())
-        return false; // a TLS record need not be a reply (a late session ticket is none)
-    if (nPeeked > 0 && ReadReply() != 421)
-        return !IsConnected();
-    // The close itself, or "421 Service not available, closing control connection" (RFC 959).
-    if (IsConnected())
-        OnClose();
+    m_ctl.Logout();
     return true;
 }
 
@@ -612,14 +413,14 @@ bool CFtpConnectionEx::DoGetCurrentDirectory(std::string& strPath) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
-    if (!Command("PWD", nCode) || nCode != 257)
+    if (!m_ctl.Command("PWD", nCode) || nCode != 257)
         return false;
     // The path is a name of the server's, which may decide its character set; the rest of the reply
     // may not.
     std::string strPathBytes;
-    if (!ExtractQuotedPath(m_strReplyBytes, strPathBytes))
+    if (!ExtractQuotedPath(m_ctl.ReplyBytes(), strPathBytes))
         return false;
-    strPath = m_coding.FromServer(strPathBytes);
+    strPath = m_ctl.Coding().FromServer(strPathBytes);
     return true;
 }
 
@@ -627,30 +428,30 @@ bool CFtpConnectionEx::DoSetCurrentDirectory(const std::string& strPath) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
-    return Command("CWD " + (strPath.empty() ? std::string("/") : strPath), nCode) && nCode == 250;
+    return m_ctl.Command("CWD " + (strPath.empty() ? std::string("/") : strPath), nCode) && nCode == 250;
 }
 
 bool CFtpConnectionEx::DoCreateDirectory(const std::string& strName) {
     if (!CheckConnected(FtpTexts::NotConnectedEnglish))
         return false;
     int nCode = 0;
-    return Command("MKD " + strName, nCode) && (nCode == 257 || nCode == 250);
+    return m_ctl.Command("MKD " + strName, nCode) && (nCode == 257 || nCode == 250);
 }
 
 bool CFtpConnectionEx::DoRename(const std::string& strFrom, const std::string& strTo) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
-    if (!Command("RNFR " + strFrom, nCode) || nCode != 350)
+    if (!m_ctl.Command("RNFR " + strFrom, nCode) || nCode != 350)
         return false;
-    return Command("RNTO " + strTo, nCode) && nCode == 250;
+    return m_ctl.Command("RNTO " + strTo, nCode) && nCode == 250;
 }
 
 bool CFtpConnectionEx::DoRemove(const std::string& strName) {
     if (!CheckConnected(FtpTexts::NotConnectedEnglish))
         return false;
     int nCode = 0;
-    return Command("DELE " + strName, nCode) && nCode == 250;
+    return m_ctl.Command("DELE " + strName, nCode) && nCode == 250;
 }
 
 bool CFtpConnectionEx::DoRemoveDirectory(const std::string& strName, bool bRecursive) {
@@ -659,7 +460,7 @@ bool CFtpConnectionEx::DoRemoveDirectory(const std::string& strName, bool bRecur
     if (bRecursive)
         return DoRemoveDirectoryTree(strName);
     int nCode = 0;
-    return Command("RMD " + strName, nCode) && nCode == 250;
+    return m_ctl.Command("RMD " + strName, nCode) && nCode == 250;
 }
 
 bool CFtpConnectionEx::DoSetTransferType(char chType) {
@@ -671,7 +472,7 @@ bool CFtpConnectionEx::DoSetTransferType(char chType) {
         return false;
     }
     int nCode = 0;
-    const bool bSet = Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
+    const bool bSet = m_ctl.Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
     m_quirks.chType = bSet ? chType : 0;
     return bSet;
 }
@@ -681,23 +482,23 @@ bool CFtpConnectionEx::DetectSystemType(bool bUnixListing) {
         return false;
     m_strSystem.clear();
     int nCode = 0;
-    if (!Command("SYST", nCode) || nCode != 215) {
+    if (!m_ctl.Command("SYST", nCode) || nCode != 215) {
         m_strSystem = "UNIX";
         return true;
     }
     // The second blank-separated word: the one after the code.
-    std::size_t nStart = m_strReply.find(' ');
+    std::size_t nStart = m_ctl.Reply().find(' ');
     if (nStart != std::string::npos)
-        nStart = m_strReply.find_first_not_of(' ', nStart);
+        nStart = m_ctl.Reply().find_first_not_of(' ', nStart);
     if (nStart != std::string::npos)
-        m_strSystem = m_strReply.substr(nStart, m_strReply.find_first_of(" \n", nStart) - nStart);
+        m_strSystem = m_ctl.Reply().substr(nStart, m_ctl.Reply().find_first_of(" \n", nStart) - nStart);
     if (m_strSystem == "Windows_NT") {
         // SITE DIRSTYLE toggles; the reply says which style is on now.
-        if (Command("SITE DIRSTYLE", nCode) && nCode == 200) {
-            bool bToggleAgain = bUnixListing ? m_strReply.find("is on") != std::string::npos
-                                             : m_strReply.find("is off") != std::string::npos;
+        if (m_ctl.Command("SITE DIRSTYLE", nCode) && nCode == 200) {
+            bool bToggleAgain = bUnixListing ? m_ctl.Reply().find("is on") != std::string::npos
+                                             : m_ctl.Reply().find("is off") != std::string::npos;
             if (bToggleAgain)
-                Command("SITE DIRSTYLE", nCode);
+                m_ctl.Command("SITE DIRSTYLE", nCode);
         }
     }
     return true;
@@ -717,7 +518,7 @@ bool CFtpConnectionEx::GetNextEntry(CFileStatus& entry) {
 SRemoteResult CFtpConnectionEx::Quote(const std::string& strCommand) {
     return Operation([&] {
         int nCode = 0;
-        return CommandWithin(strCommand, nCode, m_timeouts.replyLine) && !m_strReply.empty();
+        return m_ctl.CommandWithin(strCommand, nCode, m_timeouts.replyLine) && !m_ctl.Reply().empty();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftp/FtpControl.h"
 #include "ftp/FtpDataChannel.h"
 #include "ftp/FtpSecurity.h"
 #include "ftp/ListingParser.h"
@@ -32,17 +33,13 @@ struct SServerQuirks {
     bool bDataTls = false; // PROT P was accepted: every data connection is TLS
 };
 
-// Where a login stands: Connecting from the connection's start until the server took the login
-// (USER, PASS and with TLS PBSZ and PROT), LoggedIn from then until it ends.
-enum class EFtpLoginState { Disconnected, Connecting, LoggedIn };
-
 // One FTP login: the control connection, and the data connections its listings and transfers need.
 // Every operation is synchronous and returns its result (SRemoteResult: what decided it, the server's
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
 // used by one thread; Cancel() may be called from any thread and ends the running operation at once.
 // Panes, jobs and the command-line tool use it as an IRemoteSession; the steps below that (raw
 // commands and replies, the data connection) are for its own tests.
-class CFtpConnectionEx final : public IRemoteSession {
+class CFtpConnectionEx final : public IRemoteSession, private IFtpControlReport {
 public:
     // The line and connect limits are constructor arguments so that tests can shorten them.
     explicit CFtpConnectionEx(SRemoteTimeouts timeouts = {});
@@ -61,9 +58,9 @@ public:
     bool IsCancelled() const override;
 
     // Commands and replies, one at a time.
-    bool SendCommand(const std::string& strCommand);
-    bool ReadLine(std::string& strLine);
-    int ReadReply();
+    bool SendCommand(const std::string& strCommand) { return m_ctl.SendCommand(strCommand); }
+    bool ReadLine(std::string& strLine) { return m_ctl.ReadLine(strLine); }
+    int ReadReply() { return m_ctl.ReadReply(); }
     // Sends a command and reads its reply, whatever it says: the result fails only when no reply
     // came (its code is then the reply's, of any kind).
     SRemoteResult Quote(const std::string& strCommand) override;
@@ -74,7 +71,7 @@ public:
     EFtpSecurity Security() const { return m_eSecurity; }
     // Whether the control connection of this login runs over TLS now (ExplicitIfOffered may go on in
     // plain FTP).
-    bool IsTls() const { return m_control.IsTls(); }
+    bool IsTls() const { return m_ctl.IsTls(); }
     // The certificate the server presented at login; empty without TLS.
     const SCertificateInfo& ServerCertificate() const { return m_certificate; }
 
@@ -82,9 +79,11 @@ public:
     // in UTF-8 here; commands, replies and listings are converted on the way. Auto by default. What
     // Auto finds out is kept in pFinding, which the other logins of the same site share (a new one
     // when none is given).
-    void SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding = {});
-    ECharset Charset() const { return m_coding.Charset(); }
-    const std::shared_ptr<CNameFinding>& NameFinding() const override { return m_coding.Finding(); }
+    void SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding = {}) {
+        m_ctl.SetCharset(eCharset, std::move(pFinding));
+    }
+    ECharset Charset() const { return m_ctl.Coding().Charset(); }
+    const std::shared_ptr<CNameFinding>& NameFinding() const override { return m_ctl.Coding().Finding(); }
 
     // Login and logout. No user means anonymous; no password the built-in anonymous address.
     SRemoteResult Connect(const std::string& strHost, const std::optional<std::string>& user,
@@ -92,15 +91,15 @@ public:
     // The security and the character set of the login, then the login.
     SRemoteResult Connect(const SRemoteLogin& login) override;
     SRemoteResult Disconnect() override;
-    bool IsConnected() const override { return m_eLoginState == EFtpLoginState::LoggedIn; }
-    EFtpLoginState LoginState() const { return m_eLoginState; }
+    bool IsConnected() const override { return m_ctl.IsConnected(); }
+    EFtpLoginState LoginState() const { return m_ctl.LoginState(); }
     // Between operations: whether the server ended the login while it was idle (closed it, or said
     // "421" before closing it). What it said is read, so that the trace shows it, and the login is
     // then closed here too. Waits for nothing; a login over TLS is only found closed by its close.
-    bool EndedWhileIdle() override;
+    bool EndedWhileIdle() override { return m_ctl.EndedWhileIdle(); }
     // Once the server has ended the login: the refusal it sent with the end ("421"), empty when it
     // said none.
-    const std::string& EndingReply() const override { return m_strEndingReply; }
+    const std::string& EndingReply() const override { return m_ctl.EndingReply(); }
     // NOOP.
     SRemoteResult KeepAlive() override;
     bool IsPassive() const { return m_bPassive; }
@@ -222,10 +221,12 @@ private:
     }
     void BeginOperation();
     SRemoteResult EndOperation(bool bOk);
-    // An error of the client: the operation's code and text, and an error line of the trace.
-    void Fail(ERemoteCode eCode, const std::string& strText);
-    // A note of the trace (an info line), kept with the operation's result as what was told last.
-    void Note(const std::string& strText);
+    // What the control connection tells (IFtpControlReport): errors and notes go into m_result.
+    void NotifyEventSink(int nCode, const std::string& strText) override;
+    void Fail(ERemoteCode eCode, const std::string& strText) override;
+    void Note(const std::string& strText) override;
+    void ControlClosed() override;
+    void LoginEnded() override { CloseDataConnection(); }
     // The operations themselves; the public ones return their results.
     bool DoConnect(const std::string& strHost, const std::optional<std::string>& user,
                    const std::optional<std::string>& password, int nPort, bool bPassive);
@@ -259,32 +260,17 @@ private:
     bool DoGetModificationTime(const std::string& strName, std::int64_t& nTime);
     bool DoSetModificationTime(const std::string& strName, std::int64_t nTime);
 
-    // The one place the login state changes. The trace does not show the change: the lines around
-    // it (the greeting, "230", the close) tell it already.
-    void SetLoginState(EFtpLoginState eState) { m_eLoginState = eState; }
     bool DoLogin(const std::string& strHost, const std::optional<std::string>& user,
                  const std::optional<std::string>& password, int nPort, bool bPassive);
-    void NotifyEventSink(int nCode, const std::string& strText);
     // A local file that could not be opened, read or written: one error naming it and the reason.
     void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
-    // The server closed the control connection, or it can no longer be used.
-    void OnClose();
-    void CloseControl();
-    // After a failed wait: cancelled or lost connections end the login.
-    void HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl);
     bool CheckConnected(const SText& notConnectedText);
-    bool Command(const std::string& strCommand, int& nCode);
-    // A command whose reply may take up to m_timeouts.slowReply (see SRemoteTimeouts).
-    bool SlowCommand(const std::string& strCommand, int& nCode);
-    bool CommandWithin(const std::string& strCommand, int& nCode, std::chrono::milliseconds limit);
-    bool ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit);
     // The greeting, after the connection (and its TLS handshake when implicit). False, the login
     // error told and the connection closed, when there is none or it refuses the login.
     bool ReadGreeting(const std::string& strHost);
     // The login error after a failed USER or PASS (pszStep): plain when the server's reply tells
     // why, else with what happened.
     void ReportLoginFailure(const char* pszStep);
-    int ReadReplyWithin(std::chrono::milliseconds limit);
     bool OpenPassive();
     // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
     void AskFeatures();
@@ -346,20 +332,16 @@ private:
 
     CRemoteEventSink* m_pSink = nullptr;
     SRemoteTimeouts m_timeouts;
-    SRemoteResult m_result; // of the running operation
-    int m_nOperations = 0;  // operations running, one inside another
+    // Set from any thread by Cancel() or the stop token; every wait of the connection watches it.
+    CCancelEvent m_cancel;
+    CFtpControl m_ctl{*this, m_timeouts, m_cancel}; // the control connection and its replies
+    SRemoteResult m_result;                         // of the running operation
+    int m_nOperations = 0;                          // operations running, one inside another
     std::string m_strSystem;
     CFtpFeatures m_features;
     SServerQuirks m_quirks;
-    CNameCoding m_coding{ECharset::Auto};
     bool m_bPassive = false;
-    std::string m_strReply;
-    std::string m_strReplyBytes;   // m_strReply as the server sent it, before any conversion
-    std::string m_strLineBytes;    // the last line ReadLine() read, as the server sent it
-    bool m_bReplyTimedOut = false; // the last reply line did not come in time
-    EFtpLoginState m_eLoginState = EFtpLoginState::Disconnected;
-    std::string m_strEndingReply; // see EndingReply()
-    CFtpDataChannel m_data;       // the data connection of the running listing or transfer
+    CFtpDataChannel m_data; // the data connection of the running listing or transfer
     CFileStatusArray m_arrEntries;
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
@@ -370,9 +352,4 @@ private:
     std::unique_ptr<CFtpTlsContext> m_pTls; // made at the first TLS login
     std::string m_strTlsHost;               // the name the certificate was checked against
     SCertificateInfo m_certificate;         // of the control connection; data connections must match
-
-    CTcpSocket m_control;
-    CReplyLines m_received; // received on the control connection, not yet read as lines
-    // Set from any thread by Cancel() or the stop token; every wait of the connection watches it.
-    CCancelEvent m_cancel;
 };

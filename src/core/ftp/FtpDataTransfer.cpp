@@ -125,7 +125,7 @@ bool CFtpConnectionEx::SecureDataConnection() {
     if (eStatus != ESocketStatus::Ok) {
         CTcpSocket& socket = m_data.Socket();
         if (eStatus == ESocketStatus::Cancelled) {
-            HandleSocketFailure(eStatus, socket, false);
+            m_ctl.HandleSocketFailure(eStatus, socket, false);
         } else {
             std::string strReason = eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::DataTimedOut)
                                     : socket.LastError() == EPROTO     ? socket.TlsErrorText()
@@ -152,7 +152,7 @@ bool CFtpConnectionEx::OpenDataConnection() {
 }
 
 bool CFtpConnectionEx::OpenPassive() {
-    std::optional<SSocketAddress> peer = m_control.PeerAddress();
+    std::optional<SSocketAddress> peer = m_ctl.PeerAddress();
     if (!peer) {
         Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
@@ -163,9 +163,9 @@ bool CFtpConnectionEx::OpenPassive() {
     bool bEpsv = false;
     if (peer->Family() == AF_INET6) {
         // PASV can only name IPv4 addresses.
-        if (!Command("EPSV", nCode) || nCode != 229)
+        if (!m_ctl.Command("EPSV", nCode) || nCode != 229)
             return false;
-        if (!ParseEpsvReply(m_strReply, nPort)) {
+        if (!ParseEpsvReply(m_ctl.Reply(), nPort)) {
             Fail(ERemoteCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
@@ -173,19 +173,19 @@ bool CFtpConnectionEx::OpenPassive() {
         bEpsv = true;
     } else if (m_features.Has("EPSV") && !m_quirks.bEpsvRefused) {
         // EPSV names no address that could be wrong behind NAT; PASV when the server will not.
-        if (Command("EPSV", nCode) && nCode == 229 && ParseEpsvReply(m_strReply, nPort)) {
+        if (m_ctl.Command("EPSV", nCode) && nCode == 229 && ParseEpsvReply(m_ctl.Reply(), nPort)) {
             strHost = peer->Host();
             bEpsv = true;
-        } else if (!m_control.IsOpen()) {
+        } else if (!m_ctl.IsOpen()) {
             return false;
         } else {
             m_quirks.bEpsvRefused = true;
         }
     }
     if (!bEpsv) {
-        if (!Command("PASV", nCode) || nCode != 227)
+        if (!m_ctl.Command("PASV", nCode) || nCode != 227)
             return false;
-        if (!ParsePasvReply(m_strReply, strHost, nPort)) {
+        if (!ParsePasvReply(m_ctl.Reply(), strHost, nPort)) {
             Fail(ERemoteCode::Invalid, Tx(FtpTexts::InvalidPasv));
             return false;
         }
@@ -200,7 +200,7 @@ bool CFtpConnectionEx::OpenPassive() {
     if (eStatus == ESocketStatus::Ok)
         return true;
     if (eStatus == ESocketStatus::Cancelled) {
-        HandleSocketFailure(eStatus, m_data.Socket(), false);
+        m_ctl.HandleSocketFailure(eStatus, m_data.Socket(), false);
     } else {
         Fail(eStatus == ESocketStatus::TimedOut ? ERemoteCode::TimedOut : ERemoteCode::Lost,
              Tx(FtpTexts::CannotOpenDataConnection));
@@ -211,7 +211,7 @@ bool CFtpConnectionEx::OpenPassive() {
 }
 
 bool CFtpConnectionEx::OpenActive() {
-    std::optional<SSocketAddress> local = m_control.LocalAddress();
+    std::optional<SSocketAddress> local = m_ctl.LocalAddress();
     std::optional<SSocketAddress> listening;
     bool bBound = false;
     if (!local || !m_data.Listen(*local, listening, bBound)) {
@@ -223,7 +223,7 @@ bool CFtpConnectionEx::OpenActive() {
                                  ? "EPRT " + FormatEprtArgument(2, listening->Host(), listening->Port())
                                  : "PORT " + FormatPortArgument(listening->Host(), listening->Port());
     int nCode = 0;
-    return Command(strCommand, nCode) && nCode == 200;
+    return m_ctl.Command(strCommand, nCode) && nCode == 200;
 }
 
 bool CFtpConnectionEx::AcceptDataConnection() {
@@ -232,12 +232,12 @@ bool CFtpConnectionEx::AcceptDataConnection() {
         return false;
     }
     ESocketStatus eStatus = m_data.Accept(
-        m_control.PeerAddress(), DeadlineAfter(m_timeouts.replyLine),
+        m_ctl.PeerAddress(), DeadlineAfter(m_timeouts.replyLine),
         [this](const std::string& strHost) { Note(FormatText(FtpTexts::ForeignDataConnection, strHost)); });
     if (eStatus == ESocketStatus::Ok)
         return true;
     if (eStatus == ESocketStatus::Cancelled)
-        HandleSocketFailure(eStatus, m_data.Socket(), false);
+        m_ctl.HandleSocketFailure(eStatus, m_data.Socket(), false);
     else
         Fail(eStatus == ESocketStatus::TimedOut ? ERemoteCode::TimedOut : ERemoteCode::Lost,
              Tx(FtpTexts::CannotOpenDataConnection));
@@ -248,12 +248,12 @@ void CFtpConnectionEx::AbandonTransfer() {
     // The server answered the transfer command and will send its final reply once the data
     // connection is gone; reading it keeps the next command's reply in step.
     CloseDataConnection();
-    if (m_control.IsOpen())
-        ReadReply();
+    if (m_ctl.IsOpen())
+        m_ctl.ReadReply();
 }
 
 bool CFtpConnectionEx::ReadFinalReply() {
-    int nCode = ReadReplyWithin(m_timeouts.slowReply);
+    int nCode = m_ctl.ReadReplyWithin(m_timeouts.slowReply);
     return nCode >= 200 && nCode < 300;
 }
 
@@ -271,7 +271,7 @@ bool CFtpConnectionEx::BeginDataCommand(const SDataCommand& command, SDataRun& r
     if (command.fnBeforeCommand && !command.fnBeforeCommand())
         return false;
     // 125 (the data connection was already open) starts a transfer as well as 150 does.
-    if (!Command(command.strCommand, run.nCode) || !IsPositivePreliminary(run.nCode))
+    if (!m_ctl.Command(command.strCommand, run.nCode) || !IsPositivePreliminary(run.nCode))
         return false;
     if (command.fnBegan)
         command.fnBegan();
@@ -336,7 +336,9 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     // "/" inside a character, so the fields split the same way; names become UTF-8 afterwards.
     CListingParser parser(
         static_cast<std::int64_t>(std::time(nullptr)),
-        [this](std::string_view line) { NotifyEventSink(FTPEVT_LISTLINE, m_coding.TextFromServer(line)); },
+        [this](std::string_view line) {
+            NotifyEventSink(FTPEVT_LISTLINE, m_ctl.Coding().TextFromServer(line));
+        },
         eFormat);
     std::unique_ptr<char[]> pBuffer(new char[kBlockSize]);
     for (;;) {
@@ -355,7 +357,7 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
             Fail(ERemoteCode::Lost, Tx(FtpTexts::ErrorOccurred));
             Note(ErrorText(m_data.Socket().LastError()));
         } else {
-            HandleSocketFailure(eStatus, m_data.Socket(), false);
+            m_ctl.HandleSocketFailure(eStatus, m_data.Socket(), false);
         }
         break;
     }
@@ -363,13 +365,13 @@ bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     m_arrEntries = parser.TakeEntries();
     // Every name is seen before any is read, so that the names of one folder are all read in one set.
     for (const CFileStatus& entry : m_arrEntries) {
-        m_coding.SeeName(entry.m_szFullName);
-        m_coding.SeeName(entry.m_strLinkTarget);
+        m_ctl.Coding().SeeName(entry.m_szFullName);
+        m_ctl.Coding().SeeName(entry.m_strLinkTarget);
     }
     for (CFileStatus& entry : m_arrEntries) {
-        entry.m_szFullName = m_coding.TextFromServer(entry.m_szFullName);
+        entry.m_szFullName = m_ctl.Coding().TextFromServer(entry.m_szFullName);
         if (!entry.m_strLinkTarget.empty())
-            entry.m_strLinkTarget = m_coding.TextFromServer(entry.m_strLinkTarget);
+            entry.m_strLinkTarget = m_ctl.Coding().TextFromServer(entry.m_strLinkTarget);
     }
     CloseDataSocket();
     return !m_arrEntries.empty();
@@ -400,9 +402,9 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
     // relative name does not hit a file in the folder it tried to remove; the reason stays the
     // reply that failed, not the one to the way back.
     auto fail = [&] {
-        const std::string strReason = m_strReply;
+        const std::string strReason = m_ctl.Reply();
         DoSetCurrentDirectory(strParent);
-        m_strReply = strReason;
+        m_ctl.SetReply(strReason);
         return false;
     };
     // A link DELE could not remove (a server may refuse it for want of rights) is not emptied
@@ -444,7 +446,7 @@ bool CFtpConnectionEx::RemoveDirectoryTree(const std::string& strName, const std
 bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
     m_result.bRestartRefused = false;
     int nCode = 0;
-    if (!Command("REST " + std::to_string(nOffset), nCode))
+    if (!m_ctl.Command("REST " + std::to_string(nOffset), nCode))
         return false;
     if (nCode == 350)
         return true;
@@ -594,7 +596,7 @@ void CFtpConnectionEx::ReportDataFailure(ESocketStatus eStatus, CTcpSocket& sock
     } else if (eStatus == ESocketStatus::Closed) {
         Fail(ERemoteCode::Lost, Tx(FtpTexts::DataConnectionLost));
     } else {
-        HandleSocketFailure(eStatus, socket, false);
+        m_ctl.HandleSocketFailure(eStatus, socket, false);
     }
 }
 
@@ -669,7 +671,7 @@ bool CFtpConnectionEx::SendFromFile(int nFd, const std::string& strLocalPath, st
     // sendfile it copies out of the file's own pages, cold in every cache, and on loopback the
     // server's receiving is what limits an upload (measured with vsftpd: 64 KiB copies took about 30 %
     // less time than sendfile).
-    std::optional<SSocketAddress> peer = m_control.PeerAddress();
+    std::optional<SSocketAddress> peer = m_ctl.PeerAddress();
     bool bSendfile = !(peer && peer->IsLoopback()) && !m_data.Socket().IsTls();
     const std::size_t nCopyBlock = bSendfile ? kBlockSize : kLoopbackBlockSize;
     std::unique_ptr<char[]> pBuffer;

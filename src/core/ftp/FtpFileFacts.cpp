@@ -112,27 +112,28 @@ bool CFtpConnectionEx::DoGetChecksum(const std::string& strName, EChecksum eAlgo
         const bool bCurrent = m_quirks.strHashChosen.empty() ? eListing == EHashListing::Current
                                                              : m_quirks.strHashChosen == command.pszHashName;
         if (!bCurrent) {
-            if (!Command(std::string("OPTS HASH ") + command.pszHashName, nCode) || nCode != 200)
+            if (!m_ctl.Command(std::string("OPTS HASH ") + command.pszHashName, nCode) || nCode != 200)
                 return false;
             m_quirks.strHashChosen = command.pszHashName;
         }
-        return SlowCommand("HASH " + strName, nCode) && ParseChecksumReply(m_strReply, eAlgorithm, strHex);
+        return m_ctl.SlowCommand("HASH " + strName, nCode) &&
+               ParseChecksumReply(m_ctl.Reply(), eAlgorithm, strHex);
     }
     if (!m_features.Has(command.pszCommand))
         return false;
-    return SlowCommand(command.pszCommand + (" " + strName), nCode) &&
-           ParseChecksumReply(m_strReply, eAlgorithm, strHex);
+    return m_ctl.SlowCommand(command.pszCommand + (" " + strName), nCode) &&
+           ParseChecksumReply(m_ctl.Reply(), eAlgorithm, strHex);
 }
 
 bool CFtpConnectionEx::DoGetFacts(const std::string& strPath, CFileStatus& entry) {
     if (!m_features.Has("MLST") || !CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
-    if (!Command(strPath.empty() ? std::string("MLST") : "MLST " + strPath, nCode) || nCode != 250)
+    if (!m_ctl.Command(strPath.empty() ? std::string("MLST") : "MLST " + strPath, nCode) || nCode != 250)
         return false;
     // RFC 3659 7.2: the facts come between the first and the last line, on a line that begins with
     // a blank.
-    std::string_view strText = m_strReply;
+    std::string_view strText = m_ctl.Reply();
     while (!strText.empty()) {
         const std::size_t nEnd = strText.find('\n');
         const std::string_view strLine = strText.substr(0, nEnd);
@@ -149,14 +150,14 @@ bool CFtpConnectionEx::DoGetSize(const std::string& strName, std::uint64_t& nSiz
     if (!OffersSize() || (m_quirks.chType != 'I' && !DoSetTransferType('I')))
         return false;
     int nCode = 0;
-    return Command("SIZE " + strName, nCode) && ParseSizeReply(m_strReply, nSize);
+    return m_ctl.Command("SIZE " + strName, nCode) && ParseSizeReply(m_ctl.Reply(), nSize);
 }
 
 bool CFtpConnectionEx::DoGetModificationTime(const std::string& strName, std::int64_t& nTime) {
     if (!OffersModificationTime() || !CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
-    return Command("MDTM " + strName, nCode) && ParseMdtmReply(m_strReply, nTime);
+    return m_ctl.Command("MDTM " + strName, nCode) && ParseMdtmReply(m_ctl.Reply(), nTime);
 }
 
 std::string CFtpConnectionEx::TimeSettingCommand() const {
@@ -184,9 +185,10 @@ bool CFtpConnectionEx::DoSetModificationTime(const std::string& strName, std::in
         return false;
     int nCode = 0;
     if (strCommand == "MFMT")
-        return Command("MFMT " + strTime + " " + strName, nCode) && nCode == 213;
+        return m_ctl.Command("MFMT " + strTime + " " + strName, nCode) && nCode == 213;
     // The form with the access, modification and creation times and the zone named: the shorter
     // one leaves the zone to the server.
-    return Command("SITE UTIME " + strName + " " + strTime + " " + strTime + " " + strTime + " UTC", nCode) &&
+    return m_ctl.Command("SITE UTIME " + strName + " " + strTime + " " + strTime + " " + strTime + " UTC",
+                         nCode) &&
            nCode >= 200 && nCode < 300;
 }

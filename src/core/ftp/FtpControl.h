@@ -1,0 +1,122 @@
+#pragma once
+
+#include "ftp/ReplyParse.h"
+#include "net/CancelEvent.h"
+#include "net/TcpSocket.h"
+#include "remote/RemoteEventSink.h"
+#include "remote/RemoteResult.h"
+#include "remote/RemoteSession.h"
+#include "util/NameCoding.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Where a login stands: Connecting from the connection's start until the server took the login
+// (USER, PASS and with TLS PBSZ and PROT), LoggedIn from then until it ends.
+enum class EFtpLoginState { Disconnected, Connecting, LoggedIn };
+
+// What the control connection tells the connection it serves: the lines of the trace, the errors and
+// notes that go into the running operation's result (which the connection holds), and the ends it
+// must follow.
+class IFtpControlReport {
+public:
+    // One line of the trace (EFtpEvent).
+    virtual void NotifyEventSink(int nCode, const std::string& strText) = 0;
+    // An error of the client: the operation's code and text, and an error line of the trace.
+    virtual void Fail(ERemoteCode eCode, const std::string& strText) = 0;
+    // A note of the trace (an info line), kept with the operation's result as what was told last.
+    virtual void Note(const std::string& strText) = 0;
+    // The control connection is about to close: what the login kept about it goes.
+    virtual void ControlClosed() = 0;
+    // The login ended (the server closed it, it failed, or it logged out): the data connection ends too.
+    virtual void LoginEnded() = 0;
+
+protected:
+    ~IFtpControlReport() = default;
+};
+
+// The control connection of one login (RFC 959): commands sent and their replies read within their
+// limits, the names in them converted on the way (CNameCoding), and the state of the login, which
+// ends when the server closes it or the connection can no longer be trusted. What goes wrong is told
+// to the report; the waits watch the connection's cancel event.
+class CFtpControl {
+public:
+    // The limits and the cancel event are the connection's, read at each wait.
+    CFtpControl(IFtpControlReport& report, const SRemoteTimeouts& timeouts, CCancelEvent& cancel);
+    CFtpControl(const CFtpControl&) = delete;
+    CFtpControl& operator=(const CFtpControl&) = delete;
+
+    // Commands and replies, one at a time.
+    bool SendCommand(const std::string& strCommand);
+    bool ReadLine(std::string& strLine);
+    bool ReadLineWithin(std::string& strLine, std::chrono::milliseconds limit);
+    int ReadReply();
+    int ReadReplyWithin(std::chrono::milliseconds limit);
+    bool Command(const std::string& strCommand, int& nCode);
+    // A command whose reply may take up to the slow reply limit (see SRemoteTimeouts).
+    bool SlowCommand(const std::string& strCommand, int& nCode);
+    bool CommandWithin(const std::string& strCommand, int& nCode, std::chrono::milliseconds limit);
+    // The last reply, all its lines; the same as the server sent it, before any conversion.
+    const std::string& Reply() const { return m_strReply; }
+    const std::string& ReplyBytes() const { return m_strReplyBytes; }
+    // An operation that begins forgets the reply before it; one that must keep a reason puts it back.
+    void SetReply(std::string strReply) { m_strReply = std::move(strReply); }
+    // The last reply line did not come in time.
+    bool ReplyTimedOut() const { return m_bReplyTimedOut; }
+    // Bytes have come that no reply has read yet.
+    bool HasPendingReply() const { return m_received.HasPending(); }
+
+    // The character set of the server's names (see CNameCoding); Auto by default.
+    void SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding = {});
+    CNameCoding& Coding() { return m_coding; }
+    const CNameCoding& Coding() const { return m_coding; }
+
+    CTcpSocket& Socket() { return m_control; }
+    bool IsOpen() const { return m_control.IsOpen(); }
+    bool IsTls() const { return m_control.IsTls(); }
+    std::optional<SSocketAddress> PeerAddress() const { return m_control.PeerAddress(); }
+    std::optional<SSocketAddress> LocalAddress() const { return m_control.LocalAddress(); }
+    // After a failed wait of the control connection or (bControl false) a data connection: cancelled
+    // or lost connections end the login.
+    void HandleSocketFailure(ESocketStatus eStatus, CTcpSocket& socket, bool bControl);
+    void CloseControl();
+
+    EFtpLoginState LoginState() const { return m_eLoginState; }
+    bool IsConnected() const { return m_eLoginState == EFtpLoginState::LoggedIn; }
+    // The one place the login state changes. The trace does not show the change: the lines around
+    // it (the greeting, "230", the close) tell it already.
+    void SetLoginState(EFtpLoginState eState) { m_eLoginState = eState; }
+    // QUIT when logged in, and the login is over whatever the server answers.
+    void Logout();
+    // Between operations: whether the server ended the login while it was idle (closed it, or said
+    // "421" before closing it). What it said is read, so that the trace shows it, and the login is
+    // then closed here too. Waits for nothing; a login over TLS is only found closed by its close.
+    bool EndedWhileIdle();
+    // Once the server has ended the login: the refusal it sent with the end ("421"), empty when it
+    // said none.
+    const std::string& EndingReply() const { return m_strEndingReply; }
+    void ClearEndingReply() { m_strEndingReply.clear(); }
+
+private:
+    void NotifyEventSink(int nCode, const std::string& strText) { m_report.NotifyEventSink(nCode, strText); }
+    void Fail(ERemoteCode eCode, const std::string& strText) { m_report.Fail(eCode, strText); }
+    void Note(const std::string& strText) { m_report.Note(strText); }
+    bool IsCancelled() const { return m_cancel.IsSet(); }
+    // The server closed the control connection, or it can no longer be used.
+    void OnClose();
+
+    IFtpControlReport& m_report;
+    const SRemoteTimeouts& m_timeouts;
+    CCancelEvent& m_cancel;
+    CNameCoding m_coding{ECharset::Auto};
+    std::string m_strReply;
+    std::string m_strReplyBytes;   // m_strReply as the server sent it, before any conversion
+    std::string m_strLineBytes;    // the last line ReadLine() read, as the server sent it
+    bool m_bReplyTimedOut = false; // the last reply line did not come in time
+    EFtpLoginState m_eLoginState = EFtpLoginState::Disconnected;
+    std::string m_strEndingReply; // see EndingReply()
+    CTcpSocket m_control;
+    CReplyLines m_received; // received on the control connection, not yet read as lines
+};
