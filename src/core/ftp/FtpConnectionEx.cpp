@@ -355,58 +355,25 @@ bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<s
             m_ctl.CloseControl();
             return false;
         }
-        m_quirks.bDataTls = true;
+        m_ctl.Quirks().bDataTls = true;
     }
 
     m_ctl.SetLoginState(EFtpLoginState::LoggedIn);
-    DetectSystemType(true);
+    m_ctl.DetectSystemType(true);
     if (IsConnected())
-        AskFeatures();
+        m_ctl.AskFeatures();
     // Unless the server went away while it was asked.
     return IsConnected();
-}
-
-void CFtpConnectionEx::AskFeatures() {
-    m_features = CFtpFeatures();
-    int nCode = 0;
-    // A server without FEAT (RFC 2389) refuses it; it then offers nothing beyond RFC 959.
-    if (!m_ctl.Command("FEAT", nCode) || nCode != 211)
-        return;
-    m_features = CFtpFeatures(m_ctl.Reply());
-    // Some servers speak UTF-8 only when asked (RFC 2640 3.2); a set the user chose stands.
-    const ECharset eCharset = m_ctl.Coding().Charset();
-    if (m_features.Has("UTF8") && (eCharset == ECharset::Auto || eCharset == ECharset::Utf8))
-        m_ctl.Command("OPTS UTF8 ON", nCode);
-    // A server that offers unix.mode without sending it (pyftpdlib) is asked for it together with the
-    // facts it sends already (RFC 3659 7.9): the permissions tell a read-only entry.
-    std::string strFacts;
-    bool bAskMode = false;
-    for (const CFtpFeatures::SMlstFact& fact : m_features.MlstFacts()) {
-        if (fact.bSent)
-            strFacts.append(fact.strName).append(";");
-        else if (EqualsNoCaseAscii(fact.strName, "unix.mode"))
-            bAskMode = true;
-    }
-    if (bAskMode)
-        m_ctl.Command("OPTS MLST " + strFacts + "unix.mode;", nCode);
 }
 
 void CFtpConnectionEx::ControlClosed() {
     if (m_pTls)
         m_pTls->SetSessionSource(nullptr);
-    m_quirks = {}; // a new login learns its server afresh (the hash starts at the server's default)
 }
 
 bool CFtpConnectionEx::DoDisconnect() {
     m_ctl.Logout();
     return true;
-}
-
-bool CFtpConnectionEx::CheckConnected(const SText& notConnectedText) {
-    if (IsConnected())
-        return true;
-    Fail(ERemoteCode::NotConnected, Tx(notConnectedText));
-    return false;
 }
 
 bool CFtpConnectionEx::DoGetCurrentDirectory(std::string& strPath) {
@@ -473,35 +440,8 @@ bool CFtpConnectionEx::DoSetTransferType(char chType) {
     }
     int nCode = 0;
     const bool bSet = m_ctl.Command(std::string("TYPE ") + chType, nCode) && nCode == 200;
-    m_quirks.chType = bSet ? chType : 0;
+    m_ctl.Quirks().chType = bSet ? chType : 0;
     return bSet;
-}
-
-bool CFtpConnectionEx::DetectSystemType(bool bUnixListing) {
-    if (!CheckConnected(FtpTexts::NotConnected))
-        return false;
-    m_strSystem.clear();
-    int nCode = 0;
-    if (!m_ctl.Command("SYST", nCode) || nCode != 215) {
-        m_strSystem = "UNIX";
-        return true;
-    }
-    // The second blank-separated word: the one after the code.
-    std::size_t nStart = m_ctl.Reply().find(' ');
-    if (nStart != std::string::npos)
-        nStart = m_ctl.Reply().find_first_not_of(' ', nStart);
-    if (nStart != std::string::npos)
-        m_strSystem = m_ctl.Reply().substr(nStart, m_ctl.Reply().find_first_of(" \n", nStart) - nStart);
-    if (m_strSystem == "Windows_NT") {
-        // SITE DIRSTYLE toggles; the reply says which style is on now.
-        if (m_ctl.Command("SITE DIRSTYLE", nCode) && nCode == 200) {
-            bool bToggleAgain = bUnixListing ? m_ctl.Reply().find("is on") != std::string::npos
-                                             : m_ctl.Reply().find("is off") != std::string::npos;
-            if (bToggleAgain)
-                m_ctl.Command("SITE DIRSTYLE", nCode);
-        }
-    }
-    return true;
 }
 
 bool CFtpConnectionEx::GetNextEntry(CFileStatus& entry) {

@@ -22,17 +22,6 @@
 
 class CFtpTlsContext;
 
-// What one login learned about its server beyond its FEAT reply: refusals of commands it lists, and
-// what the server accepted. Kept for the login; a new login starts knowing none of it.
-struct SServerQuirks {
-    bool bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
-    bool bMlsdRefused = false; // MLST listed but MLSD refused once: LIST from then on
-    // The algorithm OPTS HASH chose on this login; empty while it is the server's starred default.
-    std::string strHashChosen;
-    char chType = 0;       // the transfer type the server last accepted on this login; 0 before any
-    bool bDataTls = false; // PROT P was accepted: every data connection is TLS
-};
-
 // One FTP login: the control connection, and the data connections its listings and transfers need.
 // Every operation is synchronous and returns its result (SRemoteResult: what decided it, the server's
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
@@ -118,10 +107,9 @@ public:
     SRemoteResult SetTransferType(char chType);
 
     // Server type, asked at login.
-    bool DetectSystemType(bool bUnixListing);
-    const std::string& SystemType() const override { return m_strSystem; }
+    const std::string& SystemType() const override { return m_ctl.SystemType(); }
     // What the server's FEAT reply listed at login; nothing when it has no FEAT.
-    const CFtpFeatures& Features() const { return m_features; }
+    const CFtpFeatures& Features() const { return m_ctl.Features(); }
 
     // Data connections.
     bool OpenDataConnection();
@@ -195,10 +183,10 @@ public:
     // MLST (RFC 3659 7): the facts of one path, or of the current folder for an empty one, read as
     // ParseMlstLine reads them. False when the server does not list MLST, refuses or is not understood.
     SRemoteResult GetFacts(const std::string& strPath, CFileStatus& entry) override;
-    bool OffersSize() const override { return m_features.Has("SIZE"); }
+    bool OffersSize() const override { return m_ctl.Features().Has("SIZE"); }
     // SIZE in binary type (RFC 3659 4), which counts the bytes as stored.
     SRemoteResult GetSize(const std::string& strName, std::uint64_t& nSize) override;
-    bool OffersModificationTime() const override { return m_features.Has("MDTM"); }
+    bool OffersModificationTime() const override { return m_ctl.Features().Has("MDTM"); }
     // MDTM: seconds since 1970 UTC.
     SRemoteResult GetModificationTime(const std::string& strName, std::int64_t& nTime) override;
     // The command SetModificationTime() sends: "MFMT" or "SITE UTIME"; empty when the server offers
@@ -264,7 +252,7 @@ private:
                  const std::optional<std::string>& password, int nPort, bool bPassive);
     // A local file that could not be opened, read or written: one error naming it and the reason.
     void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
-    bool CheckConnected(const SText& notConnectedText);
+    bool CheckConnected(const SText& notConnectedText) { return m_ctl.CheckConnected(notConnectedText); }
     // The greeting, after the connection (and its TLS handshake when implicit). False, the login
     // error told and the connection closed, when there is none or it refuses the login.
     bool ReadGreeting(const std::string& strHost);
@@ -272,8 +260,6 @@ private:
     // why, else with what happened.
     void ReportLoginFailure(const char* pszStep);
     bool OpenPassive();
-    // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
-    void AskFeatures();
     bool OpenActive();
     // One command over a fresh data connection (RFC 959 3.2): the type, the data connection, what
     // must come right before the command (REST), the command and its 1xx, the server's connection
@@ -337,9 +323,6 @@ private:
     CFtpControl m_ctl{*this, m_timeouts, m_cancel}; // the control connection and its replies
     SRemoteResult m_result;                         // of the running operation
     int m_nOperations = 0;                          // operations running, one inside another
-    std::string m_strSystem;
-    CFtpFeatures m_features;
-    SServerQuirks m_quirks;
     bool m_bPassive = false;
     CFtpDataChannel m_data; // the data connection of the running listing or transfer
     CFileStatusArray m_arrEntries;

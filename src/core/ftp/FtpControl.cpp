@@ -2,6 +2,7 @@
 
 #include "ftp/FtpTexts.h"
 #include "model/SystemError.h"
+#include "util/StringUtil.h"
 
 #include <sys/socket.h>
 
@@ -28,6 +29,7 @@ void CFtpControl::CloseControl() {
     m_report.ControlClosed();
     m_control.Close();
     m_received.Clear();
+    m_quirks = {}; // a new login learns its server afresh (the hash starts at the server's default)
 }
 
 void CFtpControl::OnClose() {
@@ -186,6 +188,65 @@ bool CFtpControl::CommandWithin(const std::string& strCommand, int& nCode, std::
 
 void CFtpControl::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {
     m_coding = CNameCoding(eCharset, ECharset::Big5, std::move(pFinding));
+}
+
+bool CFtpControl::DetectSystemType(bool bUnixListing) {
+    if (!CheckConnected(FtpTexts::NotConnected))
+        return false;
+    m_strSystem.clear();
+    int nCode = 0;
+    if (!Command("SYST", nCode) || nCode != 215) {
+        m_strSystem = "UNIX";
+        return true;
+    }
+    // The second blank-separated word: the one after the code.
+    std::size_t nStart = m_strReply.find(' ');
+    if (nStart != std::string::npos)
+        nStart = m_strReply.find_first_not_of(' ', nStart);
+    if (nStart != std::string::npos)
+        m_strSystem = m_strReply.substr(nStart, m_strReply.find_first_of(" \n", nStart) - nStart);
+    if (m_strSystem == "Windows_NT") {
+        // SITE DIRSTYLE toggles; the reply says which style is on now.
+        if (Command("SITE DIRSTYLE", nCode) && nCode == 200) {
+            bool bToggleAgain = bUnixListing ? m_strReply.find("is on") != std::string::npos
+                                             : m_strReply.find("is off") != std::string::npos;
+            if (bToggleAgain)
+                Command("SITE DIRSTYLE", nCode);
+        }
+    }
+    return true;
+}
+
+void CFtpControl::AskFeatures() {
+    m_features = CFtpFeatures();
+    int nCode = 0;
+    // A server without FEAT (RFC 2389) refuses it; it then offers nothing beyond RFC 959.
+    if (!Command("FEAT", nCode) || nCode != 211)
+        return;
+    m_features = CFtpFeatures(m_strReply);
+    // Some servers speak UTF-8 only when asked (RFC 2640 3.2); a set the user chose stands.
+    const ECharset eCharset = m_coding.Charset();
+    if (m_features.Has("UTF8") && (eCharset == ECharset::Auto || eCharset == ECharset::Utf8))
+        Command("OPTS UTF8 ON", nCode);
+    // A server that offers unix.mode without sending it (pyftpdlib) is asked for it together with the
+    // facts it sends already (RFC 3659 7.9): the permissions tell a read-only entry.
+    std::string strFacts;
+    bool bAskMode = false;
+    for (const CFtpFeatures::SMlstFact& fact : m_features.MlstFacts()) {
+        if (fact.bSent)
+            strFacts.append(fact.strName).append(";");
+        else if (EqualsNoCaseAscii(fact.strName, "unix.mode"))
+            bAskMode = true;
+    }
+    if (bAskMode)
+        Command("OPTS MLST " + strFacts + "unix.mode;", nCode);
+}
+
+bool CFtpControl::CheckConnected(const SText& notConnectedText) {
+    if (IsConnected())
+        return true;
+    Fail(ERemoteCode::NotConnected, Tx(notConnectedText));
+    return false;
 }
 
 void CFtpControl::Logout() {

@@ -7,6 +7,7 @@
 #include "remote/RemoteResult.h"
 #include "remote/RemoteSession.h"
 #include "util/NameCoding.h"
+#include "util/Texts.h"
 
 #include <chrono>
 #include <memory>
@@ -16,6 +17,17 @@
 // Where a login stands: Connecting from the connection's start until the server took the login
 // (USER, PASS and with TLS PBSZ and PROT), LoggedIn from then until it ends.
 enum class EFtpLoginState { Disconnected, Connecting, LoggedIn };
+
+// What one login learned about its server beyond its FEAT reply: refusals of commands it lists, and
+// what the server accepted. Kept for the login; a new login starts knowing none of it.
+struct SServerQuirks {
+    bool bEpsvRefused = false; // EPSV listed but refused once: PASV from then on
+    bool bMlsdRefused = false; // MLST listed but MLSD refused once: LIST from then on
+    // The algorithm OPTS HASH chose on this login; empty while it is the server's starred default.
+    std::string strHashChosen;
+    char chType = 0;       // the transfer type the server last accepted on this login; 0 before any
+    bool bDataTls = false; // PROT P was accepted: every data connection is TLS
+};
 
 // What the control connection tells the connection it serves: the lines of the trace, the errors and
 // notes that go into the running operation's result (which the connection holds), and the ends it
@@ -28,7 +40,7 @@ public:
     virtual void Fail(ERemoteCode eCode, const std::string& strText) = 0;
     // A note of the trace (an info line), kept with the operation's result as what was told last.
     virtual void Note(const std::string& strText) = 0;
-    // The control connection is about to close: what the login kept about it goes.
+    // The control connection is about to close: what the connection kept of its TLS goes.
     virtual void ControlClosed() = 0;
     // The login ended (the server closed it, it failed, or it logged out): the data connection ends too.
     virtual void LoginEnded() = 0;
@@ -98,6 +110,19 @@ public:
     // said none.
     const std::string& EndingReply() const { return m_strEndingReply; }
     void ClearEndingReply() { m_strEndingReply.clear(); }
+    // A logged-in state, else the error notConnectedText.
+    bool CheckConnected(const SText& notConnectedText);
+
+    // Server type, asked at login.
+    bool DetectSystemType(bool bUnixListing);
+    const std::string& SystemType() const { return m_strSystem; }
+    // FEAT at login, and OPTS UTF8 ON when the server lists UTF8.
+    void AskFeatures();
+    // What the server's FEAT reply listed at login; nothing when it has no FEAT.
+    const CFtpFeatures& Features() const { return m_features; }
+    // What this login found out about the server; forgotten when the control connection closes.
+    SServerQuirks& Quirks() { return m_quirks; }
+    const SServerQuirks& Quirks() const { return m_quirks; }
 
 private:
     void NotifyEventSink(int nCode, const std::string& strText) { m_report.NotifyEventSink(nCode, strText); }
@@ -117,6 +142,9 @@ private:
     bool m_bReplyTimedOut = false; // the last reply line did not come in time
     EFtpLoginState m_eLoginState = EFtpLoginState::Disconnected;
     std::string m_strEndingReply; // see EndingReply()
+    std::string m_strSystem;
+    CFtpFeatures m_features;
+    SServerQuirks m_quirks;
     CTcpSocket m_control;
     CReplyLines m_received; // received on the control connection, not yet read as lines
 };

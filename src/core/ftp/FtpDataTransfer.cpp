@@ -115,7 +115,7 @@ void CFtpConnectionEx::CloseDataSocket() {
 }
 
 bool CFtpConnectionEx::SecureDataConnection() {
-    if (!m_quirks.bDataTls)
+    if (!m_ctl.Quirks().bDataTls)
         return true;
     if (!m_data.IsOpen() || !m_pTls) {
         Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
@@ -171,7 +171,7 @@ bool CFtpConnectionEx::OpenPassive() {
         }
         strHost = peer->Host();
         bEpsv = true;
-    } else if (m_features.Has("EPSV") && !m_quirks.bEpsvRefused) {
+    } else if (m_ctl.Features().Has("EPSV") && !m_ctl.Quirks().bEpsvRefused) {
         // EPSV names no address that could be wrong behind NAT; PASV when the server will not.
         if (m_ctl.Command("EPSV", nCode) && nCode == 229 && ParseEpsvReply(m_ctl.Reply(), nPort)) {
             strHost = peer->Host();
@@ -179,7 +179,7 @@ bool CFtpConnectionEx::OpenPassive() {
         } else if (!m_ctl.IsOpen()) {
             return false;
         } else {
-            m_quirks.bEpsvRefused = true;
+            m_ctl.Quirks().bEpsvRefused = true;
         }
     }
     if (!bEpsv) {
@@ -294,7 +294,7 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg, EEmptyFolde
         return false;
     m_arrEntries.clear();
     m_nNextEntry = 0;
-    const bool bMlsd = !arg && m_features.Has("MLST") && !m_quirks.bMlsdRefused;
+    const bool bMlsd = !arg && m_ctl.Features().Has("MLST") && !m_ctl.Quirks().bMlsdRefused;
     bool bEntries = false;
     SDataCommand command;
     command.chType = 'A';
@@ -316,7 +316,7 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg, EEmptyFolde
     const SDataRun run = RunDataCommand(command);
     if (bMlsd && (run.nCode == 500 || run.nCode == 502 || run.nCode == 504)) {
         // Listed but not understood after all: LIST, now and for the rest of the login.
-        m_quirks.bMlsdRefused = true;
+        m_ctl.Quirks().bMlsdRefused = true;
         CloseDataConnection();
         return DoList(arg, eEmpty);
     }

@@ -79,7 +79,7 @@ std::string FormatFtpTimestamp(std::int64_t nTime) {
 } // namespace
 
 bool CFtpConnectionEx::OffersUniqueFact() const {
-    const std::vector<CFtpFeatures::SMlstFact> arrFacts = m_features.MlstFacts();
+    const std::vector<CFtpFeatures::SMlstFact> arrFacts = m_ctl.Features().MlstFacts();
     return std::any_of(arrFacts.begin(), arrFacts.end(), [](const CFtpFeatures::SMlstFact& fact) {
         return EqualsNoCaseAscii(fact.strName, "unique");
     });
@@ -87,17 +87,17 @@ bool CFtpConnectionEx::OffersUniqueFact() const {
 
 bool CFtpConnectionEx::OffersChecksum(EChecksum eAlgorithm) const {
     const SChecksumCommand& command = CommandOf(eAlgorithm);
-    return HashListing(m_features, command.pszHashName) != EHashListing::None ||
-           m_features.Has(command.pszCommand);
+    return HashListing(m_ctl.Features(), command.pszHashName) != EHashListing::None ||
+           m_ctl.Features().Has(command.pszCommand);
 }
 
 std::optional<EChecksum> CFtpConnectionEx::OfferedChecksum() const {
     // HASH first, whatever the X commands: it is the one with a defined reply.
     for (const SChecksumCommand& command : kChecksumCommands)
-        if (HashListing(m_features, command.pszHashName) != EHashListing::None)
+        if (HashListing(m_ctl.Features(), command.pszHashName) != EHashListing::None)
             return command.eAlgorithm;
     for (const SChecksumCommand& command : kChecksumCommands)
-        if (m_features.Has(command.pszCommand))
+        if (m_ctl.Features().Has(command.pszCommand))
             return command.eAlgorithm;
     return std::nullopt;
 }
@@ -107,26 +107,27 @@ bool CFtpConnectionEx::DoGetChecksum(const std::string& strName, EChecksum eAlgo
         return false;
     const SChecksumCommand& command = CommandOf(eAlgorithm);
     int nCode = 0;
-    const EHashListing eListing = HashListing(m_features, command.pszHashName);
+    const EHashListing eListing = HashListing(m_ctl.Features(), command.pszHashName);
     if (eListing != EHashListing::None) {
-        const bool bCurrent = m_quirks.strHashChosen.empty() ? eListing == EHashListing::Current
-                                                             : m_quirks.strHashChosen == command.pszHashName;
+        const bool bCurrent = m_ctl.Quirks().strHashChosen.empty()
+                                  ? eListing == EHashListing::Current
+                                  : m_ctl.Quirks().strHashChosen == command.pszHashName;
         if (!bCurrent) {
             if (!m_ctl.Command(std::string("OPTS HASH ") + command.pszHashName, nCode) || nCode != 200)
                 return false;
-            m_quirks.strHashChosen = command.pszHashName;
+            m_ctl.Quirks().strHashChosen = command.pszHashName;
         }
         return m_ctl.SlowCommand("HASH " + strName, nCode) &&
                ParseChecksumReply(m_ctl.Reply(), eAlgorithm, strHex);
     }
-    if (!m_features.Has(command.pszCommand))
+    if (!m_ctl.Features().Has(command.pszCommand))
         return false;
     return m_ctl.SlowCommand(command.pszCommand + (" " + strName), nCode) &&
            ParseChecksumReply(m_ctl.Reply(), eAlgorithm, strHex);
 }
 
 bool CFtpConnectionEx::DoGetFacts(const std::string& strPath, CFileStatus& entry) {
-    if (!m_features.Has("MLST") || !CheckConnected(FtpTexts::NotConnected))
+    if (!m_ctl.Features().Has("MLST") || !CheckConnected(FtpTexts::NotConnected))
         return false;
     int nCode = 0;
     if (!m_ctl.Command(strPath.empty() ? std::string("MLST") : "MLST " + strPath, nCode) || nCode != 250)
@@ -147,7 +148,7 @@ bool CFtpConnectionEx::DoGetFacts(const std::string& strPath, CFileStatus& entry
 bool CFtpConnectionEx::DoGetSize(const std::string& strName, std::uint64_t& nSize) {
     // The size of a file in binary type is its bytes (RFC 3659 4); after a binary transfer, as nearly
     // always, the type is binary already and is not asked for again.
-    if (!OffersSize() || (m_quirks.chType != 'I' && !DoSetTransferType('I')))
+    if (!OffersSize() || (m_ctl.Quirks().chType != 'I' && !DoSetTransferType('I')))
         return false;
     int nCode = 0;
     return m_ctl.Command("SIZE " + strName, nCode) && ParseSizeReply(m_ctl.Reply(), nSize);
@@ -167,10 +168,10 @@ std::string CFtpConnectionEx::TimeSettingCommand() const {
     // SITE HELP to find out would be one more command for every server that lists nothing, and
     // MDTM with a time argument (which some servers take as a request to set it) could be read as a
     // file name by others; neither is tried.
-    if (m_features.Has("MFMT"))
+    if (m_ctl.Features().Has("MFMT"))
         return "MFMT";
     bool bSiteUtime = false;
-    ForEachWord(m_features.Parameters("SITE"), [&](std::string_view strWord) {
+    ForEachWord(m_ctl.Features().Parameters("SITE"), [&](std::string_view strWord) {
         bSiteUtime = bSiteUtime || EqualsNoCaseAscii(strWord, "UTIME");
     });
     return bSiteUtime ? "SITE UTIME" : std::string();
