@@ -1,22 +1,10 @@
 #include "ftp/FtpConnectionEx.h"
 
 #include "ftp/FtpTexts.h"
-#include "ftp/FtpTls.h"
 #include "ftp/ReplyParse.h"
-#include "ftp/TrustedCertificates.h"
 #include "model/SystemError.h"
-#include "util/StringUtil.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <exception>
 
 CFtpConnectionEx::CFtpConnectionEx(SRemoteTimeouts timeouts) : m_timeouts(timeouts) {}
@@ -24,7 +12,6 @@ CFtpConnectionEx::CFtpConnectionEx(SRemoteTimeouts timeouts) : m_timeouts(timeou
 CFtpConnectionEx::~CFtpConnectionEx() {
     // No QUIT here: the owner decides whether to log out; a destroyed connection just closes.
     CloseDataConnection();
-    m_ctl.CloseControl();
 }
 
 void CFtpConnectionEx::SetStopToken(std::stop_token token) {
@@ -37,12 +24,6 @@ void CFtpConnectionEx::Cancel() {
 
 bool CFtpConnectionEx::IsCancelled() const {
     return m_cancel.IsSet();
-}
-
-void CFtpConnectionEx::SetSecurity(EFtpSecurity eSecurity, SFtpTlsOptions options) {
-    m_eSecurity = eSecurity;
-    m_tlsOptions = std::move(options);
-    m_pTls.reset(); // the CA file may have changed
 }
 
 void CFtpConnectionEx::NotifyEventSink(int nCode, const std::string& strText) {
@@ -118,257 +99,10 @@ void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string
     Fail(ERemoteCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
 
-bool CFtpConnectionEx::SecureControl(const std::string& strHost, int nPort) {
-    // The "234" before a failed handshake or a rejected certificate is no reason to show: the
-    // client's error is.
-    m_ctl.SetReply({});
-    if (!m_pTls) {
-        auto pTls = std::make_unique<CFtpTlsContext>();
-        std::string strError;
-        if (!pTls->Init(m_tlsOptions.strCaFile, strError)) {
-            Fail(ERemoteCode::Tls, FormatText(FtpTexts::TlsSetupFailed, strError));
-            m_ctl.CloseControl();
-            return false;
-        }
-        m_pTls = std::move(pTls);
-    }
-    m_pTls->BeginHandshake();
-    ESocketStatus eStatus =
-        m_ctl.Socket().StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
-    if (eStatus != ESocketStatus::Ok) {
-        if (eStatus == ESocketStatus::Cancelled)
-            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
-        else
-            Fail(ERemoteCode::Tls,
-                 FormatText(FtpTexts::TlsHandshakeFailed,
-                            eStatus == ESocketStatus::TimedOut     ? Tx(FtpTexts::ReplyTimedOut)
-                            : m_ctl.Socket().LastError() == EPROTO ? m_ctl.Socket().TlsErrorText()
-                                                                   : ErrorText(m_ctl.Socket().LastError())));
-        m_ctl.CloseControl();
-        return false;
-    }
-    NotifyEventSink(FTPEVT_INFO, m_ctl.Socket().TlsDescription());
-    m_strTlsHost = strHost;
-    if (!AcceptCertificate(strHost, nPort)) {
-        m_ctl.CloseControl();
-        return false;
-    }
-    m_pTls->SetSessionSource(m_ctl.Socket().Tls());
-    return true;
-}
-
-namespace {
-
-// "10", or "1.5" for a limit that is not whole seconds.
-std::string SecondsText(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 == 0)
-        return std::to_string(limit.count() / 1000);
-    char szText[32];
-    std::snprintf(szText, sizeof szText, "%.1f", static_cast<double>(limit.count()) / 1000.0);
-    return szText;
-}
-
-} // namespace
-
-bool CFtpConnectionEx::ReadGreeting(const std::string& strHost) {
-    const auto fail = [this](ERemoteCode eCode, const std::string& strReason) {
-        Fail(eCode, FormatText(FtpTexts::LoginErrorBecause, strReason));
-        m_ctl.CloseControl();
-        return false;
-    };
-    // In plain FTP the wait comes first, so that a silent server is still connected when it is over: a
-    // server that speaks TLS at once (an implicit-TLS port reached with ftp:// or ftpes://) says
-    // nothing until the client's hello, and one is sent to tell it from a server that hangs.
-    if (!m_ctl.IsTls() && !m_ctl.HasPendingReply()) {
-        const ESocketStatus eStatus = m_ctl.Socket().Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
-        if (eStatus == ESocketStatus::TimedOut) {
-            const bool bTls = AnswersTls(m_ctl.Socket(), strHost, DeadlineAfter(m_timeouts.replyLine));
-            return bTls ? fail(ERemoteCode::Tls, Tx(FtpTexts::ServerSpeaksTls))
-                        : fail(ERemoteCode::TimedOut,
-                               FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
-        }
-        if (eStatus != ESocketStatus::Ok) {
-            m_ctl.HandleSocketFailure(eStatus, m_ctl.Socket(), true);
-            m_ctl.CloseControl();
-            return false;
-        }
-    }
-    const int nCode = m_ctl.ReadReply();
-    if (nCode == 0 && m_ctl.Reply().empty()) {
-        if (IsCancelled()) {
-            m_ctl.CloseControl();
-            return false;
-        }
-        return m_ctl.ReplyTimedOut()
-                   ? fail(ERemoteCode::TimedOut,
-                          FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)))
-                   : fail(ERemoteCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
-    }
-    // A greeting that refuses (421: too many connections) is the reason, and so is one that is no FTP
-    // reply at all; nothing more is sent.
-    if (nCode >= 400 || nCode < 100) {
-        Fail(nCode >= 400 ? ERemoteCode::Refused : ERemoteCode::Invalid, Tx(FtpTexts::LoginError));
-        m_ctl.CloseControl();
-        return false;
-    }
-    return true;
-}
-
-void CFtpConnectionEx::ReportLoginFailure(const char* pszStep) {
-    if (!m_ctl.Reply().empty())
-        Fail(ERemoteCode::Refused, Tx(FtpTexts::LoginError));
-    else if (m_ctl.ReplyTimedOut())
-        Fail(ERemoteCode::TimedOut, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
-    else
-        Fail(ERemoteCode::Lost,
-             FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));
-}
-
-bool CFtpConnectionEx::AcceptCertificate(const std::string& strHost, int nPort) {
-    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_ctl.Socket().Tls()),
-                                                             &X509_free);
-    if (!pCertificate) {
-        Fail(ERemoteCode::Tls, FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
-        return false;
-    }
-    SCertificateCheck check;
-    check.strHost = strHost;
-    check.nPort = nPort;
-    check.certificate = CertificateInfoOf(pCertificate.get());
-    check.problems = m_pTls->Problems(m_ctl.Socket().Tls(), pCertificate.get(), strHost);
-    m_certificate = check.certificate;
-    if (check.problems.empty())
-        return true;
-    std::optional<std::string> trusted;
-    if (m_tlsOptions.pTrusted != nullptr)
-        trusted = m_tlsOptions.pTrusted->Find(strHost, nPort);
-    // Trust given to a fingerprint holds while the certificate is valid: one that has expired since
-    // (or is not valid yet) is asked about again, each time.
-    const bool bOutOfDate = std::find(check.problems.begin(), check.problems.end(),
-                                      ECertificateProblem::NotValidNow) != check.problems.end();
-    if (trusted && *trusted == check.certificate.strSha256 && !bOutOfDate) {
-        Note(FormatText(FtpTexts::CertificateTrustedBefore, CertificateProblemsText(check.problems)));
-        return true;
-    }
-    if (trusted && *trusted != check.certificate.strSha256) {
-        check.problems.push_back(ECertificateProblem::Changed);
-        check.strTrustedSha256 = *trusted;
-    }
-    ECertificateDecision eDecision = ECertificateDecision::Reject;
-    if (m_tlsOptions.pJudge != nullptr) {
-        try {
-            eDecision = m_tlsOptions.pJudge->Judge(check);
-        } catch (...) {
-            eDecision = ECertificateDecision::Reject;
-        }
-    }
-    if (eDecision == ECertificateDecision::TrustAlways) {
-        if (m_tlsOptions.pTrusted == nullptr ||
-            !m_tlsOptions.pTrusted->Trust(strHost, nPort, check.certificate.strSha256))
-            Fail(ERemoteCode::Tls, Tx(FtpTexts::CertificateCannotStore)); // the login goes on
-        return true;
-    }
-    if (eDecision == ECertificateDecision::TrustOnce)
-        return true;
-    Fail(ERemoteCode::Tls,
-         FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
-    return false;
-}
-
 bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional<std::string>& user,
                                  const std::optional<std::string>& password, int nPort, bool bPassive) {
-    if (IsConnected())
-        DoDisconnect();
-    m_ctl.SetLoginState(EFtpLoginState::Connecting);
-    const bool bOk = DoLogin(strHost, user, password, nPort, bPassive);
-    if (m_ctl.LoginState() == EFtpLoginState::Connecting)
-        m_ctl.SetLoginState(EFtpLoginState::Disconnected); // the login failed before the server took it
-    return bOk;
-}
-
-bool CFtpConnectionEx::DoLogin(const std::string& strHost, const std::optional<std::string>& user,
-                               const std::optional<std::string>& password, int nPort, bool bPassive) {
-    m_ctl.SetReply({});
-    m_ctl.ClearEndingReply();
     m_nNextEntry = 0;
-
-    if (!user && password) {
-        Fail(ERemoteCode::Invalid, Tx(FtpTexts::AccountError));
-        return false;
-    }
-
-    m_ctl.CloseControl();
-    ESocketStatus eStatus = m_ctl.Socket().Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
-    if (eStatus != ESocketStatus::Ok) {
-        if (eStatus == ESocketStatus::Cancelled) {
-            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
-        } else {
-            Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotConnect));
-            Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
-                                                    : ErrorText(m_ctl.Socket().LastError()));
-        }
-        m_ctl.CloseControl();
-        return false;
-    }
-    m_bPassive = bPassive;
-    m_certificate = {};
-
-    if (m_eSecurity == EFtpSecurity::Implicit && !SecureControl(strHost, nPort))
-        return false;
-    if (!ReadGreeting(strHost))
-        return false;
-    int nCode = 0;
-    if (m_eSecurity == EFtpSecurity::ExplicitIfOffered || m_eSecurity == EFtpSecurity::ExplicitRequired) {
-        if (!m_ctl.Command("AUTH TLS", nCode)) {
-            m_ctl.CloseControl();
-            return false;
-        }
-        if (nCode == 234) {
-            if (!SecureControl(strHost, nPort))
-                return false;
-        } else if (m_eSecurity == EFtpSecurity::ExplicitIfOffered) {
-            Note(Tx(FtpTexts::TlsNotOfferedPlain));
-        } else {
-            // No password may go out in clear when TLS was asked for.
-            Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsNotOffered));
-            m_ctl.CloseControl();
-            return false;
-        }
-    }
-    const char* pszStep = "USER";
-    if (m_ctl.Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
-        pszStep = "PASS";
-        m_ctl.SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
-    }
-    if (nCode != 230) {
-        if (!IsCancelled())
-            ReportLoginFailure(pszStep);
-        m_ctl.CloseControl();
-        return false;
-    }
-    if (m_ctl.IsTls()) {
-        // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
-        if (!m_ctl.Command("PBSZ 0", nCode) || nCode != 200 || !m_ctl.Command("PROT P", nCode) ||
-            nCode != 200) {
-            if (!IsCancelled())
-                Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
-            m_ctl.CloseControl();
-            return false;
-        }
-        m_ctl.Quirks().bDataTls = true;
-    }
-
-    m_ctl.SetLoginState(EFtpLoginState::LoggedIn);
-    m_ctl.DetectSystemType(true);
-    if (IsConnected())
-        m_ctl.AskFeatures();
-    // Unless the server went away while it was asked.
-    return IsConnected();
-}
-
-void CFtpConnectionEx::ControlClosed() {
-    if (m_pTls)
-        m_pTls->SetSessionSource(nullptr);
+    return m_ctl.Login(strHost, user, password, nPort, bPassive);
 }
 
 bool CFtpConnectionEx::DoDisconnect() {

@@ -20,9 +20,9 @@
 #include <stop_token>
 #include <string>
 
-class CFtpTlsContext;
-
-// One FTP login: the control connection, and the data connections its listings and transfers need.
+// One FTP login: the control connection (CFtpControl: commands, replies, the login, what the server
+// offers), and the data connections its listings and transfers need (CFtpDataChannel); the operations
+// are built on the two, and the running operation's result is kept here.
 // Every operation is synchronous and returns its result (SRemoteResult: what decided it, the server's
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
 // used by one thread; Cancel() may be called from any thread and ends the running operation at once.
@@ -56,13 +56,15 @@ public:
 
     // Before Connect: how the logins that follow protect themselves, and what their certificates are
     // checked against. Plain by default.
-    void SetSecurity(EFtpSecurity eSecurity, SFtpTlsOptions options = {});
-    EFtpSecurity Security() const { return m_eSecurity; }
+    void SetSecurity(EFtpSecurity eSecurity, SFtpTlsOptions options = {}) {
+        m_ctl.SetSecurity(eSecurity, std::move(options));
+    }
+    EFtpSecurity Security() const { return m_ctl.Security(); }
     // Whether the control connection of this login runs over TLS now (ExplicitIfOffered may go on in
     // plain FTP).
     bool IsTls() const { return m_ctl.IsTls(); }
     // The certificate the server presented at login; empty without TLS.
-    const SCertificateInfo& ServerCertificate() const { return m_certificate; }
+    const SCertificateInfo& ServerCertificate() const { return m_ctl.ServerCertificate(); }
 
     // Before Connect: the character set the server's names are in (see CNameCoding). Names are held
     // in UTF-8 here; commands, replies and listings are converted on the way. Auto by default. What
@@ -91,7 +93,7 @@ public:
     const std::string& EndingReply() const override { return m_ctl.EndingReply(); }
     // NOOP.
     SRemoteResult KeepAlive() override;
-    bool IsPassive() const { return m_bPassive; }
+    bool IsPassive() const { return m_ctl.IsPassive(); }
 
     // Simple commands.
     SRemoteResult GetCurrentDirectory(std::string& strPath) override;
@@ -195,7 +197,7 @@ public:
     SRemoteResult SetModificationTime(const std::string& strName, std::int64_t nTime) override;
 
     // The built-in password of anonymous logins when none is given.
-    static constexpr const char* kAnonymousPassword = "bivane@example.com";
+    static constexpr const char* kAnonymousPassword = CFtpControl::kAnonymousPassword;
 
 private:
     class CFtpReader;
@@ -213,7 +215,6 @@ private:
     void NotifyEventSink(int nCode, const std::string& strText) override;
     void Fail(ERemoteCode eCode, const std::string& strText) override;
     void Note(const std::string& strText) override;
-    void ControlClosed() override;
     void LoginEnded() override { CloseDataConnection(); }
     // The operations themselves; the public ones return their results.
     bool DoConnect(const std::string& strHost, const std::optional<std::string>& user,
@@ -248,17 +249,9 @@ private:
     bool DoGetModificationTime(const std::string& strName, std::int64_t& nTime);
     bool DoSetModificationTime(const std::string& strName, std::int64_t nTime);
 
-    bool DoLogin(const std::string& strHost, const std::optional<std::string>& user,
-                 const std::optional<std::string>& password, int nPort, bool bPassive);
     // A local file that could not be opened, read or written: one error naming it and the reason.
     void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
     bool CheckConnected(const SText& notConnectedText) { return m_ctl.CheckConnected(notConnectedText); }
-    // The greeting, after the connection (and its TLS handshake when implicit). False, the login
-    // error told and the connection closed, when there is none or it refuses the login.
-    bool ReadGreeting(const std::string& strHost);
-    // The login error after a failed USER or PASS (pszStep): plain when the server's reply tells
-    // why, else with what happened.
-    void ReportLoginFailure(const char* pszStep);
     bool OpenPassive();
     bool OpenActive();
     // One command over a fresh data connection (RFC 959 3.2): the type, the data connection, what
@@ -303,10 +296,6 @@ private:
     bool Restart(std::uint64_t nOffset);
     bool SendFromFile(int nFd, const std::string& strLocalPath, std::uint64_t nCount,
                       const RemoteProgressFn& fnProgress);
-    // TLS on the control connection (after AUTH TLS, or at once for Implicit), with the certificate's
-    // check; the control connection is closed when it fails.
-    bool SecureControl(const std::string& strHost, int nPort);
-    bool AcceptCertificate(const std::string& strHost, int nPort);
     // TLS on the data connection once the server has begun the transfer, resuming the control
     // connection's session; nothing in plain FTP.
     bool SecureDataConnection();
@@ -323,16 +312,9 @@ private:
     CFtpControl m_ctl{*this, m_timeouts, m_cancel}; // the control connection and its replies
     SRemoteResult m_result;                         // of the running operation
     int m_nOperations = 0;                          // operations running, one inside another
-    bool m_bPassive = false;
-    CFtpDataChannel m_data; // the data connection of the running listing or transfer
+    CFtpDataChannel m_data;                         // the data connection of the running listing or transfer
     CFileStatusArray m_arrEntries;
     std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
     bool m_bLastListMlsd = false;
-
-    EFtpSecurity m_eSecurity = EFtpSecurity::Plain;
-    SFtpTlsOptions m_tlsOptions;
-    std::unique_ptr<CFtpTlsContext> m_pTls; // made at the first TLS login
-    std::string m_strTlsHost;               // the name the certificate was checked against
-    SCertificateInfo m_certificate;         // of the control connection; data connections must match
 };

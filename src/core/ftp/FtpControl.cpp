@@ -1,12 +1,20 @@
 #include "ftp/FtpControl.h"
 
 #include "ftp/FtpTexts.h"
+#include "ftp/FtpTls.h"
+#include "ftp/TrustedCertificates.h"
 #include "model/SystemError.h"
 #include "util/StringUtil.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -25,8 +33,11 @@ CFtpControl::CFtpControl(IFtpControlReport& report, const SRemoteTimeouts& timeo
     m_control.SetCancelEvent(&m_cancel);
 }
 
+CFtpControl::~CFtpControl() = default;
+
 void CFtpControl::CloseControl() {
-    m_report.ControlClosed();
+    if (m_pTls)
+        m_pTls->SetSessionSource(nullptr);
     m_control.Close();
     m_received.Clear();
     m_quirks = {}; // a new login learns its server afresh (the hash starts at the server's default)
@@ -184,6 +195,256 @@ bool CFtpControl::CommandWithin(const std::string& strCommand, int& nCode, std::
         return false;
     nCode = ReadReplyWithin(limit);
     return true;
+}
+
+void CFtpControl::SetSecurity(EFtpSecurity eSecurity, SFtpTlsOptions options) {
+    m_eSecurity = eSecurity;
+    m_tlsOptions = std::move(options);
+    m_pTls.reset(); // the CA file may have changed
+}
+
+bool CFtpControl::SecureControl(const std::string& strHost, int nPort) {
+    // The "234" before a failed handshake or a rejected certificate is no reason to show: the
+    // client's error is.
+    m_strReply.clear();
+    if (!m_pTls) {
+        auto pTls = std::make_unique<CFtpTlsContext>();
+        std::string strError;
+        if (!pTls->Init(m_tlsOptions.strCaFile, strError)) {
+            Fail(ERemoteCode::Tls, FormatText(FtpTexts::TlsSetupFailed, strError));
+            CloseControl();
+            return false;
+        }
+        m_pTls = std::move(pTls);
+    }
+    m_pTls->BeginHandshake();
+    ESocketStatus eStatus =
+        m_control.StartTls(m_pTls->Get(), strHost, nullptr, DeadlineAfter(m_timeouts.connect));
+    if (eStatus != ESocketStatus::Ok) {
+        if (eStatus == ESocketStatus::Cancelled)
+            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
+        else
+            Fail(ERemoteCode::Tls,
+                 FormatText(FtpTexts::TlsHandshakeFailed,
+                            eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
+                            : m_control.LastError() == EPROTO  ? m_control.TlsErrorText()
+                                                               : ErrorText(m_control.LastError())));
+        CloseControl();
+        return false;
+    }
+    NotifyEventSink(FTPEVT_INFO, m_control.TlsDescription());
+    m_strTlsHost = strHost;
+    if (!AcceptCertificate(strHost, nPort)) {
+        CloseControl();
+        return false;
+    }
+    m_pTls->SetSessionSource(m_control.Tls());
+    return true;
+}
+
+namespace {
+
+// "10", or "1.5" for a limit that is not whole seconds.
+std::string SecondsText(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0)
+        return std::to_string(limit.count() / 1000);
+    char szText[32];
+    std::snprintf(szText, sizeof szText, "%.1f", static_cast<double>(limit.count()) / 1000.0);
+    return szText;
+}
+
+} // namespace
+
+bool CFtpControl::ReadGreeting(const std::string& strHost) {
+    const auto fail = [this](ERemoteCode eCode, const std::string& strReason) {
+        Fail(eCode, FormatText(FtpTexts::LoginErrorBecause, strReason));
+        CloseControl();
+        return false;
+    };
+    // In plain FTP the wait comes first, so that a silent server is still connected when it is over: a
+    // server that speaks TLS at once (an implicit-TLS port reached with ftp:// or ftpes://) says
+    // nothing until the client's hello, and one is sent to tell it from a server that hangs.
+    if (!m_control.IsTls() && !m_received.HasPending()) {
+        const ESocketStatus eStatus = m_control.Wait(POLLIN, DeadlineAfter(m_timeouts.replyLine));
+        if (eStatus == ESocketStatus::TimedOut) {
+            const bool bTls = AnswersTls(m_control, strHost, DeadlineAfter(m_timeouts.replyLine));
+            return bTls ? fail(ERemoteCode::Tls, Tx(FtpTexts::ServerSpeaksTls))
+                        : fail(ERemoteCode::TimedOut,
+                               FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)));
+        }
+        if (eStatus != ESocketStatus::Ok) {
+            HandleSocketFailure(eStatus, m_control, true);
+            CloseControl();
+            return false;
+        }
+    }
+    const int nCode = ReadReply();
+    if (nCode == 0 && m_strReply.empty()) {
+        if (IsCancelled()) {
+            CloseControl();
+            return false;
+        }
+        return m_bReplyTimedOut ? fail(ERemoteCode::TimedOut,
+                                       FormatText(FtpTexts::NoGreeting, SecondsText(m_timeouts.replyLine)))
+                                : fail(ERemoteCode::Lost, Tx(FtpTexts::ClosedBeforeGreeting));
+    }
+    // A greeting that refuses (421: too many connections) is the reason, and so is one that is no FTP
+    // reply at all; nothing more is sent.
+    if (nCode >= 400 || nCode < 100) {
+        Fail(nCode >= 400 ? ERemoteCode::Refused : ERemoteCode::Invalid, Tx(FtpTexts::LoginError));
+        CloseControl();
+        return false;
+    }
+    return true;
+}
+
+void CFtpControl::ReportLoginFailure(const char* pszStep) {
+    if (!m_strReply.empty())
+        Fail(ERemoteCode::Refused, Tx(FtpTexts::LoginError));
+    else if (m_bReplyTimedOut)
+        Fail(ERemoteCode::TimedOut, FormatText(FtpTexts::LoginErrorBecause, Tx(FtpTexts::ReplyTimedOut)));
+    else
+        Fail(ERemoteCode::Lost,
+             FormatText(FtpTexts::LoginErrorBecause, FormatText(FtpTexts::ClosedAfter, pszStep)));
+}
+
+bool CFtpControl::AcceptCertificate(const std::string& strHost, int nPort) {
+    std::unique_ptr<X509, decltype(&X509_free)> pCertificate(SSL_get1_peer_certificate(m_control.Tls()),
+                                                             &X509_free);
+    if (!pCertificate) {
+        Fail(ERemoteCode::Tls, FormatText(FtpTexts::CertificateRejected, Tx(FtpTexts::CertificateMissing)));
+        return false;
+    }
+    SCertificateCheck check;
+    check.strHost = strHost;
+    check.nPort = nPort;
+    check.certificate = CertificateInfoOf(pCertificate.get());
+    check.problems = m_pTls->Problems(m_control.Tls(), pCertificate.get(), strHost);
+    m_certificate = check.certificate;
+    if (check.problems.empty())
+        return true;
+    std::optional<std::string> trusted;
+    if (m_tlsOptions.pTrusted != nullptr)
+        trusted = m_tlsOptions.pTrusted->Find(strHost, nPort);
+    // Trust given to a fingerprint holds while the certificate is valid: one that has expired since
+    // (or is not valid yet) is asked about again, each time.
+    const bool bOutOfDate = std::find(check.problems.begin(), check.problems.end(),
+                                      ECertificateProblem::NotValidNow) != check.problems.end();
+    if (trusted && *trusted == check.certificate.strSha256 && !bOutOfDate) {
+        Note(FormatText(FtpTexts::CertificateTrustedBefore, CertificateProblemsText(check.problems)));
+        return true;
+    }
+    if (trusted && *trusted != check.certificate.strSha256) {
+        check.problems.push_back(ECertificateProblem::Changed);
+        check.strTrustedSha256 = *trusted;
+    }
+    ECertificateDecision eDecision = ECertificateDecision::Reject;
+    if (m_tlsOptions.pJudge != nullptr) {
+        try {
+            eDecision = m_tlsOptions.pJudge->Judge(check);
+        } catch (...) {
+            eDecision = ECertificateDecision::Reject;
+        }
+    }
+    if (eDecision == ECertificateDecision::TrustAlways) {
+        if (m_tlsOptions.pTrusted == nullptr ||
+            !m_tlsOptions.pTrusted->Trust(strHost, nPort, check.certificate.strSha256))
+            Fail(ERemoteCode::Tls, Tx(FtpTexts::CertificateCannotStore)); // the login goes on
+        return true;
+    }
+    if (eDecision == ECertificateDecision::TrustOnce)
+        return true;
+    Fail(ERemoteCode::Tls,
+         FormatText(FtpTexts::CertificateRejected, CertificateProblemsText(check.problems)));
+    return false;
+}
+
+bool CFtpControl::Login(const std::string& strHost, const std::optional<std::string>& user,
+                        const std::optional<std::string>& password, int nPort, bool bPassive) {
+    Logout();
+    SetLoginState(EFtpLoginState::Connecting);
+    const bool bOk = DoLogin(strHost, user, password, nPort, bPassive);
+    if (m_eLoginState == EFtpLoginState::Connecting)
+        SetLoginState(EFtpLoginState::Disconnected); // the login failed before the server took it
+    return bOk;
+}
+
+bool CFtpControl::DoLogin(const std::string& strHost, const std::optional<std::string>& user,
+                          const std::optional<std::string>& password, int nPort, bool bPassive) {
+    m_strReply.clear();
+    m_strEndingReply.clear();
+
+    if (!user && password) {
+        Fail(ERemoteCode::Invalid, Tx(FtpTexts::AccountError));
+        return false;
+    }
+
+    CloseControl();
+    ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
+    if (eStatus != ESocketStatus::Ok) {
+        if (eStatus == ESocketStatus::Cancelled) {
+            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
+        } else {
+            Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotConnect));
+            Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
+                                                    : ErrorText(m_control.LastError()));
+        }
+        CloseControl();
+        return false;
+    }
+    m_bPassive = bPassive;
+    m_certificate = {};
+
+    if (m_eSecurity == EFtpSecurity::Implicit && !SecureControl(strHost, nPort))
+        return false;
+    if (!ReadGreeting(strHost))
+        return false;
+    int nCode = 0;
+    if (m_eSecurity == EFtpSecurity::ExplicitIfOffered || m_eSecurity == EFtpSecurity::ExplicitRequired) {
+        if (!Command("AUTH TLS", nCode)) {
+            CloseControl();
+            return false;
+        }
+        if (nCode == 234) {
+            if (!SecureControl(strHost, nPort))
+                return false;
+        } else if (m_eSecurity == EFtpSecurity::ExplicitIfOffered) {
+            Note(Tx(FtpTexts::TlsNotOfferedPlain));
+        } else {
+            // No password may go out in clear when TLS was asked for.
+            Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsNotOffered));
+            CloseControl();
+            return false;
+        }
+    }
+    const char* pszStep = "USER";
+    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
+        pszStep = "PASS";
+        SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
+    }
+    if (nCode != 230) {
+        if (!IsCancelled())
+            ReportLoginFailure(pszStep);
+        CloseControl();
+        return false;
+    }
+    if (m_control.IsTls()) {
+        // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
+        if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
+            if (!IsCancelled())
+                Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
+            CloseControl();
+            return false;
+        }
+        m_quirks.bDataTls = true;
+    }
+
+    SetLoginState(EFtpLoginState::LoggedIn);
+    DetectSystemType(true);
+    if (IsConnected())
+        AskFeatures();
+    // Unless the server went away while it was asked.
+    return IsConnected();
 }
 
 void CFtpControl::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {

@@ -117,11 +117,12 @@ void CFtpConnectionEx::CloseDataSocket() {
 bool CFtpConnectionEx::SecureDataConnection() {
     if (!m_ctl.Quirks().bDataTls)
         return true;
-    if (!m_data.IsOpen() || !m_pTls) {
+    if (!m_data.IsOpen() || !m_ctl.TlsContext()) {
         Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotOpenDataConnection));
         return false;
     }
-    ESocketStatus eStatus = m_data.StartTls(*m_pTls, m_strTlsHost, DeadlineAfter(m_timeouts.connect));
+    ESocketStatus eStatus =
+        m_data.StartTls(*m_ctl.TlsContext(), m_ctl.TlsHost(), DeadlineAfter(m_timeouts.connect));
     if (eStatus != ESocketStatus::Ok) {
         CTcpSocket& socket = m_data.Socket();
         if (eStatus == ESocketStatus::Cancelled) {
@@ -135,7 +136,7 @@ bool CFtpConnectionEx::SecureDataConnection() {
         return false;
     }
     // The same server must answer: a certificate other than the one judged at login is refused.
-    if (m_data.PeerCertificateSha256() != m_certificate.strSha256) {
+    if (m_data.PeerCertificateSha256() != m_ctl.ServerCertificate().strSha256) {
         Fail(ERemoteCode::Tls, Tx(FtpTexts::DataCertificateDiffers));
         return false;
     }
@@ -148,7 +149,7 @@ void CFtpConnectionEx::CloseDataConnection() {
 
 bool CFtpConnectionEx::OpenDataConnection() {
     m_data.Open(&m_cancel, DataTlsShutdownLimit());
-    return m_bPassive ? OpenPassive() : OpenActive();
+    return m_ctl.IsPassive() ? OpenPassive() : OpenActive();
 }
 
 bool CFtpConnectionEx::OpenPassive() {
@@ -275,7 +276,7 @@ bool CFtpConnectionEx::BeginDataCommand(const SDataCommand& command, SDataRun& r
         return false;
     if (command.fnBegan)
         command.fnBegan();
-    if ((!m_bPassive && !AcceptDataConnection()) || !SecureDataConnection()) {
+    if ((!m_ctl.IsPassive() && !AcceptDataConnection()) || !SecureDataConnection()) {
         AbandonTransfer();
         return false;
     }
