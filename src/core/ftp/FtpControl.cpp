@@ -378,66 +378,16 @@ bool CFtpControl::DoLogin(const std::string& strHost, const std::optional<std::s
         Fail(ERemoteCode::Invalid, Tx(FtpTexts::AccountError));
         return false;
     }
-
-    CloseControl();
-    ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
-    if (eStatus != ESocketStatus::Ok) {
-        if (eStatus == ESocketStatus::Cancelled) {
-            Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
-        } else {
-            Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotConnect));
-            Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
-                                                    : ErrorText(m_control.LastError()));
-        }
-        CloseControl();
+    if (!OpenControl(strHost, nPort))
         return false;
-    }
     m_bPassive = bPassive;
     m_certificate = {};
 
     if (m_eSecurity == EFtpSecurity::Implicit && !SecureControl(strHost, nPort))
         return false;
-    if (!ReadGreeting(strHost))
+    if (!ReadGreeting(strHost) || !StartExplicitTls(strHost, nPort) || !SendUserAndPass(user, password) ||
+        !ProtectData())
         return false;
-    int nCode = 0;
-    if (m_eSecurity == EFtpSecurity::ExplicitIfOffered || m_eSecurity == EFtpSecurity::ExplicitRequired) {
-        if (!Command("AUTH TLS", nCode)) {
-            CloseControl();
-            return false;
-        }
-        if (nCode == 234) {
-            if (!SecureControl(strHost, nPort))
-                return false;
-        } else if (m_eSecurity == EFtpSecurity::ExplicitIfOffered) {
-            Note(Tx(FtpTexts::TlsNotOfferedPlain));
-        } else {
-            // No password may go out in clear when TLS was asked for.
-            Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsNotOffered));
-            CloseControl();
-            return false;
-        }
-    }
-    const char* pszStep = "USER";
-    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
-        pszStep = "PASS";
-        SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
-    }
-    if (nCode != 230) {
-        if (!IsCancelled())
-            ReportLoginFailure(pszStep);
-        CloseControl();
-        return false;
-    }
-    if (m_control.IsTls()) {
-        // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
-        if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
-            if (!IsCancelled())
-                Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
-            CloseControl();
-            return false;
-        }
-        m_quirks.bDataTls = true;
-    }
 
     SetLoginState(EFtpLoginState::LoggedIn);
     DetectSystemType(true);
@@ -445,6 +395,73 @@ bool CFtpControl::DoLogin(const std::string& strHost, const std::optional<std::s
         AskFeatures();
     // Unless the server went away while it was asked.
     return IsConnected();
+}
+
+bool CFtpControl::OpenControl(const std::string& strHost, int nPort) {
+    CloseControl();
+    ESocketStatus eStatus = m_control.Connect(strHost, nPort, DeadlineAfter(m_timeouts.connect));
+    if (eStatus == ESocketStatus::Ok)
+        return true;
+    if (eStatus == ESocketStatus::Cancelled) {
+        Fail(ERemoteCode::Cancelled, Tx(FtpTexts::Cancelled));
+    } else {
+        Fail(ERemoteCode::Lost, Tx(FtpTexts::CannotConnect));
+        Note(eStatus == ESocketStatus::TimedOut ? Tx(FtpTexts::ReplyTimedOut)
+                                                : ErrorText(m_control.LastError()));
+    }
+    CloseControl();
+    return false;
+}
+
+bool CFtpControl::StartExplicitTls(const std::string& strHost, int nPort) {
+    if (m_eSecurity != EFtpSecurity::ExplicitIfOffered && m_eSecurity != EFtpSecurity::ExplicitRequired)
+        return true;
+    int nCode = 0;
+    if (!Command("AUTH TLS", nCode)) {
+        CloseControl();
+        return false;
+    }
+    if (nCode == 234)
+        return SecureControl(strHost, nPort);
+    if (m_eSecurity == EFtpSecurity::ExplicitIfOffered) {
+        Note(Tx(FtpTexts::TlsNotOfferedPlain));
+        return true;
+    }
+    // No password may go out in clear when TLS was asked for.
+    Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsNotOffered));
+    CloseControl();
+    return false;
+}
+
+bool CFtpControl::SendUserAndPass(const std::optional<std::string>& user,
+                                  const std::optional<std::string>& password) {
+    int nCode = 0;
+    const char* pszStep = "USER";
+    if (Command("USER " + (user ? *user : std::string("anonymous")), nCode) && nCode == 331) {
+        pszStep = "PASS";
+        SlowCommand("PASS " + (password ? *password : std::string(kAnonymousPassword)), nCode);
+    }
+    if (nCode == 230)
+        return true;
+    if (!IsCancelled())
+        ReportLoginFailure(pszStep);
+    CloseControl();
+    return false;
+}
+
+bool CFtpControl::ProtectData() {
+    if (!m_control.IsTls())
+        return true;
+    int nCode = 0;
+    // RFC 4217: PBSZ 0 must come before PROT; PROT P puts every data connection under TLS.
+    if (!Command("PBSZ 0", nCode) || nCode != 200 || !Command("PROT P", nCode) || nCode != 200) {
+        if (!IsCancelled())
+            Fail(ERemoteCode::Refused, Tx(FtpTexts::TlsProtectionRefused));
+        CloseControl();
+        return false;
+    }
+    m_quirks.bDataTls = true;
+    return true;
 }
 
 void CFtpControl::SetCharset(ECharset eCharset, std::shared_ptr<CNameFinding> pFinding) {

@@ -147,9 +147,18 @@ private:
     void SetLoginState(EFtpLoginState eState) { m_eLoginState = eState; }
     bool DoLogin(const std::string& strHost, const std::optional<std::string>& user,
                  const std::optional<std::string>& password, int nPort, bool bPassive);
-    // The greeting, after the connection (and its TLS handshake when implicit). False, the login
-    // error told and the connection closed, when there is none or it refuses the login.
+    // The steps of a login, in their order; each false, the login error told and the control
+    // connection closed, when the login cannot go on. The TCP connection:
+    bool OpenControl(const std::string& strHost, int nPort);
+    // The greeting, after the connection (and its TLS handshake when implicit): none, or one that
+    // refuses the login, ends it.
     bool ReadGreeting(const std::string& strHost);
+    // AUTH TLS and the handshake when explicit TLS was asked for; plain FTP goes on when the server
+    // does not offer it and TLS was asked for only if offered.
+    bool StartExplicitTls(const std::string& strHost, int nPort);
+    bool SendUserAndPass(const std::optional<std::string>& user, const std::optional<std::string>& password);
+    // PBSZ and PROT P on a login over TLS.
+    bool ProtectData();
     // The login error after a failed USER or PASS (pszStep): plain when the server's reply tells
     // why, else with what happened.
     void ReportLoginFailure(const char* pszStep);
