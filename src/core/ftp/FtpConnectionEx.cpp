@@ -99,17 +99,6 @@ void CFtpConnectionEx::ReportLocalFileError(const SText& text, const std::string
     Fail(ERemoteCode::LocalFile, FormatText(text, strPath) + ": " + ErrorText(nError));
 }
 
-bool CFtpConnectionEx::DoConnect(const std::string& strHost, const std::optional<std::string>& user,
-                                 const std::optional<std::string>& password, int nPort, bool bPassive) {
-    m_nNextEntry = 0;
-    return m_ctl.Login(strHost, user, password, nPort, bPassive);
-}
-
-bool CFtpConnectionEx::DoDisconnect() {
-    m_ctl.Logout();
-    return true;
-}
-
 bool CFtpConnectionEx::DoGetCurrentDirectory(std::string& strPath) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
@@ -178,15 +167,6 @@ bool CFtpConnectionEx::DoSetTransferType(char chType) {
     return bSet;
 }
 
-bool CFtpConnectionEx::GetNextEntry(CFileStatus& entry) {
-    if (m_nNextEntry >= m_arrEntries.size())
-        return false;
-    std::uint8_t nPadding = entry._m_padding;
-    entry = m_arrEntries[m_nNextEntry++];
-    entry._m_padding = nPadding;
-    return m_nNextEntry < m_arrEntries.size();
-}
-
 // The operations, each with its result.
 
 SRemoteResult CFtpConnectionEx::Quote(const std::string& strCommand) {
@@ -199,7 +179,7 @@ SRemoteResult CFtpConnectionEx::Quote(const std::string& strCommand) {
 SRemoteResult CFtpConnectionEx::Connect(const std::string& strHost, const std::optional<std::string>& user,
                                         const std::optional<std::string>& password, int nPort,
                                         bool bPassive) {
-    return Operation([&] { return DoConnect(strHost, user, password, nPort, bPassive); });
+    return Operation([&] { return m_ctl.Login(strHost, user, password, nPort, bPassive); });
 }
 
 SRemoteResult CFtpConnectionEx::Connect(const SRemoteLogin& login) {
@@ -209,7 +189,10 @@ SRemoteResult CFtpConnectionEx::Connect(const SRemoteLogin& login) {
 }
 
 SRemoteResult CFtpConnectionEx::Disconnect() {
-    return Operation([&] { return DoDisconnect(); });
+    return Operation([&] {
+        m_ctl.Logout();
+        return true;
+    });
 }
 
 SRemoteResult CFtpConnectionEx::KeepAlive() {

@@ -27,7 +27,7 @@
 // last reply in it, the client's own error); the event sink sees the trace of it. A connection is
 // used by one thread; Cancel() may be called from any thread and ends the running operation at once.
 // Panes, jobs and the command-line tool use it as an IRemoteSession; the steps below that (raw
-// commands and replies, the data connection) are for its own tests.
+// commands and replies) are for its own tests.
 class CFtpConnectionEx final : public IRemoteSession, private IFtpControlReport {
 public:
     // The line and connect limits are constructor arguments so that tests can shorten them.
@@ -113,11 +113,6 @@ public:
     // What the server's FEAT reply listed at login; nothing when it has no FEAT.
     const CFtpFeatures& Features() const { return m_ctl.Features(); }
 
-    // Data connections.
-    bool OpenDataConnection();
-    bool AcceptDataConnection();
-    void CloseDataConnection();
-
     // Listings: true when the listing held at least one entry, the data connection completed and the
     // server's final reply was positive; an empty folder that listed so fails with ERemoteCode::Empty
     // (Listed() tells both). Without an argument the folder is listed by MLSD when the
@@ -131,9 +126,6 @@ public:
     bool LastListWasMlsd() const override { return m_bLastListMlsd; }
     // Whether MLST gives the "unique" fact (RFC 3659 7.5.2).
     bool OffersUniqueFact() const override;
-    bool ReadListing(EListingFormat eFormat = EListingFormat::List);
-    // Delivers the next entry of the last listing; true when another one follows it.
-    bool GetNextEntry(CFileStatus& entry);
     const CFileStatusArray& Entries() const override { return m_arrEntries; }
     // Removes a folder of the current folder with everything in it. A link in the tree is removed as
     // a link (DELE), never entered: what it points to stays. Every folder is tried with DELE first,
@@ -217,9 +209,6 @@ private:
     void Note(const std::string& strText) override;
     void LoginEnded() override { CloseDataConnection(); }
     // The operations themselves; the public ones return their results.
-    bool DoConnect(const std::string& strHost, const std::optional<std::string>& user,
-                   const std::optional<std::string>& password, int nPort, bool bPassive);
-    bool DoDisconnect();
     bool DoGetCurrentDirectory(std::string& strPath);
     bool DoSetCurrentDirectory(const std::string& strPath);
     bool DoCreateDirectory(const std::string& strName);
@@ -252,8 +241,15 @@ private:
     // A local file that could not be opened, read or written: one error naming it and the reason.
     void ReportLocalFileError(const SText& text, const std::string& strPath, int nError);
     bool CheckConnected(const SText& notConnectedText) { return m_ctl.CheckConnected(notConnectedText); }
+    // The data connection of one command: opened (passive or active as the login chose), accepted
+    // when active, closed.
+    bool OpenDataConnection();
     bool OpenPassive();
     bool OpenActive();
+    bool AcceptDataConnection();
+    void CloseDataConnection();
+    // The entries of a listing from the data connection, in m_arrEntries; false when it held none.
+    bool ReadListing(EListingFormat eFormat = EListingFormat::List);
     // One command over a fresh data connection (RFC 959 3.2): the type, the data connection, what
     // must come right before the command (REST), the command and its 1xx, the server's connection
     // accepted and secured, the bytes, the close and the final reply. Once the server has begun, a data
@@ -314,7 +310,6 @@ private:
     int m_nOperations = 0;                          // operations running, one inside another
     CFtpDataChannel m_data;                         // the data connection of the running listing or transfer
     CFileStatusArray m_arrEntries;
-    std::size_t m_nNextEntry = 0;
     bool m_bListingComplete = false; // the last listing's data connection ended normally
     bool m_bLastListMlsd = false;
 };

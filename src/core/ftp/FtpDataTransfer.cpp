@@ -294,7 +294,6 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg, EEmptyFolde
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
     m_arrEntries.clear();
-    m_nNextEntry = 0;
     const bool bMlsd = !arg && m_ctl.Features().Has("MLST") && !m_ctl.Quirks().bMlsdRefused;
     bool bEntries = false;
     SDataCommand command;
@@ -330,7 +329,6 @@ bool CFtpConnectionEx::DoList(const std::optional<std::string>& arg, EEmptyFolde
 bool CFtpConnectionEx::ReadListing(EListingFormat eFormat) {
     m_bListingComplete = false;
     m_arrEntries.clear();
-    m_nNextEntry = 0;
     if (!m_data.IsOpen())
         return false;
     // Lines are parsed in the server's bytes: the multi-byte sets it may speak never use a blank or
