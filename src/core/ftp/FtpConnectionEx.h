@@ -269,6 +269,9 @@ private:
         bool Ok() const { return bBytes && bFinal; }
     };
     SDataRun RunDataCommand(const SDataCommand& command);
+    // RETR of strName, from nRestartAt on (REST before it, then fnBeforeCommand ends the run when the
+    // server refused the restart).
+    SDataCommand RetrieveCommand(const std::string& strName, bool bBinary, std::uint64_t nRestartAt);
     // The two halves of it, for a read whose bytes another session takes (CFtpReader): the first up to
     // the bytes (true when they may begin; fnBytes is not called), the second from the close on.
     bool BeginDataCommand(const SDataCommand& command, SDataRun& run);

@@ -453,6 +453,23 @@ bool CFtpConnectionEx::Restart(std::uint64_t nOffset) {
     return false;
 }
 
+CFtpConnectionEx::SDataCommand CFtpConnectionEx::RetrieveCommand(const std::string& strName, bool bBinary,
+                                                                 std::uint64_t nRestartAt) {
+    SDataCommand command;
+    command.chType = bBinary ? 'I' : 'A';
+    command.strCommand = "RETR " + strName;
+    command.fnBeforeCommand = [this, nRestartAt] {
+        // REST right before RETR (RFC 3659, 5.3): servers refuse it in ASCII mode and forget it at
+        // TYPE or PASV.
+        if (nRestartAt > 0 && !Restart(nRestartAt)) {
+            CloseDataConnection();
+            return false;
+        }
+        return true;
+    };
+    return command;
+}
+
 bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::string& strLocalPath,
                                   bool bFailIfExists, bool bBinary, std::uint64_t nRestartAt,
                                   const RemoteProgressFn& fnProgress) {
@@ -478,16 +495,10 @@ bool CFtpConnectionEx::DoRetrieve(const std::string& strRemoteName, const std::s
         if (fstat(file.Fd(), &info) == 0 && static_cast<std::uint64_t>(info.st_size) < nRestartAt)
             nRestartAt = static_cast<std::uint64_t>(info.st_size);
     }
-    SDataCommand command;
-    command.chType = bBinary ? 'I' : 'A';
-    command.strCommand = "RETR " + strRemoteName;
-    command.fnBeforeCommand = [&] {
-        // REST right before RETR (RFC 3659, 5.3): servers refuse it in ASCII mode and forget it at
-        // TYPE or PASV.
-        if (nRestartAt > 0 && !Restart(nRestartAt)) {
-            CloseDataConnection();
+    SDataCommand command = RetrieveCommand(strRemoteName, bBinary, nRestartAt);
+    command.fnBeforeCommand = [&, fnRestart = command.fnBeforeCommand] {
+        if (!fnRestart())
             return false;
-        }
         // The bytes after the restart offset are written again; before it, nothing is touched.
         if (ftruncate(file.Fd(), static_cast<off_t>(nRestartAt)) != 0 ||
             lseek(file.Fd(), static_cast<off_t>(nRestartAt), SEEK_SET) < 0) {
@@ -511,9 +522,7 @@ bool CFtpConnectionEx::DoRetrieveToStream(const std::string& strRemoteName, int 
                                           const RemoteProgressFn& fnProgress) {
     if (!CheckConnected(FtpTexts::NotConnected))
         return false;
-    SDataCommand command;
-    command.chType = bBinary ? 'I' : 'A';
-    command.strCommand = "RETR " + strRemoteName;
+    SDataCommand command = RetrieveCommand(strRemoteName, bBinary, 0);
     command.fnBytes = [&] { return ReceiveToFile(nFd, strWhat, 0, false, fnProgress); };
     return RunDataCommand(command).Ok();
 }
@@ -780,17 +789,8 @@ private:
 std::unique_ptr<IRemoteReader> CFtpConnectionEx::OpenRead(const std::string& strName, bool bBinary,
                                                           std::uint64_t nFrom, SRemoteResult& result) {
     BeginOperation();
-    SDataCommand command;
-    command.chType = bBinary ? 'I' : 'A';
-    command.strCommand = "RETR " + strName;
-    command.fnBeforeCommand = [&] {
-        // REST right before RETR (RFC 3659 5.3); a source that refuses it sends nothing to append.
-        if (nFrom > 0 && !Restart(nFrom)) {
-            CloseDataConnection();
-            return false;
-        }
-        return true;
-    };
+    // A source that refuses the restart sends nothing to append.
+    const SDataCommand command = RetrieveCommand(strName, bBinary, nFrom);
     SDataRun run;
     if (!BeginDataCommand(command, run)) {
         result = EndOperation(false);
