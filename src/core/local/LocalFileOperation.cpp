@@ -15,7 +15,6 @@
 #include <ctime>
 #include <exception>
 #include <random>
-#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -133,30 +132,7 @@ CLocalFileOperation::~CLocalFileOperation() {
     Stop();
 }
 
-bool CLocalFileOperation::Start() {
-    try {
-        m_thread = std::jthread([this] { Run(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
-void CLocalFileOperation::Cancel() {
-    m_stop.request_stop();
-}
-
-void CLocalFileOperation::Wait() {
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void CLocalFileOperation::Stop() {
-    Cancel();
-    Wait();
-}
-
-void CLocalFileOperation::Run() {
+SJobResult CLocalFileOperation::Work() {
     static constexpr const SText* kCaption[] = {&T::Copying, &T::Moving, &T::Deleting, &T::Renaming};
     static constexpr const SText* kComplete[] = {&T::CopyComplete, &T::MoveComplete, &T::DeleteComplete,
                                                  &T::RenameComplete};
@@ -186,28 +162,29 @@ void CLocalFileOperation::Run() {
         }
     } catch (const std::exception& e) {
         // Only running out of memory gets here; the items not reached are untouched.
-        m_strResult = e.what();
+        m_strEnded = e.what();
     }
-    if (m_strResult.empty()) {
-        if (IsCancelled()) {
-            m_strResult = Tx(*kCancelled[iOp]);
-        } else if (m_nFailed > 0) {
-            m_strResult = m_eOperation == ELocalOperation::Rename
-                              ? m_strLastReason
-                              : FormatTextArgs(*kFailed[iOp], {std::to_string(m_nFailed)});
-        } else {
-            m_strResult = Tx(*kComplete[iOp]);
-            m_bSucceeded = true;
-        }
-    }
+    if (!m_strEnded.empty())
+        return {m_strEnded, false};
+    if (IsCancelled())
+        return {Tx(*kCancelled[iOp]), false};
+    if (m_nFailed > 0)
+        return {m_eOperation == ELocalOperation::Rename
+                    ? m_strLastReason
+                    : FormatTextArgs(*kFailed[iOp], {std::to_string(m_nFailed)}),
+                false};
+    return {Tx(*kComplete[iOp]), true};
+}
+
+void CLocalFileOperation::Finished() {
     if (m_pObserver)
-        m_pObserver->OnDone(m_strResult, m_bSucceeded);
+        m_pObserver->OnDone(GetResultText(), Succeeded());
 }
 
 void CLocalFileOperation::DoCopyOrMove(bool bMove) {
     std::string strTarget = StripTrailingSlashes(m_strTarget);
     if (strTarget.empty()) {
-        m_strResult = FormatTextArgs(T::CannotUseTarget, {m_strTarget, ErrorText(ENOENT)});
+        m_strEnded = FormatTextArgs(T::CannotUseTarget, {m_strTarget, ErrorText(ENOENT)});
         return;
     }
     // Every source is looked at before anything is written, so that a refused one leaves no trace.
@@ -248,7 +225,7 @@ void CLocalFileOperation::DoCopyOrMove(bool bMove) {
     else if (!S_ISDIR(stTarget.st_mode))
         nTargetError = ENOTDIR;
     if (nTargetError != 0) {
-        m_strResult = FormatTextArgs(T::CannotUseTarget, {strTarget, ErrorText(nTargetError)});
+        m_strEnded = FormatTextArgs(T::CannotUseTarget, {strTarget, ErrorText(nTargetError)});
         return;
     }
     m_targetDevice = stTarget.st_dev;
@@ -659,7 +636,7 @@ bool CLocalFileOperation::DeleteNode(int dfdParent, const std::string& strName, 
 
 void CLocalFileOperation::DoRename() {
     if (m_arrSources.size() != 1) {
-        m_strResult = Tx(T::OneItemOnly);
+        m_strEnded = Tx(T::OneItemOnly);
         return;
     }
     const std::string strSource = StripTrailingSlashes(m_arrSources.front());

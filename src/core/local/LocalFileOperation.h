@@ -2,29 +2,28 @@
 
 #include "local/LocalOperationObserver.h"
 #include "util/Texts.h"
+#include "util/WorkerJob.h"
 
 #include <chrono>
 #include <cstdint>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
 enum class ELocalOperation { Copy, Move, Delete, Rename };
 
-// Copy, move, delete or rename of a selection of local paths, on a worker thread of its own. The
-// owner fills the record, calls Start(), and learns the end through the observer's OnDone; Stop()
-// cancels and waits. The record must not be touched while the operation runs.
+// Copy, move, delete or rename of a selection of local paths, on a worker thread of its own (the
+// CWorkerJob shell). The owner fills the record, calls Start(), and learns the end through the
+// observer's OnDone; Stop() cancels and waits. The record must not be touched while the operation runs.
 //
 // Copy and Move put each source into the folder m_strTarget (made when missing). Rename gives the
 // single source the name m_strTarget in its own folder. Delete removes the sources for good: there
 // is no recycle bin. Symbolic links are handled as links everywhere and never followed.
-class CLocalFileOperation {
+class CLocalFileOperation : public CWorkerJob {
 public:
     CLocalFileOperation();
-    ~CLocalFileOperation();
+    ~CLocalFileOperation() override;
     CLocalFileOperation(const CLocalFileOperation&) = delete;
     CLocalFileOperation& operator=(const CLocalFileOperation&) = delete;
 
@@ -36,17 +35,10 @@ public:
     bool m_bConfirmReplace = true;
     ILocalOperationObserver* m_pObserver = nullptr;
 
-    // Starts the worker. False when no thread could be made.
-    bool Start();
-    // Asks the operation to stop, from any thread; a file being copied is abandoned and removed.
-    void Cancel();
-    bool IsCancelled() const { return m_stop.stop_requested(); }
-    void Wait();
-    void Stop();
+    // Start(), Cancel(), IsCancelled(), Wait(), Stop(), GetResultText() and Succeeded() come from the
+    // shell. A cancel abandons the file being copied, and removes it.
 
     // Valid once the operation has ended.
-    const std::string& GetResultText() const { return m_strResult; }
-    bool Succeeded() const { return m_bSucceeded; }
     int FailedCount() const { return m_nFailed; }
     int SkippedCount() const { return m_nSkipped; }
 
@@ -56,7 +48,8 @@ private:
         struct stat st {};
     };
 
-    void Run();
+    SJobResult Work() override;
+    void Finished() override;
     void DoCopyOrMove(bool bMove);
     void DoDelete();
     void DoRename();
@@ -88,8 +81,6 @@ private:
     void Fail(const std::string& strPath, const std::string& strReason);
     void FailErrno(const std::string& strPath, const SText& text, int nError);
 
-    std::stop_source m_stop;
-    std::jthread m_thread;
     std::uint64_t m_nTotalBytes = 0;
     std::uint64_t m_nDoneBytes = 0;
     std::uint64_t m_nTotalItems = 0;
@@ -103,8 +94,9 @@ private:
     bool m_bProgressShown = false;
     std::chrono::steady_clock::time_point m_lastProgressShown;
     std::string m_strLastReason;
-    std::string m_strResult;
-    bool m_bSucceeded = false;
+    // What ended the operation before its items (an unusable target, not one item to rename): its
+    // result.
+    std::string m_strEnded;
     int m_nFailed = 0;
     int m_nSkipped = 0;
 };

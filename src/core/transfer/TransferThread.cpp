@@ -71,29 +71,6 @@ CTransferThread::~CTransferThread() {
     Stop();
 }
 
-bool CTransferThread::Start() {
-    try {
-        m_thread = std::jthread([this] { Run(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
-void CTransferThread::Cancel() {
-    m_stop.request_stop();
-}
-
-void CTransferThread::Wait() {
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void CTransferThread::Stop() {
-    Cancel();
-    Wait();
-}
-
 void CTransferThread::ApplyNice() {
     if (m_record.nNice != 0) {
         const id_t nThread = static_cast<id_t>(gettid());
@@ -104,50 +81,50 @@ void CTransferThread::ApplyNice() {
     }
 }
 
-void CTransferThread::Run() {
+SJobResult CTransferThread::Work() {
     ApplyNice();
     const SText& completion = m_record.bMove ? T::MoveComplete : CompletionText();
     const SText& cancelled = m_record.bMove ? T::MoveCancelled : CancelText();
-    if (IsCancelled()) {
-        m_strResult = Tx(cancelled);
-        if (m_pObserver)
-            m_pObserver->OnDone(m_strResult, false);
-        return;
-    }
+    if (IsCancelled())
+        return {Tx(cancelled), false};
+    SJobResult result;
     bool bFailed = false;
     try {
         DoTransfer();
     } catch (const CJobFailure& failure) {
-        m_strResult = failure.strText;
+        result.strText = failure.strText;
         bFailed = true;
     } catch (const std::exception& e) {
         // A local file system fault below the job's own checks.
-        m_strResult = FormatTextArgs(T::FileError, {"0", e.what()});
+        result.strText = FormatTextArgs(T::FileError, {"0", e.what()});
         bFailed = true;
     } catch (...) {
         bFailed = true;
     }
-    if (bFailed && m_strResult.empty())
-        m_strResult = Tx(FtpTexts::ErrorOccurred);
-    if (m_strResult.empty()) {
+    if (bFailed && result.strText.empty())
+        result.strText = Tx(FtpTexts::ErrorOccurred);
+    if (result.strText.empty()) {
         if (IsCancelled()) {
-            m_strResult = Tx(cancelled);
+            result.strText = Tx(cancelled);
         } else if (m_nFailed > 0) {
-            m_strResult = FormatTextArgs(m_record.bMove ? T::MoveFailedFiles : FailedFilesText(),
-                                         {std::to_string(m_nFailed)});
+            result.strText = FormatTextArgs(m_record.bMove ? T::MoveFailedFiles : FailedFilesText(),
+                                            {std::to_string(m_nFailed)});
         } else if (m_nSkipped > 0) {
             // What the user declined is not a failure, nor a file copied.
-            m_strResult = FormatTextArgs(m_record.bMove ? T::MoveSkippedFiles : SkippedFilesText(),
-                                         {std::to_string(m_nSkipped)});
-            m_bSucceeded = true;
+            result = {FormatTextArgs(m_record.bMove ? T::MoveSkippedFiles : SkippedFilesText(),
+                                     {std::to_string(m_nSkipped)}),
+                      true};
         } else {
-            m_strResult = Tx(completion);
-            m_bSucceeded = true;
+            result = {Tx(completion), true};
         }
     }
     DisconnectAll();
+    return result;
+}
+
+void CTransferThread::Finished() {
     if (m_pObserver)
-        m_pObserver->OnDone(m_strResult, m_bSucceeded);
+        m_pObserver->OnDone(GetResultText(), Succeeded());
 }
 
 void CTransferThread::SetupConnection(IRemoteSession& session, int nLane) {

@@ -6,6 +6,7 @@
 #include "transfer/TransferJob.h"
 #include "transfer/TransferObserver.h"
 #include "util/Texts.h"
+#include "util/WorkerJob.h"
 
 #include <array>
 #include <atomic>
@@ -31,18 +32,19 @@ struct SFailedItem {
     std::string strReason;
 };
 
-// The runner of a transfer job: the job record, the worker thread with its cancel request, the
-// sequence of a job (DoTransfer) whose steps each kind of job gives, the connection loop with its
-// attempts, the collection of remote folders, progress accounting, the failed files and the result.
+// The runner of a transfer job, on the worker shell (CWorkerJob: the thread, the cancel request, the
+// result): the job record, the sequence of a job (DoTransfer) whose steps each kind of job gives,
+// the connection loop with its attempts, the collection of remote folders, progress accounting, the
+// failed files and the result's text.
 // The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
 // Stop() cancels and waits. The record must not be touched while the job runs.
 //
 // With nParallel above 1 the files go over that many logins of their own at once, each on a thread
 // of the job, taking the next file of the one list the job collected; the folders are made first, on
 // the first login. Reports to the observer come one at a time from whichever thread has them.
-class CTransferThread {
+class CTransferThread : public CWorkerJob {
 public:
-    virtual ~CTransferThread();
+    ~CTransferThread() override;
     CTransferThread(const CTransferThread&) = delete;
     CTransferThread& operator=(const CTransferThread&) = delete;
 
@@ -51,21 +53,11 @@ public:
     ITransferObserver* m_pObserver = nullptr;
     static constexpr int kMaxParallel = 16;
 
-    // Starts the worker. False when no thread could be made.
-    bool Start();
-    // Asks the job to stop, from any thread; the running transfer ends at once. This is the user's
-    // cancel: the unfinished copy of the running file is removed, where a failure keeps it for a
-    // resume.
-    void Cancel();
-    bool IsCancelled() const { return m_stop.stop_requested(); }
-    // Waits for the worker to end.
-    void Wait();
-    // Cancels and waits.
-    void Stop();
+    // Start(), Cancel(), IsCancelled(), Wait(), Stop(), GetResultText() and Succeeded() come from the
+    // shell. Cancel() is the user's cancel: the running transfer ends at once, and the unfinished
+    // copy of the running file is removed, where a failure keeps it for a resume.
 
     // Valid once the job has ended.
-    const std::string& GetResultText() const { return m_strResult; }
-    bool Succeeded() const { return m_bSucceeded; }
     int FailedCount() const { return m_nFailed; }
     // The items that failed, each with its reason (a selected item by its name as selected, a
     // collected one by its full path).
@@ -194,7 +186,6 @@ protected:
     // An observer call from a lane: one at a time.
     void NewEntry(const CFileStatus& entry);
     std::recursive_mutex& JobMutex() const { return m_mutex; }
-    std::stop_token StopToken() const { return m_stop.get_token(); }
     // Whether a transfer on `session` (whose result is `failed`) failed because the login is gone: the
     // connection was lost, or the server said 421 (it closes the login, RFC 959), also just before our
     // command (read here). Such a file is tried once more on a new login.
@@ -237,7 +228,8 @@ protected:
 
 private:
     class CTraceSink;
-    void Run();
+    SJobResult Work() override;
+    void Finished() override;
     // The job: log in, enter the folders, collect, copy, remove what a move leaves, log out.
     void DoTransfer();
     // One lane's share of the items: its files one after the other (its login around them).
@@ -254,8 +246,6 @@ private:
     bool CollectFolder(IRemoteSession& session, const CFileStatus& folder, const std::string& strParent,
                        CFileStatusArray& files, int nDepth, std::vector<SWalkedFolder>& walked);
 
-    std::stop_source m_stop;
-    std::jthread m_thread;
     // Guards what the lanes share: the progress, the failures, the observer's calls.
     mutable std::recursive_mutex m_mutex;
     std::array<std::unique_ptr<CTraceSink>, kMaxParallel> m_arrSinks;
@@ -272,8 +262,6 @@ private:
     int m_nLastPercent = 0;
     int m_nFailed = 0;
     int m_nSkipped = 0;
-    std::string m_strResult;
-    bool m_bSucceeded = false;
 };
 
 // A job of the record's kind, not started.
