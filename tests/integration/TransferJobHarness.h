@@ -215,21 +215,21 @@ inline void ExpectProgressWellFormed(const CScriptedObserver& observer, bool bEn
     }
 }
 
-inline void AimAt(CTransferThread& job, const CRealFtpServer& server, bool bPassive) {
-    job.m_record.Remote().strHost = server.Host();
-    job.m_record.Remote().user = server.User();
-    job.m_record.Remote().password = server.Password();
-    job.m_record.Remote().nPort = server.Port();
-    job.m_record.Remote().bPassive = bPassive;
+inline void AimAt(STransferJob& record, const CRealFtpServer& server, bool bPassive) {
+    record.Remote().strHost = server.Host();
+    record.Remote().user = server.User();
+    record.Remote().password = server.Password();
+    record.Remote().nPort = server.Port();
+    record.Remote().bPassive = bPassive;
 }
 
 // The scripted server's user and password; see FakeLogin().
-inline void AimAt(CTransferThread& job, const CFakeFtpServer& server) {
-    job.m_record.Remote().strHost = server.Host();
-    job.m_record.Remote().user = "bob";
-    job.m_record.Remote().password = "secret";
-    job.m_record.Remote().nPort = server.Port();
-    job.m_record.Remote().bPassive = true;
+inline void AimAt(STransferJob& record, const CFakeFtpServer& server) {
+    record.Remote().strHost = server.Host();
+    record.Remote().user = "bob";
+    record.Remote().password = "secret";
+    record.Remote().nPort = server.Port();
+    record.Remote().bPassive = true;
 }
 
 inline CFakeFtpServer& FakeLogin(CFakeFtpServer& server) {

@@ -97,24 +97,25 @@ TEST_P(FtpsRelay, CopiesBetweenTlsAndPlainServers) {
     CMemorySettingsStore store;
     CTrustedCertificates trusted(store);
     CThreadJudge judge(ECertificateDecision::TrustOnce);
-    CDownloadUploadThread job;
-    job.m_record.source.login.strHost = source.Host();
-    job.m_record.source.login.user = source.User();
-    job.m_record.source.login.password = source.Password();
-    job.m_record.source.login.nPort = source.Port();
-    job.m_record.source.login.bPassive = c.bPassive;
-    job.m_record.source.login.eSecurity = c.bFromTls ? EFtpSecurity::ExplicitRequired : EFtpSecurity::Plain;
-    job.m_record.source.strFolder = "/src";
-    job.m_record.target.login.strHost = target.Host();
-    job.m_record.target.login.user = target.User();
-    job.m_record.target.login.password = target.Password();
-    job.m_record.target.login.nPort = target.Port();
-    job.m_record.target.login.bPassive = c.bPassive;
-    job.m_record.target.login.eSecurity = c.bFromTls ? EFtpSecurity::Plain : EFtpSecurity::ExplicitRequired;
-    job.m_record.target.strFolder = "/dst";
-    job.m_record.SetTls({{}, &trusted, &judge});
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.source.login.strHost = source.Host();
+    jobRecord.source.login.user = source.User();
+    jobRecord.source.login.password = source.Password();
+    jobRecord.source.login.nPort = source.Port();
+    jobRecord.source.login.bPassive = c.bPassive;
+    jobRecord.source.login.eSecurity = c.bFromTls ? EFtpSecurity::ExplicitRequired : EFtpSecurity::Plain;
+    jobRecord.source.strFolder = "/src";
+    jobRecord.target.login.strHost = target.Host();
+    jobRecord.target.login.user = target.User();
+    jobRecord.target.login.password = target.Password();
+    jobRecord.target.login.nPort = target.Port();
+    jobRecord.target.login.bPassive = c.bPassive;
+    jobRecord.target.login.eSecurity = c.bFromTls ? EFtpSecurity::Plain : EFtpSecurity::ExplicitRequired;
+    jobRecord.target.strFolder = "/dst";
+    jobRecord.SetTls({{}, &trusted, &judge});
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     CScriptedObserver observer;
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer));
 
     EXPECT_EQ(observer.m_strResult, Tx(T::RelayComplete));
@@ -148,14 +149,15 @@ TEST(FtpsJobs, RejectedCertificateFailsTheDownloadBeforeTheLogin) {
     BIVANE_START_VSFTPD_OR_SKIP(server);
     CTempFolder local("bivane-ftps-job");
     CThreadJudge judge(ECertificateDecision::Reject);
-    CDownloadThread job;
-    AimAt(job, server, true);
-    job.m_record.Remote().eSecurity = EFtpSecurity::ExplicitRequired;
-    job.m_record.SetTls({JobCertificates().CaFile().string(), nullptr, &judge});
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.LocalFolder() = local.Path().string();
-    job.m_record.entries = {FileEntry("a.txt", 3)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, server, true);
+    jobRecord.Remote().eSecurity = EFtpSecurity::ExplicitRequired;
+    jobRecord.SetTls({JobCertificates().CaFile().string(), nullptr, &judge});
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.LocalFolder() = local.Path().string();
+    jobRecord.entries = {FileEntry("a.txt", 3)};
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer));
     EXPECT_FALSE(observer.m_bSuccess);
     const std::string strRejected =
@@ -185,30 +187,32 @@ TEST(FtpsJobs, ManyFilesOnThreeLanesToAServerThatRequiresSessionReuse) {
     for (int i = 0; i < 15; ++i)
         WriteLocal(local.Path() / "tree" / ("f" + std::to_string(i) + ".bin"),
                    RandomBytes(20000 + static_cast<std::size_t>(i), static_cast<unsigned>(i)));
-    const auto aim = [&](CTransferThread& job) {
-        AimAt(job, server, true);
-        job.m_record.Remote().eSecurity = EFtpSecurity::ExplicitRequired;
-        job.m_record.SetTls({JobCertificates().CaFile().string(), nullptr, nullptr});
-        job.m_record.nParallel = 3;
+    const auto aim = [&](STransferJob& record) {
+        AimAt(record, server, true);
+        record.Remote().eSecurity = EFtpSecurity::ExplicitRequired;
+        record.SetTls({JobCertificates().CaFile().string(), nullptr, nullptr});
+        record.nParallel = 3;
     };
 
-    CUploadThread upload;
-    aim(upload);
-    upload.m_record.RemoteFolder() = "/dst";
-    upload.m_record.entries = {LocalEntry(local.Path() / "tree")};
+    STransferJob uploadRecord = STransferJob::Of(EJobKind::Upload);
+    aim(uploadRecord);
+    uploadRecord.RemoteFolder() = "/dst";
+    uploadRecord.entries = {LocalEntry(local.Path() / "tree")};
     CScriptedObserver uploaded;
+    CUploadThread upload(std::move(uploadRecord));
     ASSERT_TRUE(RunJob(upload, uploaded));
     EXPECT_TRUE(uploaded.m_bSuccess) << uploaded.m_strResult << server.Logs();
     EXPECT_THAT(uploaded.m_failed, IsEmpty());
     ExpectSameTree(local.Path() / "tree", server.PathOf("dst/tree"));
 
-    CDownloadThread download;
-    aim(download);
-    download.m_record.RemoteFolder() = "/dst";
-    download.m_record.LocalFolder() = (local.Path() / "back").string();
+    STransferJob downloadRecord = STransferJob::Of(EJobKind::Download);
+    aim(downloadRecord);
+    downloadRecord.RemoteFolder() = "/dst";
+    downloadRecord.LocalFolder() = (local.Path() / "back").string();
     fs::create_directories(local.Path() / "back");
-    download.m_record.entries = {FolderEntry("tree")};
+    downloadRecord.entries = {FolderEntry("tree")};
     CScriptedObserver downloaded;
+    CDownloadThread download(std::move(downloadRecord));
     ASSERT_TRUE(RunJob(download, downloaded));
     EXPECT_TRUE(downloaded.m_bSuccess) << downloaded.m_strResult << server.Logs();
     ExpectSameTree(local.Path() / "tree", local.Path() / "back" / "tree");

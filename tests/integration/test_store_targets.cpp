@@ -53,12 +53,12 @@ protected:
     void SetUp() override { SetTextLanguage(ELanguage::English); }
 
     // An upload of m_local/f.bin into / of the scripted server, without questions.
-    void PrepareUpload(CUploadThread& job, const CFakeFtpServer& server) {
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.bConfirmReplace = false;
-        job.m_record.entries = {LocalEntry(m_local.Path() / "f.bin")};
+    void PrepareUpload(STransferJob& record, const CFakeFtpServer& server) {
+        AimAt(record, server);
+        record.timeouts = ShortTimeouts();
+        record.RemoteFolder() = "/";
+        record.bConfirmReplace = false;
+        record.entries = {LocalEntry(m_local.Path() / "f.bin")};
     }
 
     CTempFolder m_local{"bivane-store-targets"};
@@ -195,9 +195,10 @@ TEST_F(StoreTargets, UploadReplacesAFileOnlyWithACompleteCheckedCopy) {
                 c.bExisting ? Listed(30000, "f.bin") : Listed(3, "other.bin"));
         c.steps(server);
         ASSERT_TRUE(server.Start());
-        CUploadThread job;
-        PrepareUpload(job, server);
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+        PrepareUpload(jobRecord, server);
         CScriptedObserver observer;
+        CUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
 
@@ -234,9 +235,10 @@ TEST_F(StoreTargets, AnEmptyTargetFolderIsNoError) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(server.Start());
-    CUploadThread job;
-    PrepareUpload(job, server);
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    PrepareUpload(jobRecord, server);
     CScriptedObserver observer;
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
 
@@ -267,10 +269,11 @@ TEST_F(StoreTargets, CancelledUploadLeavesTheOldFile) {
         .Expect("STOR " + kHidden)
         .ReceiveData({.strFinalReply = "", .bNoConnection = true});
     ASSERT_TRUE(server.Start());
-    CUploadThread job;
-    PrepareUpload(job, server);
-    job.m_record.timeouts.dataIdle = 20s; // the cancel, not a stall, ends it
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    PrepareUpload(jobRecord, server);
+    jobRecord.timeouts.dataIdle = 20s; // the cancel, not a stall, ends it
     CScriptedObserver observer;
+    CUploadThread job(std::move(jobRecord));
     job.m_pObserver = &observer;
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(observer.WaitUntil(
@@ -324,25 +327,26 @@ TEST_F(StoreTargets, RelayOntoAFileGoesUnderAHiddenNameFirst) {
             target.Expect("RNFR " + kHidden).Reply("350 ok").Expect("RNTO f.bin").Reply("250 ok");
         target.Expect("QUIT").Reply("221 bye");
         ASSERT_TRUE(target.Start());
-        CDownloadUploadThread job;
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.source.login.strHost = source.Host();
-        job.m_record.source.login.nPort = source.Port();
-        job.m_record.source.login.user = source.User();
-        job.m_record.source.login.password = source.Password();
-        job.m_record.source.login.bPassive = true;
-        job.m_record.source.strFolder = "/";
-        job.m_record.target.login.strHost = target.Host();
-        job.m_record.target.login.nPort = target.Port();
-        job.m_record.target.login.user = "bob";
-        job.m_record.target.login.password = "secret";
-        job.m_record.target.login.bPassive = true;
-        job.m_record.target.strFolder = "/";
-        job.m_record.bConfirmReplace = false;
-        job.m_record.bVerify = false;
-        job.m_record.bKeepTimes = false;
-        job.m_record.entries = {FileEntry("f.bin", 18)};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.source.login.strHost = source.Host();
+        jobRecord.source.login.nPort = source.Port();
+        jobRecord.source.login.user = source.User();
+        jobRecord.source.login.password = source.Password();
+        jobRecord.source.login.bPassive = true;
+        jobRecord.source.strFolder = "/";
+        jobRecord.target.login.strHost = target.Host();
+        jobRecord.target.login.nPort = target.Port();
+        jobRecord.target.login.user = "bob";
+        jobRecord.target.login.password = "secret";
+        jobRecord.target.login.bPassive = true;
+        jobRecord.target.strFolder = "/";
+        jobRecord.bConfirmReplace = false;
+        jobRecord.bVerify = false;
+        jobRecord.bKeepTimes = false;
+        jobRecord.entries = {FileEntry("f.bin", 18)};
         CScriptedObserver observer;
+        CDownloadUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         target.Stop();
         EXPECT_EQ(observer.m_bSuccess, !bRefused) << observer.m_strResult;
@@ -411,15 +415,16 @@ TEST_F(StoreTargets, UploadAsksAboutFilesTheServerHas) {
         WriteLocal(local.Path() / "a.txt", "new a");
         WriteLocal(local.Path() / "b.txt", "new b");
         WriteLocal(local.Path() / "c.bin", strC);
-        CUploadThread job;
-        AimAt(job, server, true);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/pub";
-        job.m_record.entries = {LocalEntry(local.Path() / "a.txt"), LocalEntry(local.Path() / "b.txt"),
-                                LocalEntry(local.Path() / "c.bin")};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+        AimAt(jobRecord, server, true);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.RemoteFolder() = "/pub";
+        jobRecord.entries = {LocalEntry(local.Path() / "a.txt"), LocalEntry(local.Path() / "b.txt"),
+                             LocalEntry(local.Path() / "c.bin")};
         CScriptedObserver observer;
         observer.m_replaceAnswers.assign(c.replaceAnswers.begin(), c.replaceAnswers.end());
         observer.m_resumeAnswers.assign(c.resumeAnswers.begin(), c.resumeAnswers.end());
+        CUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
         EXPECT_THAT(observer.m_unexpected, IsEmpty());
@@ -466,24 +471,25 @@ TEST_F(StoreTargets, RelayAsksAboutFilesTheTargetHas) {
     target.MakeFile("c.bin", strC.substr(0, 123456));
     ASSERT_TRUE(source.Start()) << source.Error();
     ASSERT_TRUE(target.Start()) << target.Error();
-    CDownloadUploadThread job;
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.source.login.strHost = source.Host();
-    job.m_record.source.login.nPort = source.Port();
-    job.m_record.source.login.user = source.User();
-    job.m_record.source.login.password = source.Password();
-    job.m_record.source.login.bPassive = true;
-    job.m_record.source.strFolder = "/";
-    job.m_record.target.login.strHost = target.Host();
-    job.m_record.target.login.nPort = target.Port();
-    job.m_record.target.login.user = target.User();
-    job.m_record.target.login.password = target.Password();
-    job.m_record.target.login.bPassive = true;
-    job.m_record.target.strFolder = "/";
-    job.m_record.entries = {FileEntry("a.txt", 5), FileEntry("c.bin", strC.size())};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.source.login.strHost = source.Host();
+    jobRecord.source.login.nPort = source.Port();
+    jobRecord.source.login.user = source.User();
+    jobRecord.source.login.password = source.Password();
+    jobRecord.source.login.bPassive = true;
+    jobRecord.source.strFolder = "/";
+    jobRecord.target.login.strHost = target.Host();
+    jobRecord.target.login.nPort = target.Port();
+    jobRecord.target.login.user = target.User();
+    jobRecord.target.login.password = target.Password();
+    jobRecord.target.login.bPassive = true;
+    jobRecord.target.strFolder = "/";
+    jobRecord.entries = {FileEntry("a.txt", 5), FileEntry("c.bin", strC.size())};
     CScriptedObserver observer;
     observer.m_replaceAnswers = {EReplaceAnswer::No};
     observer.m_resumeAnswers = {EResumeAnswer::Yes};
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
 
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -540,30 +546,32 @@ TEST_P(RealStoreTargets, ReplaceByRenamingOverTheOldFile) {
     source.MakeFile("copied.bin", strNew);
     ASSERT_TRUE(source.Start()) << source.Error();
 
-    CUploadThread upload;
-    AimAt(upload, *m_pServer, true);
-    upload.m_record.RemoteFolder() = "/in";
-    upload.m_record.entries = {LocalEntry(m_local.Path() / "up.bin")};
+    STransferJob uploadRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(uploadRecord, *m_pServer, true);
+    uploadRecord.RemoteFolder() = "/in";
+    uploadRecord.entries = {LocalEntry(m_local.Path() / "up.bin")};
     CScriptedObserver uploaded;
     uploaded.m_resumeAnswers = {EResumeAnswer::No};
+    CUploadThread upload(std::move(uploadRecord));
     ASSERT_TRUE(RunJob(upload, uploaded));
 
-    CDownloadUploadThread relay;
-    relay.m_record.source.login.strHost = source.Host();
-    relay.m_record.source.login.nPort = source.Port();
-    relay.m_record.source.login.user = source.User();
-    relay.m_record.source.login.password = source.Password();
-    relay.m_record.source.login.bPassive = true;
-    relay.m_record.source.strFolder = "/";
-    relay.m_record.target.login.strHost = m_pServer->Host();
-    relay.m_record.target.login.nPort = m_pServer->Port();
-    relay.m_record.target.login.user = m_pServer->User();
-    relay.m_record.target.login.password = m_pServer->Password();
-    relay.m_record.target.login.bPassive = true;
-    relay.m_record.target.strFolder = "/in";
-    relay.m_record.entries = {FileEntry("copied.bin", strNew.size())};
+    STransferJob relayRecord = STransferJob::Of(EJobKind::Relay);
+    relayRecord.source.login.strHost = source.Host();
+    relayRecord.source.login.nPort = source.Port();
+    relayRecord.source.login.user = source.User();
+    relayRecord.source.login.password = source.Password();
+    relayRecord.source.login.bPassive = true;
+    relayRecord.source.strFolder = "/";
+    relayRecord.target.login.strHost = m_pServer->Host();
+    relayRecord.target.login.nPort = m_pServer->Port();
+    relayRecord.target.login.user = m_pServer->User();
+    relayRecord.target.login.password = m_pServer->Password();
+    relayRecord.target.login.bPassive = true;
+    relayRecord.target.strFolder = "/in";
+    relayRecord.entries = {FileEntry("copied.bin", strNew.size())};
     CScriptedObserver copied;
     copied.m_replaceAnswers = {EReplaceAnswer::Yes};
+    CDownloadUploadThread relay(std::move(relayRecord));
     ASSERT_TRUE(RunJob(relay, copied));
 
     for (const auto& [pObserver, strName] :
@@ -596,12 +604,13 @@ TEST_P(RealStoreTargets, ManyFilesIntoAFolderListItOnce) {
         BIVANE_START_VSFTPD_OR_SKIP(*static_cast<CVsftpdServer*>(m_pServer.get()));
     else
         ASSERT_TRUE(m_pServer->Start()) << m_pServer->Error();
-    CUploadThread upload;
-    AimAt(upload, *m_pServer, true);
-    upload.m_record.RemoteFolder() = "/in";
-    upload.m_record.entries = entries;
+    STransferJob uploadRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(uploadRecord, *m_pServer, true);
+    uploadRecord.RemoteFolder() = "/in";
+    uploadRecord.entries = entries;
     CScriptedObserver observer;
     observer.m_replaceAnswers = {EReplaceAnswer::No};
+    CUploadThread upload(std::move(uploadRecord));
     ASSERT_TRUE(RunJob(upload, observer));
 
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;

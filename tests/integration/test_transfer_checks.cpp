@@ -142,20 +142,20 @@ class TransferChecks : public ::testing::Test {
 protected:
     void SetUp() override { SetTextLanguage(ELanguage::English); }
 
-    void PrepareDownload(CDownloadThread& job, CFakeFtpServer& server, CFileStatusArray entries) {
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = m_local.Path().string();
-        job.m_record.entries = std::move(entries);
-        job.m_record.bConfirmReplace = false;
+    void PrepareDownload(STransferJob& record, CFakeFtpServer& server, CFileStatusArray entries) {
+        AimAt(record, server);
+        record.timeouts = ShortTimeouts();
+        record.RemoteFolder() = "/";
+        record.LocalFolder() = m_local.Path().string();
+        record.entries = std::move(entries);
+        record.bConfirmReplace = false;
     }
 
-    void PrepareUpload(CUploadThread& job, CFakeFtpServer& server, const fs::path& file) {
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.entries = {LocalEntry(file)};
+    void PrepareUpload(STransferJob& record, CFakeFtpServer& server, const fs::path& file) {
+        AimAt(record, server);
+        record.timeouts = ShortTimeouts();
+        record.RemoteFolder() = "/";
+        record.entries = {LocalEntry(file)};
     }
 
     // One download of "a.bin" (kCheckData) from a server listing strFeatures, whose check goes as
@@ -194,10 +194,11 @@ void TransferChecks::ExpectCheckedDownload(const std::string& strFeatures,
     Play(server, check).Expect("QUIT").Reply("221 bye");
     ASSERT_TRUE(server.Start());
     CTempFolder local("bivane-transfer-check");
-    CDownloadThread job;
-    PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-    job.m_record.LocalFolder() = local.Path().string();
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    PrepareDownload(jobRecord, server, {FileEntry("a.bin", 9)});
+    jobRecord.LocalFolder() = local.Path().string();
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -311,9 +312,10 @@ TEST_F(TransferChecks, HashAlgorithmIsChosenOncePerLogin) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(server.Start());
-    CDownloadThread job;
-    PrepareDownload(job, server, {FileEntry("a.bin", 9), FileEntry("b.bin", 9)});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    PrepareDownload(jobRecord, server, {FileEntry("a.bin", 9), FileEntry("b.bin", 9)});
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -373,10 +375,11 @@ TEST_F(TransferChecks, DownloadThatDiffersIsFetchedAgainAndNeverReplacesTheOldFi
         ASSERT_TRUE(server.Start());
         CTempFolder local("bivane-transfer-differs");
         WriteLocal(local.Path() / "a.bin", strOld);
-        CDownloadThread job;
-        PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        job.m_record.LocalFolder() = local.Path().string();
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        PrepareDownload(jobRecord, server, {FileEntry("a.bin", 9)});
+        jobRecord.LocalFolder() = local.Path().string();
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
 
@@ -410,10 +413,11 @@ TEST_F(TransferChecks, DownloadCancelledDuringTheCheckKeepsTheOldFile) {
         .Reply(std::string("250 ") + kCrc32);
     ASSERT_TRUE(server.Start());
     WriteLocal(m_local.Path() / "a.bin", strOld);
-    CDownloadThread job;
-    PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-    job.m_record.timeouts = {10000ms, 3000ms, 1000ms}; // the check's reply would be in time
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    PrepareDownload(jobRecord, server, {FileEntry("a.bin", 9)});
+    jobRecord.timeouts = {10000ms, 3000ms, 1000ms}; // the check's reply would be in time
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     job.m_pObserver = &observer;
     ASSERT_TRUE(job.Start());
     ASSERT_TRUE(observer.WaitUntil(
@@ -465,11 +469,12 @@ TEST_F(TransferChecks, ResumedDownloadIsCheckedWhole) {
         ASSERT_TRUE(server.Start());
         CTempFolder local("bivane-transfer-resume");
         WriteLocal(local.Path() / "a.bin", bKeptBytesGood ? "12345" : "abcde");
-        CDownloadThread job;
-        PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        job.m_record.LocalFolder() = local.Path().string();
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        PrepareDownload(jobRecord, server, {FileEntry("a.bin", 9)});
+        jobRecord.LocalFolder() = local.Path().string();
         CScriptedObserver observer;
         observer.m_resumeAnswers = {EResumeAnswer::Yes};
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
 
@@ -550,9 +555,10 @@ TEST_F(TransferChecks, UploadThatDiffersIsStoredAgain) {
         server.Expect("QUIT").Reply("221 bye");
         expected.push_back("QUIT");
         ASSERT_TRUE(server.Start());
-        CUploadThread job;
-        PrepareUpload(job, server, m_local.Path() / "a.bin");
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+        PrepareUpload(jobRecord, server, m_local.Path() / "a.bin");
         CScriptedObserver observer;
+        CUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
 
@@ -579,10 +585,11 @@ TEST_F(TransferChecks, ServerListingNothingIsAskedNothingMore) {
         CFakeFtpServer server;
         DownloadSteps(FakeLogin(server), "a.bin", kCheckData).Expect("QUIT").Reply("221 bye");
         ASSERT_TRUE(server.Start());
-        CDownloadThread job;
-        PrepareDownload(job, server, {FileEntry("a.bin", 9)});
-        ASSERT_TRUE(job.m_record.bVerify && job.m_record.bKeepTimes) << "both are on unless switched off";
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        PrepareDownload(jobRecord, server, {FileEntry("a.bin", 9)});
+        ASSERT_TRUE(jobRecord.bVerify && jobRecord.bKeepTimes) << "both are on unless switched off";
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
         EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -606,9 +613,10 @@ TEST_F(TransferChecks, ServerListingNothingIsAskedNothingMore) {
             .Expect("QUIT")
             .Reply("221 bye");
         ASSERT_TRUE(server.Start());
-        CUploadThread job;
-        PrepareUpload(job, server, m_local.Path() / "a.bin");
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+        PrepareUpload(jobRecord, server, m_local.Path() / "a.bin");
         CScriptedObserver observer;
+        CUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
         EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -639,9 +647,10 @@ TEST_F(TransferChecks, FileTimesComeFromTheListingOrMdtmAndGoByMfmtOrSiteUtime) 
         CFileStatus exact = FileEntry("a.bin", 9);
         exact.m_mtime = kPastTime - 3600;
         exact.m_bExactTime = true;
-        CDownloadThread job;
-        PrepareDownload(job, server, {exact, FileEntry("b.bin", 9)});
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        PrepareDownload(jobRecord, server, {exact, FileEntry("b.bin", 9)});
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
         EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -694,9 +703,10 @@ TEST_F(TransferChecks, FileTimesComeFromTheListingOrMdtmAndGoByMfmtOrSiteUtime) 
             .Expect("QUIT")
             .Reply("221 bye");
         ASSERT_TRUE(server.Start());
-        CUploadThread job;
-        PrepareUpload(job, server, m_local.Path() / "up.bin");
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+        PrepareUpload(jobRecord, server, m_local.Path() / "up.bin");
         CScriptedObserver observer;
+        CUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
         EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -763,18 +773,19 @@ TEST_F(TransferChecks, RelayComparesTheSameChecksumOnBothServers) {
         Play(source, c.sourceCheck).Expect("QUIT").Reply("221 bye");
         ASSERT_TRUE(source.Start());
         ASSERT_TRUE(target.Start());
-        CDownloadUploadThread job;
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.source.login.strHost = source.Host();
-        job.m_record.source.login.nPort = source.Port();
-        job.m_record.source.login.user = job.m_record.target.login.user = "bob";
-        job.m_record.source.login.password = job.m_record.target.login.password = "secret";
-        job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
-        job.m_record.source.strFolder = job.m_record.target.strFolder = "/";
-        job.m_record.target.login.strHost = target.Host();
-        job.m_record.target.login.nPort = target.Port();
-        job.m_record.entries = {FileEntry("a.bin", 9)};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.source.login.strHost = source.Host();
+        jobRecord.source.login.nPort = source.Port();
+        jobRecord.source.login.user = jobRecord.target.login.user = "bob";
+        jobRecord.source.login.password = jobRecord.target.login.password = "secret";
+        jobRecord.source.login.bPassive = jobRecord.target.login.bPassive = true;
+        jobRecord.source.strFolder = jobRecord.target.strFolder = "/";
+        jobRecord.target.login.strHost = target.Host();
+        jobRecord.target.login.nPort = target.Port();
+        jobRecord.entries = {FileEntry("a.bin", 9)};
         CScriptedObserver observer;
+        CDownloadUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         source.Stop();
         target.Stop();
@@ -813,18 +824,19 @@ TEST_F(TransferChecks, RelayThatDiffersIsCopiedAgain) {
     source.Expect("QUIT").Reply("221 bye");
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(target.Start());
-    CDownloadUploadThread job;
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.source.login.strHost = source.Host();
-    job.m_record.source.login.nPort = source.Port();
-    job.m_record.target.login.strHost = target.Host();
-    job.m_record.target.login.nPort = target.Port();
-    job.m_record.source.login.user = job.m_record.target.login.user = "bob";
-    job.m_record.source.login.password = job.m_record.target.login.password = "secret";
-    job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
-    job.m_record.source.strFolder = job.m_record.target.strFolder = "/";
-    job.m_record.entries = {FileEntry("a.bin", 9)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.source.login.strHost = source.Host();
+    jobRecord.source.login.nPort = source.Port();
+    jobRecord.target.login.strHost = target.Host();
+    jobRecord.target.login.nPort = target.Port();
+    jobRecord.source.login.user = jobRecord.target.login.user = "bob";
+    jobRecord.source.login.password = jobRecord.target.login.password = "secret";
+    jobRecord.source.login.bPassive = jobRecord.target.login.bPassive = true;
+    jobRecord.source.strFolder = jobRecord.target.strFolder = "/";
+    jobRecord.entries = {FileEntry("a.bin", 9)};
     CScriptedObserver observer;
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     source.Stop();
     target.Stop();
@@ -888,12 +900,13 @@ TEST_P(RealServerChecks, DownloadGetsTheServersTimeAndIsCheckedBySize) {
     SetModified(m_pServer->MakeFile("tree/in.bin", strData), kPastTime);
     SetModified(m_pServer->MakeFile("alone.bin", "alone"), kPastTime + 60);
     START_SERVER_OR_SKIP(*m_pServer, GetParam());
-    CDownloadThread job;
-    AimAt(job, *m_pServer, true);
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.LocalFolder() = m_local.Path().string();
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("alone.bin", 5)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, *m_pServer, true);
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.LocalFolder() = m_local.Path().string();
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("alone.bin", 5)};
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 60s));
 
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -916,11 +929,12 @@ TEST_P(RealServerChecks, UploadSendsTheTimeWhereTheServerTakesIt) {
     WriteLocal(m_local.Path() / "up.bin", strData);
     SetModified(m_local.Path() / "up.bin", kPastTime);
     START_SERVER_OR_SKIP(*m_pServer, GetParam());
-    CUploadThread job;
-    AimAt(job, *m_pServer, true);
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.entries = {LocalEntry(m_local.Path() / "up.bin")};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(jobRecord, *m_pServer, true);
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.entries = {LocalEntry(m_local.Path() / "up.bin")};
     CScriptedObserver observer;
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 60s));
 
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -946,20 +960,22 @@ TEST_P(RealServerChecks, SwitchedOffNothingIsCheckedOrTimed) {
     WriteLocal(m_local.Path() / "up/up.bin", "up");
     SetModified(m_local.Path() / "up/up.bin", kPastTime);
     START_SERVER_OR_SKIP(*m_pServer, GetParam());
-    CDownloadThread download;
-    AimAt(download, *m_pServer, true);
-    download.m_record.RemoteFolder() = "/";
-    download.m_record.LocalFolder() = m_local.Path().string();
-    download.m_record.entries = {FileEntry("down.bin", 4)};
-    download.m_record.bVerify = download.m_record.bKeepTimes = false;
+    STransferJob downloadRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(downloadRecord, *m_pServer, true);
+    downloadRecord.RemoteFolder() = "/";
+    downloadRecord.LocalFolder() = m_local.Path().string();
+    downloadRecord.entries = {FileEntry("down.bin", 4)};
+    downloadRecord.bVerify = downloadRecord.bKeepTimes = false;
     CScriptedObserver downloadObserver;
+    CDownloadThread download(std::move(downloadRecord));
     ASSERT_TRUE(RunJob(download, downloadObserver, 60s));
-    CUploadThread upload;
-    AimAt(upload, *m_pServer, true);
-    upload.m_record.RemoteFolder() = "/";
-    upload.m_record.entries = {LocalEntry(m_local.Path() / "up/up.bin")};
-    upload.m_record.bVerify = upload.m_record.bKeepTimes = false;
+    STransferJob uploadRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(uploadRecord, *m_pServer, true);
+    uploadRecord.RemoteFolder() = "/";
+    uploadRecord.entries = {LocalEntry(m_local.Path() / "up/up.bin")};
+    uploadRecord.bVerify = uploadRecord.bKeepTimes = false;
     CScriptedObserver uploadObserver;
+    CUploadThread upload(std::move(uploadRecord));
     ASSERT_TRUE(RunJob(upload, uploadObserver, 60s));
 
     for (const CScriptedObserver* pObserver : {&downloadObserver, &uploadObserver}) {
@@ -987,19 +1003,20 @@ TEST(RealServerRelayChecks, SizesComparedAndTheTimeGoesWhereItCan) {
         SetModified(source.MakeFile("r.bin", strData), kPastTime);
         ASSERT_TRUE(pyftpd.Start()) << pyftpd.Error();
         BIVANE_START_VSFTPD_OR_SKIP(vsftpd);
-        CDownloadUploadThread job;
-        job.m_record.source.login.strHost = source.Host();
-        job.m_record.source.login.nPort = source.Port();
-        job.m_record.source.login.user = source.User();
-        job.m_record.source.login.password = source.Password();
-        job.m_record.target.login.strHost = target.Host();
-        job.m_record.target.login.nPort = target.Port();
-        job.m_record.target.login.user = target.User();
-        job.m_record.target.login.password = target.Password();
-        job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
-        job.m_record.source.strFolder = job.m_record.target.strFolder = "/";
-        job.m_record.entries = {FileEntry("r.bin", strData.size())};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+        jobRecord.source.login.strHost = source.Host();
+        jobRecord.source.login.nPort = source.Port();
+        jobRecord.source.login.user = source.User();
+        jobRecord.source.login.password = source.Password();
+        jobRecord.target.login.strHost = target.Host();
+        jobRecord.target.login.nPort = target.Port();
+        jobRecord.target.login.user = target.User();
+        jobRecord.target.login.password = target.Password();
+        jobRecord.source.login.bPassive = jobRecord.target.login.bPassive = true;
+        jobRecord.source.strFolder = jobRecord.target.strFolder = "/";
+        jobRecord.entries = {FileEntry("r.bin", strData.size())};
         CScriptedObserver observer;
+        CDownloadUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 60s));
 
         EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;

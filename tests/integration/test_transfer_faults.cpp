@@ -58,12 +58,12 @@ protected:
     void SetUp() override { SetTextLanguage(ELanguage::Chinese); }
 
     // A download job from / of the scripted server into the local target.
-    void Prepare(CDownloadThread& job, const fs::path& target, CFileStatusArray entries) {
-        AimAt(job, m_server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = target.string();
-        job.m_record.entries = std::move(entries);
+    void Prepare(STransferJob& record, const fs::path& target, CFileStatusArray entries) {
+        AimAt(record, m_server);
+        record.timeouts = ShortTimeouts();
+        record.RemoteFolder() = "/";
+        record.LocalFolder() = target.string();
+        record.entries = std::move(entries);
     }
 
     CFakeFtpServer m_server;
@@ -103,15 +103,16 @@ TEST_F(TransferFaults, AFailedLoginEndsTheJobWithItsReason) {
         CFakeFtpServer server;
         c.script(server);
         ASSERT_TRUE(server.Start());
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.Remote().user.reset();
-        job.m_record.Remote().password.reset();
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = m_local.Path().string();
-        job.m_record.entries = {FileEntry("a.txt", 1)};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.Remote().user.reset();
+        jobRecord.Remote().password.reset();
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = m_local.Path().string();
+        jobRecord.entries = {FileEntry("a.txt", 1)};
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         EXPECT_EQ(observer.m_strResult, c.strExpected);
         EXPECT_FALSE(observer.m_bSuccess);
@@ -128,16 +129,17 @@ TEST_F(TransferFaults, RefusedLoginIsTriedAgainAndEndsWithTheServersReply) {
             RefuseLogin(server);
         }
         ASSERT_TRUE(server.Start());
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = m_local.Path().string();
-        job.m_record.entries = {FileEntry("a.txt", 1)};
-        job.m_record.nRetries = nAttempts;
-        job.m_record.nRetryDelay = 1;
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = m_local.Path().string();
+        jobRecord.entries = {FileEntry("a.txt", 1)};
+        jobRecord.nRetries = nAttempts;
+        jobRecord.nRetryDelay = 1;
         CScriptedObserver observer;
         auto start = std::chrono::steady_clock::now();
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
         const std::string strHost = server.Host();
@@ -166,10 +168,11 @@ TEST_F(TransferFaults, RefusedLoginIsTriedAgainAndEndsWithTheServersReply) {
 TEST_F(TransferFaults, CancelDuringTheRetryWaitEndsTheJobAtOnce) {
     RefuseLogin(m_server);
     ASSERT_TRUE(m_server.Start());
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
-    job.m_record.nRetries = 3;
-    job.m_record.nRetryDelay = 30;
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FileEntry("a.txt", 1)});
+    jobRecord.nRetries = 3;
+    jobRecord.nRetryDelay = 30;
+    CDownloadThread job(std::move(jobRecord));
     job.m_pObserver = &m_observer;
     ASSERT_TRUE(job.Start());
     const std::string strWaiting = FormatTextArgs(T::RetryingIn, {"30"});
@@ -197,32 +200,35 @@ TEST_F(TransferFaults, JobCancelledBeforeStartNeverConnects) {
     const SCase cases[] = {
         {"download",
          [&](const CFakeFtpServer& server) {
-             auto pJob = std::make_unique<CDownloadThread>();
-             AimAt(*pJob, server);
-             pJob->m_record.RemoteFolder() = "/";
-             pJob->m_record.LocalFolder() = local.string();
-             pJob->m_record.entries = {FileEntry("a.txt", 1)};
+             STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+             AimAt(jobRecord, server);
+             jobRecord.RemoteFolder() = "/";
+             jobRecord.LocalFolder() = local.string();
+             jobRecord.entries = {FileEntry("a.txt", 1)};
+             auto pJob = std::make_unique<CDownloadThread>(std::move(jobRecord));
              return std::unique_ptr<CTransferThread>(std::move(pJob));
          },
          T::DownloadCancelled},
         {"upload",
          [&](const CFakeFtpServer& server) {
              WriteLocal(local / "up.txt", "up");
-             auto pJob = std::make_unique<CUploadThread>();
-             AimAt(*pJob, server);
-             pJob->m_record.RemoteFolder() = "/";
-             pJob->m_record.entries = {LocalEntry(local / "up.txt")};
+             STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+             AimAt(jobRecord, server);
+             jobRecord.RemoteFolder() = "/";
+             jobRecord.entries = {LocalEntry(local / "up.txt")};
+             auto pJob = std::make_unique<CUploadThread>(std::move(jobRecord));
              return std::unique_ptr<CTransferThread>(std::move(pJob));
          },
          T::UploadCancelled},
         {"server to server",
          [&](const CFakeFtpServer& server) {
-             auto pJob = std::make_unique<CDownloadUploadThread>();
-             pJob->m_record.source.login.strHost = pJob->m_record.target.login.strHost = server.Host();
-             pJob->m_record.source.login.nPort = pJob->m_record.target.login.nPort = server.Port();
-             pJob->m_record.source.login.user = pJob->m_record.target.login.user = "bob";
-             pJob->m_record.source.strFolder = pJob->m_record.target.strFolder = "/";
-             pJob->m_record.entries = {FileEntry("a.txt", 1)};
+             STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+             jobRecord.source.login.strHost = jobRecord.target.login.strHost = server.Host();
+             jobRecord.source.login.nPort = jobRecord.target.login.nPort = server.Port();
+             jobRecord.source.login.user = jobRecord.target.login.user = "bob";
+             jobRecord.source.strFolder = jobRecord.target.strFolder = "/";
+             jobRecord.entries = {FileEntry("a.txt", 1)};
+             auto pJob = std::make_unique<CDownloadUploadThread>(std::move(jobRecord));
              return std::unique_ptr<CTransferThread>(std::move(pJob));
          },
          T::UploadCancelled},
@@ -269,14 +275,15 @@ TEST_F(TransferFaults, CancelDuringADownloadLeavesTheLocalFilesAsTheyWere) {
         CTempFolder local("bivane-transfer-cancel");
         if (bExisting)
             WriteLocal(local.Path() / "big.bin", strOld);
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = local.Path().string();
-        job.m_record.entries = {FileEntry("big.bin", strRemote.size())};
-        job.m_record.bConfirmReplace = false;
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = local.Path().string();
+        jobRecord.entries = {FileEntry("big.bin", strRemote.size())};
+        jobRecord.bConfirmReplace = false;
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         job.m_pObserver = &observer;
         ASSERT_TRUE(job.Start());
         ASSERT_TRUE(observer.WaitUntil(
@@ -352,15 +359,15 @@ TEST_F(TransferFaults, FailedFileIsCountedAndTheJobGoesOn) {
             CTempFolder local("bivane-transfer-failed");
             if (bExisting)
                 WriteLocal(local.Path() / "bad.bin", strOld);
-            CDownloadThread job;
-            AimAt(job, server);
-            job.m_record.timeouts = ShortTimeouts();
-            job.m_record.RemoteFolder() = "/";
-            job.m_record.LocalFolder() = local.Path().string();
-            job.m_record.entries = {FileEntry("bad.bin", strBad.size()),
-                                    FileEntry("good.bin", strGood.size())};
-            job.m_record.bConfirmReplace = false;
+            STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+            AimAt(jobRecord, server);
+            jobRecord.timeouts = ShortTimeouts();
+            jobRecord.RemoteFolder() = "/";
+            jobRecord.LocalFolder() = local.Path().string();
+            jobRecord.entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
+            jobRecord.bConfirmReplace = false;
             CScriptedObserver observer;
+            CDownloadThread job(std::move(jobRecord));
             ASSERT_TRUE(RunJob(job, observer, 30s));
 
             EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
@@ -453,15 +460,16 @@ TEST_F(TransferFaults, LostOrSilentControlConnectionTriesTheFileAgainOnANewLogin
             .Reply("221 bye");
         ASSERT_TRUE(server.Start());
         CTempFolder local("bivane-transfer-lost");
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.bVerify = false;
-        job.m_record.bKeepTimes = false;
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = local.Path().string();
-        job.m_record.entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.bVerify = false;
+        jobRecord.bKeepTimes = false;
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = local.Path().string();
+        jobRecord.entries = {FileEntry("bad.bin", strBad.size()), FileEntry("good.bin", strGood.size())};
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
         EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
@@ -501,9 +509,10 @@ TEST_F(TransferFaults, FailedResumeKeepsTheOldBytes) {
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
     WriteLocal(m_local.Path() / "part.bin", strRemote.substr(0, 3000));
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FileEntry("part.bin", strRemote.size())});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FileEntry("part.bin", strRemote.size())});
     m_observer.m_resumeAnswers = {EResumeAnswer::Yes};
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
@@ -559,16 +568,17 @@ TEST_F(TransferFaults, RefusedRestartLeavesTheLocalFileAlone) {
         ASSERT_TRUE(server.Start());
         CTempFolder local("bivane-transfer-rest");
         WriteLocal(local.Path() / "part.bin", strOld);
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.bVerify = false;
-        job.m_record.bKeepTimes = false;
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = local.Path().string();
-        job.m_record.entries = {FileEntry("part.bin", strRemote.size())};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.bVerify = false;
+        jobRecord.bKeepTimes = false;
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = local.Path().string();
+        jobRecord.entries = {FileEntry("part.bin", strRemote.size())};
         CScriptedObserver observer;
         observer.m_resumeAnswers = {EResumeAnswer::Yes};
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
         EXPECT_THAT(observer.Trace(ETraceKind::Info), Contains(Tx(T::RestartRefused)));
@@ -625,13 +635,14 @@ TEST_F(TransferFaults, InterruptedDownloadIsResumedOnlyWhileTheServerFileIsUncha
                 .Expect("QUIT")
                 .Reply("221 bye");
             ASSERT_TRUE(server.Start());
-            CDownloadThread job;
-            AimAt(job, server);
-            job.m_record.timeouts = ShortTimeouts();
-            job.m_record.RemoteFolder() = "/";
-            job.m_record.LocalFolder() = local.Path().string();
-            job.m_record.entries = {FileEntry("f.bin", strRemote.size())};
+            STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+            AimAt(jobRecord, server);
+            jobRecord.timeouts = ShortTimeouts();
+            jobRecord.RemoteFolder() = "/";
+            jobRecord.LocalFolder() = local.Path().string();
+            jobRecord.entries = {FileEntry("f.bin", strRemote.size())};
             CScriptedObserver observer;
+            CDownloadThread job(std::move(jobRecord));
             ASSERT_TRUE(RunJob(job, observer, 30s));
             EXPECT_EQ(observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));
             EXPECT_TRUE(ReadLocal(local.Path() / ".f.bin.volmar-part") == strRemote.substr(0, 4000));
@@ -653,18 +664,19 @@ TEST_F(TransferFaults, InterruptedDownloadIsResumedOnlyWhileTheServerFileIsUncha
         record->strSource = "bob@127.0.0.1:" + std::to_string(server.Port()) + "/f.bin";
         ASSERT_TRUE(WritePartialRecord((local.Path() / "f.bin").string(), *record));
 
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.bVerify = false;
-        job.m_record.bKeepTimes = false;
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = local.Path().string();
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.bVerify = false;
+        jobRecord.bKeepTimes = false;
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = local.Path().string();
         CFileStatus entry = FileEntry("f.bin", c.nSizeLater);
         entry.m_mtime += c.nTimeLater;
-        job.m_record.entries = {entry};
+        jobRecord.entries = {entry};
         CScriptedObserver observer;
         observer.m_resumeAnswers = {EResumeAnswer::Yes};
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
         EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete));
@@ -715,8 +727,9 @@ TEST_F(TransferFaults, UnsafeNamesInAListingAreRefused) {
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
     fs::create_directories(m_local.Path() / "outer" / "dl");
-    CDownloadThread job;
-    Prepare(job, m_local.Path() / "outer" / "dl", {FolderEntry("sel")});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path() / "outer" / "dl", {FolderEntry("sel")});
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     ExpectSameTree(
@@ -747,8 +760,9 @@ TEST_F(TransferFaults, UnsafeSelectedNameIsRefused) {
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
     fs::create_directories(m_local.Path() / "dl");
-    CDownloadThread job;
-    Prepare(job, m_local.Path() / "dl", {FileEntry("../outside.txt", 3), FileEntry("fine.txt", 4)});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path() / "dl", {FileEntry("../outside.txt", 3), FileEntry("fine.txt", 4)});
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     ExpectSameTree({{"dl/", ""}, {"dl/fine.txt", "fine"}}, TreeOf(m_local.Path()));
@@ -848,13 +862,14 @@ TEST_F(TransferFaults, FolderThatListsItself) {
         c.script(server);
         ASSERT_TRUE(server.Start());
         CTempFolder local("bivane-transfer-loop");
-        CDownloadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = local.Path().string();
-        job.m_record.entries = {FolderEntry("sel")};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = local.Path().string();
+        jobRecord.entries = {FolderEntry("sel")};
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         ExpectSameTree(c.expected, TreeOf(local.Path()));
         if (c.bLoopReported) {
@@ -905,8 +920,9 @@ TEST_F(TransferFaults, LinkToAFolderAboveIsNotFollowed) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FolderEntry("sel")});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FolderEntry("sel")});
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
     ExpectSameTree({{"sel/", ""}, {"sel/f.txt", "file"}}, TreeOf(m_local.Path()));
     EXPECT_TRUE(m_observer.m_bSuccess) << m_observer.m_strResult;
@@ -938,8 +954,9 @@ TEST_F(TransferFaults, EndlessDescentIsBounded) {
         strCwd = strHere;
     }
     ASSERT_TRUE(m_server.Start());
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FolderEntry("loop")});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FolderEntry("loop")});
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 60s));
     m_server.Stop();
     std::vector<std::string> commands = m_server.Commands();
@@ -953,9 +970,10 @@ TEST_F(TransferFaults, EndlessDescentIsBounded) {
 TEST_F(TransferFaults, SilentServerEndsTheJobWithinItsTimeLimits) {
     FakeLogin(m_server).Expect("CWD /").Delay(19000ms);
     ASSERT_TRUE(m_server.Start());
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FileEntry("a.txt", 1)});
     auto start = std::chrono::steady_clock::now();
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
     EXPECT_LT(Since(start), 6s) << "the reply limit of m_timeouts is 1 s";
     EXPECT_FALSE(m_observer.m_bSuccess);
@@ -966,8 +984,9 @@ TEST_F(TransferFaults, SilentServerEndsTheJobWithinItsTimeLimits) {
 TEST_F(TransferFaults, ChangeOfFolderWithoutAReplyFailsTheJob) {
     FakeLogin(m_server).Expect("CWD /").Close();
     ASSERT_TRUE(m_server.Start());
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FileEntry("a.txt", 1)});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FileEntry("a.txt", 1)});
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
     EXPECT_FALSE(m_observer.m_bSuccess);
     EXPECT_NE(m_observer.m_strResult, Tx(T::DownloadComplete));
@@ -997,11 +1016,12 @@ TEST_F(TransferFaults, RefusedUploadIsCountedAndTheJobGoesOn) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
-    CUploadThread job;
-    AimAt(job, m_server);
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.entries = {LocalEntry(m_local.Path() / "a.txt"), LocalEntry(m_local.Path() / "b.txt")};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(jobRecord, m_server);
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.entries = {LocalEntry(m_local.Path() / "a.txt"), LocalEntry(m_local.Path() / "b.txt")};
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::UploadFailedFiles, {"1"}));
@@ -1056,14 +1076,15 @@ TEST_F(TransferFaults, UploadWhoseLoginIsLostStoresTheFileAgainOnANewLogin) {
             .Expect("QUIT")
             .Reply("221 bye");
         ASSERT_TRUE(server.Start());
-        CUploadThread job;
-        AimAt(job, server);
-        job.m_record.timeouts = ShortTimeouts();
-        job.m_record.bVerify = false;
-        job.m_record.bKeepTimes = false;
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.entries = {LocalEntry(m_local.Path() / "a.bin"), LocalEntry(m_local.Path() / "b.txt")};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+        AimAt(jobRecord, server);
+        jobRecord.timeouts = ShortTimeouts();
+        jobRecord.bVerify = false;
+        jobRecord.bKeepTimes = false;
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.entries = {LocalEntry(m_local.Path() / "a.bin"), LocalEntry(m_local.Path() / "b.txt")};
         CScriptedObserver observer;
+        CUploadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
 
         EXPECT_EQ(observer.m_strResult, Tx(T::UploadComplete));
@@ -1088,21 +1109,22 @@ TEST_F(TransferFaults, RelayOfAMissingSourceFileFailsAloneWithTheSourcesReply) {
     source.MakeFile("ok.bin", strData);
     ASSERT_TRUE(source.Start()) << source.Error();
     ASSERT_TRUE(target.Start()) << target.Error();
-    CDownloadUploadThread job;
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.source.login.strHost = source.Host();
-    job.m_record.source.login.user = source.User();
-    job.m_record.source.login.password = source.Password();
-    job.m_record.source.login.nPort = source.Port();
-    job.m_record.source.login.bPassive = true;
-    job.m_record.source.strFolder = "/";
-    job.m_record.target.login.strHost = target.Host();
-    job.m_record.target.login.user = target.User();
-    job.m_record.target.login.password = target.Password();
-    job.m_record.target.login.nPort = target.Port();
-    job.m_record.target.login.bPassive = true;
-    job.m_record.target.strFolder = "/";
-    job.m_record.entries = {FileEntry("missing.bin", 10), FileEntry("ok.bin", strData.size())};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.source.login.strHost = source.Host();
+    jobRecord.source.login.user = source.User();
+    jobRecord.source.login.password = source.Password();
+    jobRecord.source.login.nPort = source.Port();
+    jobRecord.source.login.bPassive = true;
+    jobRecord.source.strFolder = "/";
+    jobRecord.target.login.strHost = target.Host();
+    jobRecord.target.login.user = target.User();
+    jobRecord.target.login.password = target.Password();
+    jobRecord.target.login.nPort = target.Port();
+    jobRecord.target.login.bPassive = true;
+    jobRecord.target.strFolder = "/";
+    jobRecord.entries = {FileEntry("missing.bin", 10), FileEntry("ok.bin", strData.size())};
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 60s));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::RelayFailedFiles, {"1"}));
@@ -1143,23 +1165,24 @@ TEST_F(TransferFaults, RelayWhoseTargetLoginIsLostCopiesTheFileAgain) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
-    CDownloadUploadThread job;
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.bVerify = false;
-    job.m_record.bKeepTimes = false;
-    job.m_record.source.login.strHost = source.Host();
-    job.m_record.source.login.user = source.User();
-    job.m_record.source.login.password = source.Password();
-    job.m_record.source.login.nPort = source.Port();
-    job.m_record.source.login.bPassive = true;
-    job.m_record.source.strFolder = "/";
-    job.m_record.target.login.strHost = m_server.Host();
-    job.m_record.target.login.user = "bob";
-    job.m_record.target.login.password = "secret";
-    job.m_record.target.login.nPort = m_server.Port();
-    job.m_record.target.login.bPassive = true;
-    job.m_record.target.strFolder = "/";
-    job.m_record.entries = {FileEntry("x.bin", strData.size())};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.bVerify = false;
+    jobRecord.bKeepTimes = false;
+    jobRecord.source.login.strHost = source.Host();
+    jobRecord.source.login.user = source.User();
+    jobRecord.source.login.password = source.Password();
+    jobRecord.source.login.nPort = source.Port();
+    jobRecord.source.login.bPassive = true;
+    jobRecord.source.strFolder = "/";
+    jobRecord.target.login.strHost = m_server.Host();
+    jobRecord.target.login.user = "bob";
+    jobRecord.target.login.password = "secret";
+    jobRecord.target.login.nPort = m_server.Port();
+    jobRecord.target.login.bPassive = true;
+    jobRecord.target.strFolder = "/";
+    jobRecord.entries = {FileEntry("x.bin", strData.size())};
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 60s));
 
     EXPECT_EQ(m_observer.m_strResult, Tx(T::RelayComplete));
@@ -1179,19 +1202,20 @@ TEST_F(TransferFaults, RelayTargetRefusingTheLoginEndsBeforeTheSource) {
     RefuseLogin(m_server);
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(m_server.Start());
-    CDownloadUploadThread job;
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.source.login.strHost = source.Host();
-    job.m_record.source.login.nPort = source.Port();
-    job.m_record.source.login.user = "bob";
-    job.m_record.source.login.password = "secret";
-    job.m_record.source.strFolder = "/";
-    job.m_record.target.login.strHost = m_server.Host();
-    job.m_record.target.login.nPort = m_server.Port();
-    job.m_record.target.login.user = "bob";
-    job.m_record.target.login.password = "secret";
-    job.m_record.target.strFolder = "/";
-    job.m_record.entries = {FileEntry("a.txt", 1)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.source.login.strHost = source.Host();
+    jobRecord.source.login.nPort = source.Port();
+    jobRecord.source.login.user = "bob";
+    jobRecord.source.login.password = "secret";
+    jobRecord.source.strFolder = "/";
+    jobRecord.target.login.strHost = m_server.Host();
+    jobRecord.target.login.nPort = m_server.Port();
+    jobRecord.target.login.user = "bob";
+    jobRecord.target.login.password = "secret";
+    jobRecord.target.strFolder = "/";
+    jobRecord.entries = {FileEntry("a.txt", 1)};
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     EXPECT_EQ(m_observer.m_strResult, "530 Login incorrect.");
@@ -1224,8 +1248,9 @@ TEST_F(TransferFaults, FolderNameFromTheServerCannotLeadOutOfTheTarget) {
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
     fs::create_directories(m_local.Path() / "outer" / "dl");
-    CDownloadThread job;
-    Prepare(job, m_local.Path() / "outer" / "dl", {FolderEntry("sel")});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path() / "outer" / "dl", {FolderEntry("sel")});
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     ExpectSameTree({{"outer/", ""}, {"outer/dl/", ""}}, TreeOf(m_local.Path()));
@@ -1352,24 +1377,20 @@ TEST_F(TransferFaults, ServerFaultAtAnyStepEndsTheJobAndLosesNothing) {
                 CTempFolder local("bivane-transfer-step-fault");
                 const fs::path file = local.Path() / "f.bin";
                 WriteLocal(file, bDownload ? strOld : strRemote);
-                std::unique_ptr<CTransferThread> pJob;
+                STransferJob record = STransferJob::Of(bDownload ? EJobKind::Download : EJobKind::Upload);
                 if (bDownload) {
-                    auto pDownload = std::make_unique<CDownloadThread>();
-                    pDownload->m_record.LocalFolder() = local.Path().string();
-                    pDownload->m_record.entries = {FileEntry("f.bin", strRemote.size())};
-                    pDownload->m_record.bConfirmReplace = false;
-                    pJob = std::move(pDownload);
+                    record.LocalFolder() = local.Path().string();
+                    record.entries = {FileEntry("f.bin", strRemote.size())};
                 } else {
-                    auto pUpload = std::make_unique<CUploadThread>();
-                    pUpload->m_record.entries = {LocalEntry(file)};
-                    pUpload->m_record.bConfirmReplace = false;
-                    pJob = std::move(pUpload);
+                    record.entries = {LocalEntry(file)};
                 }
-                AimAt(*pJob, server);
+                record.bConfirmReplace = false;
+                AimAt(record, server);
                 // Shorter still than ShortTimeouts(): a third of the cases wait for the reply limit.
-                pJob->m_record.timeouts = {300ms, 3000ms, 300ms, 300ms};
-                pJob->m_record.RemoteFolder() = "/";
-                pJob->m_record.nRetries = 1;
+                record.timeouts = {300ms, 3000ms, 300ms, 300ms};
+                record.RemoteFolder() = "/";
+                record.nRetries = 1;
+                const std::unique_ptr<CTransferThread> pJob = MakeTransferThread(std::move(record));
                 CScriptedObserver observer;
                 const auto start = std::chrono::steady_clock::now();
                 ASSERT_TRUE(RunJob(*pJob, observer, 20s));
@@ -1417,15 +1438,16 @@ TEST_F(TransferFaults, RefusedConnectionEndsTheJobWithTheReason) {
     ASSERT_TRUE(unused.Start());
     const int nPort = unused.Port();
     unused.Stop(); // nothing listens there now
-    CDownloadThread job;
-    AimAt(job, unused);
-    job.m_record.Remote().nPort = nPort;
-    job.m_record.timeouts = ShortTimeouts();
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.LocalFolder() = m_local.Path().string();
-    job.m_record.entries = {FileEntry("a.txt", 1)};
-    job.m_record.nRetries = 2;
-    job.m_record.nRetryDelay = 1;
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, unused);
+    jobRecord.Remote().nPort = nPort;
+    jobRecord.timeouts = ShortTimeouts();
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.LocalFolder() = m_local.Path().string();
+    jobRecord.entries = {FileEntry("a.txt", 1)};
+    jobRecord.nRetries = 2;
+    jobRecord.nRetryDelay = 1;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 20s));
 
     EXPECT_EQ(m_observer.m_strResult, Tx(FtpTexts::CannotConnect));
@@ -1471,10 +1493,11 @@ TEST_F(TransferFaults, FullDiskFailsTheFileAndKeepsTheOldOne) {
         .Reply("221 bye");
     ASSERT_TRUE(m_server.Start());
     WriteLocal(disk / "big.bin", strOld);
-    CDownloadThread job;
-    Prepare(job, disk, {FileEntry("big.bin", strBig.size()), FileEntry("small.bin", strSmall.size())});
-    job.m_record.bConfirmReplace = false;
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, disk, {FileEntry("big.bin", strBig.size()), FileEntry("small.bin", strSmall.size())});
+    jobRecord.bConfirmReplace = false;
     m_observer.m_resumeAnswers = {EResumeAnswer::No}; // the old file is smaller: replace it whole
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer, 30s));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::DownloadFailedFiles, {"1"}));

@@ -159,11 +159,12 @@ TEST_P(TransferTrees, DownloadKeepsTheTreeByteForByte) {
         return;
     fs::create_directories(m_local.Path() / "dl");
 
-    CDownloadThread job;
-    AimAt(job, *m_pServer, GetParam().bPassive);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, *m_pServer, GetParam().bPassive);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectCompleted(m_observer, T::DownloadComplete);
@@ -184,12 +185,13 @@ TEST_P(TransferTrees, UploadKeepsTheTreeByteForByte) {
     if (IsSkipped() || HasFatalFailure())
         return;
 
-    CUploadThread job;
-    AimAt(job, *m_pServer, GetParam().bPassive);
-    job.m_record.RemoteFolder() = "/in";
-    job.m_record.entries = {LocalEntry(m_local.Path() / "src" / "tree"),
-                            LocalEntry(m_local.Path() / "src" / "top.txt")};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(jobRecord, *m_pServer, GetParam().bPassive);
+    jobRecord.RemoteFolder() = "/in";
+    jobRecord.entries = {LocalEntry(m_local.Path() / "src" / "tree"),
+                         LocalEntry(m_local.Path() / "src" / "top.txt")};
     m_observer.m_replaceAnswers = {EReplaceAnswer::Yes};
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectCompleted(m_observer, T::UploadComplete);
@@ -277,21 +279,22 @@ TEST_P(TransferRelay, CopiesATreeBetweenTwoServers) {
     if (bSkip)
         GTEST_SKIP() << "vsftpd cannot run here";
 
-    CDownloadUploadThread job;
-    job.m_record.source.login.strHost = pSource->Host();
-    job.m_record.source.login.user = pSource->User();
-    job.m_record.source.login.password = pSource->Password();
-    job.m_record.source.login.nPort = pSource->Port();
-    job.m_record.source.login.bPassive = c.bPassive;
-    job.m_record.source.strFolder = "/src";
-    job.m_record.target.login.strHost = target.Host();
-    job.m_record.target.login.user = target.User();
-    job.m_record.target.login.password = target.Password();
-    job.m_record.target.login.nPort = target.Port();
-    job.m_record.target.login.bPassive = c.bPassive;
-    job.m_record.target.strFolder = "/dst";
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.source.login.strHost = pSource->Host();
+    jobRecord.source.login.user = pSource->User();
+    jobRecord.source.login.password = pSource->Password();
+    jobRecord.source.login.nPort = pSource->Port();
+    jobRecord.source.login.bPassive = c.bPassive;
+    jobRecord.source.strFolder = "/src";
+    jobRecord.target.login.strHost = target.Host();
+    jobRecord.target.login.user = target.User();
+    jobRecord.target.login.password = target.Password();
+    jobRecord.target.login.nPort = target.Port();
+    jobRecord.target.login.bPassive = c.bPassive;
+    jobRecord.target.strFolder = "/dst";
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     CScriptedObserver observer;
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer));
 
     ExpectCompleted(observer, T::RelayComplete);
@@ -320,11 +323,11 @@ protected:
     void Start() { ASSERT_TRUE(m_server.Start()) << m_server.Error(); }
 
     // A download job from / of m_server into the local target.
-    void Prepare(CDownloadThread& job, const fs::path& target, CFileStatusArray entries) {
-        AimAt(job, m_server, true);
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = target.string();
-        job.m_record.entries = std::move(entries);
+    void Prepare(STransferJob& record, const fs::path& target, CFileStatusArray entries) {
+        AimAt(record, m_server, true);
+        record.RemoteFolder() = "/";
+        record.LocalFolder() = target.string();
+        record.entries = std::move(entries);
     }
 
     CPyftpdServer m_server;
@@ -404,9 +407,10 @@ TEST_F(TransferDownload, TargetRules) {
         CTempFolder local("bivane-transfer-target");
         for (const std::string& strFolder : c.existingFolders)
             fs::create_directories(local.Path() / strFolder);
-        CDownloadThread job;
-        Prepare(job, local.Path() / c.strTarget, c.entries);
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        Prepare(jobRecord, local.Path() / c.strTarget, c.entries);
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer));
         ExpectCompleted(observer, T::DownloadComplete);
         ExpectSameTree(c.expected, TreeOf(local.Path()));
@@ -421,9 +425,10 @@ TEST_F(TransferDownload, SelectedFolderIsDownloadedBeforeTheFileAfterIt) {
     Start();
     if (HasFatalFailure())
         return;
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FolderEntry("docs"), FileEntry("a.txt", 1)});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FolderEntry("docs"), FileEntry("a.txt", 1)});
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer));
     ExpectCompleted(observer, T::DownloadComplete);
     std::vector<std::string> copying = CopyingLines(observer);
@@ -463,11 +468,12 @@ TEST_F(TransferDownload, ResumeQuestionAnswers) {
         SCOPED_TRACE(c.pszName);
         CTempFolder local("bivane-transfer-resume");
         WriteLocal(local.Path() / "big.bin", c.strLocalBefore);
-        CDownloadThread job;
-        Prepare(job, local.Path(),
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        Prepare(jobRecord, local.Path(),
                 {FileEntry("big.bin", strRemote.size()), FileEntry("later.txt", strLater.size())});
         CScriptedObserver observer;
         observer.m_resumeAnswers = {c.eAnswer};
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer));
 
         ASSERT_EQ(observer.m_resumeQuestions.size(), 1u);
@@ -579,14 +585,15 @@ TEST_F(TransferDownload, ReplaceQuestionAnswers) {
         WriteLocal(local.Path() / "a.txt", strOldA);
         WriteLocal(local.Path() / "b.txt", strOldB);
         WriteLocal(local.Path() / "c.txt", strOldC);
-        CDownloadThread job;
-        Prepare(job, local.Path(),
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        Prepare(jobRecord, local.Path(),
                 {FileEntry("a.txt", strA.size()), FileEntry("b.txt", strB.size()),
                  FileEntry("c.txt", strC.size())});
-        job.m_record.bConfirmReplace = c.bConfirm;
+        jobRecord.bConfirmReplace = c.bConfirm;
         CScriptedObserver observer;
         observer.m_replaceAnswers.assign(c.replaceAnswers.begin(), c.replaceAnswers.end());
         observer.m_resumeAnswers.assign(c.resumeAnswers.begin(), c.resumeAnswers.end());
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer));
 
         std::vector<std::pair<std::string, int>> asked;
@@ -625,9 +632,10 @@ TEST_F(TransferDownload, FileLargerThanListedKeepsTheBarWithinItsEnd) {
     Start();
     if (HasFatalFailure())
         return;
-    CDownloadThread job;
-    Prepare(job, m_local.Path(), {FileEntry("grown.bin", 1000), FileEntry("next.bin", strNext.size())});
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, m_local.Path(), {FileEntry("grown.bin", 1000), FileEntry("next.bin", strNext.size())});
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer));
     ExpectCompleted(observer, T::DownloadComplete);
     ExpectSameTree({{"grown.bin", strGrown}, {"next.bin", strNext}}, TreeOf(m_local.Path()));
@@ -640,10 +648,12 @@ TEST_F(TransferDownload, TwoJobsAtOnce) {
     Start();
     if (HasFatalFailure())
         return;
-    CDownloadThread first;
-    CDownloadThread second;
-    Prepare(first, m_local.Path() / "first", {FolderEntry("one")});
-    Prepare(second, m_local.Path() / "second", {FolderEntry("two")});
+    STransferJob firstRecord = STransferJob::Of(EJobKind::Download);
+    STransferJob secondRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(firstRecord, m_local.Path() / "first", {FolderEntry("one")});
+    Prepare(secondRecord, m_local.Path() / "second", {FolderEntry("two")});
+    CDownloadThread first(std::move(firstRecord));
+    CDownloadThread second(std::move(secondRecord));
     CScriptedObserver firstObserver;
     CScriptedObserver secondObserver;
     first.m_pObserver = &firstObserver;
@@ -688,8 +698,9 @@ TEST(TransferThreadPriority, WorkerRunsAtTheNiceValueOfItsRecord) {
         GTEST_SKIP() << "this thread already runs at nice " << nOwn;
     for (int nNice : {0, 3}) {
         SCOPED_TRACE("m_nNice " + std::to_string(nNice));
-        CDownloadThread job;
-        job.m_record.nNice = nNice;
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        jobRecord.nNice = nNice;
+        CDownloadThread job(std::move(jobRecord));
         job.Cancel(); // the worker starts, reports and ends without connecting
         CNiceObserver observer;
         ASSERT_TRUE(RunJob(job, observer, 10s));

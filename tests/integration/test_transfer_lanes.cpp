@@ -125,35 +125,31 @@ protected:
 
     std::unique_ptr<CTransferThread> MakeJob() {
         const SLaneCase& c = GetParam();
-        std::unique_ptr<CTransferThread> pJob;
+        STransferJob record;
         if (c.eKind == EKind::Download) {
-            auto pDownload = std::make_unique<CDownloadThread>();
-            pDownload->m_record.RemoteFolder() = "/src";
-            pDownload->m_record.LocalFolder() = (m_local.Path() / "dl").string();
-            pDownload->m_record.entries = {FolderEntry("tree")};
-            pDownload->m_record.bConfirmReplace = false;
-            pJob = std::move(pDownload);
+            record = STransferJob::Of(EJobKind::Download);
+            record.RemoteFolder() = "/src";
+            record.LocalFolder() = (m_local.Path() / "dl").string();
+            record.entries = {FolderEntry("tree")};
+            record.bConfirmReplace = false;
         } else if (c.eKind == EKind::Upload) {
-            auto pUpload = std::make_unique<CUploadThread>();
-            pUpload->m_record.RemoteFolder() = "/dst";
-            pUpload->m_record.entries = {LocalEntry(m_local.Path() / "up/tree")};
-            pJob = std::move(pUpload);
+            record = STransferJob::Of(EJobKind::Upload);
+            record.RemoteFolder() = "/dst";
+            record.entries = {LocalEntry(m_local.Path() / "up/tree")};
         } else {
-            auto pRelay = std::make_unique<CDownloadUploadThread>();
-            pRelay->m_record.source.login.strHost = pRelay->m_record.target.login.strHost = m_server.Host();
-            pRelay->m_record.source.login.user = pRelay->m_record.target.login.user = m_server.User();
-            pRelay->m_record.source.login.password = pRelay->m_record.target.login.password =
-                m_server.Password();
-            pRelay->m_record.source.login.nPort = pRelay->m_record.target.login.nPort = m_server.Port();
-            pRelay->m_record.source.login.bPassive = pRelay->m_record.target.login.bPassive = true;
-            pRelay->m_record.source.strFolder = "/src";
-            pRelay->m_record.target.strFolder = "/dst";
-            pRelay->m_record.entries = {FolderEntry("tree")};
-            pJob = std::move(pRelay);
+            record = STransferJob::Of(EJobKind::Relay);
+            record.source.login.strHost = record.target.login.strHost = m_server.Host();
+            record.source.login.user = record.target.login.user = m_server.User();
+            record.source.login.password = record.target.login.password = m_server.Password();
+            record.source.login.nPort = record.target.login.nPort = m_server.Port();
+            record.source.login.bPassive = record.target.login.bPassive = true;
+            record.source.strFolder = "/src";
+            record.target.strFolder = "/dst";
+            record.entries = {FolderEntry("tree")};
         }
-        AimAt(*pJob, m_server, true);
-        pJob->m_record.nParallel = c.nParallel;
-        return pJob;
+        AimAt(record, m_server, true);
+        record.nParallel = c.nParallel;
+        return MakeTransferThread(std::move(record));
     }
 
     // Where the copy of the tree lands.
@@ -209,7 +205,7 @@ TEST_P(TransferLanes, RetryCopiesExactlyTheFailedFiles) {
         arrExpected.push_back(c.eKind == EKind::Upload ? (m_local.Path() / "up/tree" / strPath).string()
                                                        : "tree/" + strPath);
     std::vector<std::string> arrEntries;
-    for (const CFileStatus& entry : pRetry->m_record.entries) {
+    for (const CFileStatus& entry : pRetry->Record().entries) {
         arrEntries.push_back(entry.m_szFullName);
         EXPECT_FALSE(entry.m_attribute & FILE_ATTRIBUTE_FOLDER) << entry.m_szFullName;
         EXPECT_EQ(entry.m_size,
@@ -218,11 +214,11 @@ TEST_P(TransferLanes, RetryCopiesExactlyTheFailedFiles) {
     }
     EXPECT_THAT(arrEntries, UnorderedElementsAreArray(arrExpected));
     EXPECT_EQ(pRetry->m_pObserver, nullptr);
-    EXPECT_EQ(pRetry->m_record.Remote().strHost, pJob->m_record.Remote().strHost);
-    EXPECT_EQ(pRetry->m_record.Remote().nPort, pJob->m_record.Remote().nPort);
-    EXPECT_EQ(pRetry->m_record.Remote().password, pJob->m_record.Remote().password);
-    EXPECT_EQ(pRetry->m_record.nParallel, c.nParallel);
-    EXPECT_EQ(pRetry->m_record.RemoteFolder(), pJob->m_record.RemoteFolder());
+    EXPECT_EQ(pRetry->Record().Remote().strHost, pJob->Record().Remote().strHost);
+    EXPECT_EQ(pRetry->Record().Remote().nPort, pJob->Record().Remote().nPort);
+    EXPECT_EQ(pRetry->Record().Remote().password, pJob->Record().Remote().password);
+    EXPECT_EQ(pRetry->Record().nParallel, c.nParallel);
+    EXPECT_EQ(pRetry->Record().RemoteFolder(), pJob->Record().RemoteFolder());
 
     for (const std::string& strPath : arrBlocked)
         fs::remove_all(CopyOfTree() / strPath);
@@ -253,13 +249,14 @@ TEST(TransferLanesCancel, EndsEveryLane) {
         server.MakeSparseFile("big/" + std::to_string(i) + ".bin", 400ULL << 20);
     ASSERT_TRUE(server.Start()) << server.Error();
     CTempFolder local("bivane-lanes-cancel");
-    CDownloadThread job;
-    AimAt(job, server, true);
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.LocalFolder() = local.Path().string();
-    job.m_record.entries = {FolderEntry("big")};
-    job.m_record.nParallel = 3;
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, server, true);
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.LocalFolder() = local.Path().string();
+    jobRecord.entries = {FolderEntry("big")};
+    jobRecord.nParallel = 3;
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     job.m_pObserver = &observer;
     ASSERT_TRUE(job.Start());
     // Every lane has begun a file of its own, and some bytes have come.
@@ -312,15 +309,16 @@ TEST(TransferLanesLogins, LaneThatLostItsLoginCopiesItsFileOnANewOne) {
         SCOPED_TRACE(std::to_string(nParallel) + " lanes");
         CTempFolder local("bivane-lanes-idle");
         WriteLocal(local.Path() / "f1.bin", std::string(300000, 'o')); // larger: the replace question
-        CDownloadThread job;
-        AimAt(job, server, true);
-        job.m_record.RemoteFolder() = "/";
-        job.m_record.LocalFolder() = local.Path().string();
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        AimAt(jobRecord, server, true);
+        jobRecord.RemoteFolder() = "/";
+        jobRecord.LocalFolder() = local.Path().string();
         for (const auto& [strName, strContent] : files)
-            job.m_record.entries.push_back(FileEntry(strName, strContent.size()));
-        job.m_record.nParallel = nParallel;
+            jobRecord.entries.push_back(FileEntry(strName, strContent.size()));
+        jobRecord.nParallel = nParallel;
         CSlowAnswerObserver observer;
         observer.m_replaceAnswers = {EReplaceAnswer::Yes};
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer));
 
         EXPECT_EQ(observer.m_strResult, Tx(T::DownloadComplete)) << server.Log();
@@ -355,13 +353,14 @@ TEST(TransferLanesLogins, RefusedLoginsLeaveTheWorkToTheFirst) {
     ASSERT_EQ(count("FTP session closed"), count("FTP session opened")) << server.Log();
 
     CTempFolder local("bivane-lanes-refused");
-    CDownloadThread job;
-    AimAt(job, server, true);
-    job.m_record.RemoteFolder() = "/src";
-    job.m_record.LocalFolder() = local.Path().string();
-    job.m_record.entries = {FolderEntry("tree")};
-    job.m_record.nParallel = 3;
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, server, true);
+    jobRecord.RemoteFolder() = "/src";
+    jobRecord.LocalFolder() = local.Path().string();
+    jobRecord.entries = {FolderEntry("tree")};
+    jobRecord.nParallel = 3;
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer));
 
     EXPECT_TRUE(observer.m_bSuccess) << observer.m_strResult;
@@ -386,11 +385,11 @@ class TransferRetryScript : public ::testing::Test {
 protected:
     void SetUp() override { SetTextLanguage(ELanguage::English); }
 
-    void Prepare(CTransferThread& job, CFakeFtpServer& server) {
-        AimAt(job, server);
-        job.m_record.timeouts = {1000ms, 3000ms, 1000ms};
-        job.m_record.bVerify = false;
-        job.m_record.bKeepTimes = false;
+    void Prepare(STransferJob& record, CFakeFtpServer& server) {
+        AimAt(record, server);
+        record.timeouts = {1000ms, 3000ms, 1000ms};
+        record.bVerify = false;
+        record.bKeepTimes = false;
     }
 
     CTempFolder m_local{"bivane-transfer-retry"};
@@ -420,12 +419,13 @@ TEST_F(TransferRetryScript, DownloadRetriesTheRefusedFileInItsFolder) {
         .Reply("221 bye");
     ASSERT_TRUE(first.Start());
     fs::create_directories(m_local.Path() / "dl");
-    CDownloadThread job;
-    Prepare(job, first);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.entries = {FileEntry("a.txt", 3), FileEntry("b.txt", 4)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, first);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.entries = {FileEntry("a.txt", 3), FileEntry("b.txt", 4)};
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     first.Stop();
     EXPECT_THAT(first.Errors(), IsEmpty());
@@ -434,9 +434,9 @@ TEST_F(TransferRetryScript, DownloadRetriesTheRefusedFileInItsFolder) {
 
     std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
     ASSERT_NE(pRetry, nullptr);
-    ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
-    EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, "b.txt");
-    EXPECT_EQ(pRetry->m_record.entries[0].m_size, 4u);
+    ASSERT_EQ(pRetry->Record().entries.size(), 1u);
+    EXPECT_EQ(pRetry->Record().entries[0].m_szFullName, "b.txt");
+    EXPECT_EQ(pRetry->Record().entries[0].m_size, 4u);
 
     CFakeFtpServer second;
     FakeLogin(second)
@@ -453,7 +453,10 @@ TEST_F(TransferRetryScript, DownloadRetriesTheRefusedFileInItsFolder) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(second.Start());
-    pRetry->m_record.Remote().nPort = second.Port();
+    // The retry goes to the second server: a job of its record with that port.
+    STransferJob retryRecord = pRetry->Record();
+    retryRecord.Remote().nPort = second.Port();
+    pRetry = MakeTransferThread(std::move(retryRecord));
     CScriptedObserver retried;
     ASSERT_TRUE(RunJob(*pRetry, retried, 30s));
     second.Stop();
@@ -481,12 +484,13 @@ TEST_F(TransferRetryScript, DownloadTakesAPathBelowTheFolder) {
         .Reply("221 bye");
     ASSERT_TRUE(server.Start());
     fs::create_directories(m_local.Path() / "dl");
-    CDownloadThread job;
-    Prepare(job, server);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.entries = {FileEntry("tree/sub/x.bin", 2)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, server);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.entries = {FileEntry("tree/sub/x.bin", 2)};
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
     EXPECT_THAT(server.Errors(), IsEmpty());
@@ -503,12 +507,13 @@ TEST_F(TransferRetryScript, PathsThatLeaveTheTargetAreRefused) {
         CFakeFtpServer server;
         FakeLogin(server).Expect("CWD /pub").Reply("250 ok").Expect("QUIT").Reply("221 bye");
         ASSERT_TRUE(server.Start());
-        CDownloadThread job;
-        Prepare(job, server);
-        job.m_record.RemoteFolder() = "/pub";
-        job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-        job.m_record.entries = {FileEntry(pszPath, 1)};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        Prepare(jobRecord, server);
+        jobRecord.RemoteFolder() = "/pub";
+        jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+        jobRecord.entries = {FileEntry(pszPath, 1)};
         CScriptedObserver observer;
+        CDownloadThread job(std::move(jobRecord));
         ASSERT_TRUE(RunJob(job, observer, 30s));
         server.Stop();
         EXPECT_THAT(server.Errors(), IsEmpty());
@@ -518,8 +523,8 @@ TEST_F(TransferRetryScript, PathsThatLeaveTheTargetAreRefused) {
         EXPECT_EQ(observer.m_progress.back().nTotalFiles, 1u);
         std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
         ASSERT_NE(pRetry, nullptr);
-        ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
-        EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, pszPath);
+        ASSERT_EQ(pRetry->Record().entries.size(), 1u);
+        EXPECT_EQ(pRetry->Record().entries[0].m_szFullName, pszPath);
         EXPECT_FALSE(fs::exists(m_local.Path() / "x.txt"));
     }
 }
@@ -548,11 +553,12 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(first.Start());
-    CUploadThread job;
-    Prepare(job, first);
-    job.m_record.RemoteFolder() = "/up";
-    job.m_record.entries = {LocalEntry(tree)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    Prepare(jobRecord, first);
+    jobRecord.RemoteFolder() = "/up";
+    jobRecord.entries = {LocalEntry(tree)};
     CScriptedObserver observer;
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     first.Stop();
     EXPECT_THAT(first.Errors(), IsEmpty());
@@ -560,9 +566,9 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
 
     std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
     ASSERT_NE(pRetry, nullptr);
-    EXPECT_EQ(pRetry->m_record.LocalFolder(), m_local.Path().string());
-    ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
-    EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, (tree / "sub/b.txt").string());
+    EXPECT_EQ(pRetry->Record().LocalFolder(), m_local.Path().string());
+    ASSERT_EQ(pRetry->Record().entries.size(), 1u);
+    EXPECT_EQ(pRetry->Record().entries[0].m_szFullName, (tree / "sub/b.txt").string());
 
     CFakeFtpServer second;
     FakeLogin(second)
@@ -584,7 +590,10 @@ TEST_F(TransferRetryScript, UploadRetriesTheRefusedFileInItsSubfolder) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(second.Start());
-    pRetry->m_record.Remote().nPort = second.Port();
+    // The retry goes to the second server: a job of its record with that port.
+    STransferJob retryRecord = pRetry->Record();
+    retryRecord.Remote().nPort = second.Port();
+    pRetry = MakeTransferThread(std::move(retryRecord));
     CScriptedObserver retried;
     ASSERT_TRUE(RunJob(*pRetry, retried, 30s));
     second.Stop();
@@ -609,15 +618,16 @@ TEST_F(TransferRetryScript, UploadRefusesEntriesOutsideItsLocalFolder) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(server.Start());
-    CUploadThread job;
-    Prepare(job, server);
-    job.m_record.RemoteFolder() = "/up";
-    job.m_record.LocalFolder() = (m_local.Path() / "in").string();
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    Prepare(jobRecord, server);
+    jobRecord.RemoteFolder() = "/up";
+    jobRecord.LocalFolder() = (m_local.Path() / "in").string();
     const std::string strOutside = (m_local.Path() / "out.txt").string();
     const std::string strClimbing = (m_local.Path() / "in/../out.txt").string();
-    job.m_record.entries = {LocalEntry(m_local.Path() / "in/ok.txt"), LocalEntry(strOutside),
-                            LocalEntry(strClimbing)};
+    jobRecord.entries = {LocalEntry(m_local.Path() / "in/ok.txt"), LocalEntry(strOutside),
+                         LocalEntry(strClimbing)};
     CScriptedObserver observer;
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     server.Stop();
     EXPECT_THAT(server.Errors(), IsEmpty());
@@ -672,12 +682,13 @@ TEST_F(TransferRetryScript, RefusedFolderIsFailedAndCollectedAgainByTheRetry) {
         .Reply("221 bye");
     ASSERT_TRUE(first.Start());
     fs::create_directories(m_local.Path() / "dl");
-    CDownloadThread job;
-    Prepare(job, first);
-    job.m_record.RemoteFolder() = "/";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.entries = {FolderEntry("sel")};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, first);
+    jobRecord.RemoteFolder() = "/";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.entries = {FolderEntry("sel")};
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     first.Stop();
     EXPECT_THAT(first.Errors(), IsEmpty());
@@ -687,9 +698,9 @@ TEST_F(TransferRetryScript, RefusedFolderIsFailedAndCollectedAgainByTheRetry) {
 
     std::unique_ptr<CTransferThread> pRetry = job.MakeRetry();
     ASSERT_NE(pRetry, nullptr);
-    ASSERT_EQ(pRetry->m_record.entries.size(), 1u);
-    EXPECT_EQ(pRetry->m_record.entries[0].m_szFullName, "sel/locked");
-    EXPECT_TRUE(pRetry->m_record.entries[0].m_attribute & FILE_ATTRIBUTE_FOLDER);
+    ASSERT_EQ(pRetry->Record().entries.size(), 1u);
+    EXPECT_EQ(pRetry->Record().entries[0].m_szFullName, "sel/locked");
+    EXPECT_TRUE(pRetry->Record().entries[0].m_attribute & FILE_ATTRIBUTE_FOLDER);
 
     CFakeFtpServer second;
     FakeLogin(second)
@@ -720,7 +731,10 @@ TEST_F(TransferRetryScript, RefusedFolderIsFailedAndCollectedAgainByTheRetry) {
         .Expect("QUIT")
         .Reply("221 bye");
     ASSERT_TRUE(second.Start());
-    pRetry->m_record.Remote().nPort = second.Port();
+    // The retry goes to the second server: a job of its record with that port.
+    STransferJob retryRecord = pRetry->Record();
+    retryRecord.Remote().nPort = second.Port();
+    pRetry = MakeTransferThread(std::move(retryRecord));
     CScriptedObserver retried;
     ASSERT_TRUE(RunJob(*pRetry, retried, 30s));
     second.Stop();
@@ -739,12 +753,13 @@ TEST_F(TransferRetryScript, JobThatNeverCollectedHasNoRetry) {
         .Expect("PASS secret")
         .Reply("530 Login incorrect.");
     ASSERT_TRUE(server.Start());
-    CDownloadThread job;
-    Prepare(job, server);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = m_local.Path().string();
-    job.m_record.entries = {FileEntry("a.txt", 3)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    Prepare(jobRecord, server);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = m_local.Path().string();
+    jobRecord.entries = {FileEntry("a.txt", 3)};
     CScriptedObserver observer;
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, observer, 30s));
     EXPECT_FALSE(observer.m_bSuccess);
     EXPECT_EQ(observer.m_nLoggedIn, 0);

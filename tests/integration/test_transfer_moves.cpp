@@ -118,12 +118,13 @@ TEST_F(TransferMoves, UploadMovesTheTreeAndRemovesItsLocalSources) {
     fs::create_directory_symlink(m_local.Path() / "outside", src / "tree" / "link");
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
 
-    CUploadThread job;
-    AimAt(job, m_server, true);
-    job.m_record.RemoteFolder() = "/in";
-    job.m_record.bMove = true;
-    job.m_record.bVerify = false; // a move checks each copy all the same
-    job.m_record.entries = {LocalEntry(src / "tree"), LocalEntry(src / "top.txt")};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Upload);
+    AimAt(jobRecord, m_server, true);
+    jobRecord.RemoteFolder() = "/in";
+    jobRecord.bMove = true;
+    jobRecord.bVerify = false; // a move checks each copy all the same
+    jobRecord.entries = {LocalEntry(src / "tree"), LocalEntry(src / "top.txt")};
+    CUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectMoved(m_observer);
@@ -146,12 +147,13 @@ TEST_F(TransferMoves, DownloadMovesTheTreeAndRemovesItsRemoteSources) {
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
     fs::create_directories(m_local.Path() / "dl");
 
-    CDownloadThread job;
-    AimAt(job, m_server, true);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.bMove = true;
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, m_server, true);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.bMove = true;
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
 
     ExpectMoved(m_observer);
@@ -173,27 +175,29 @@ TEST_F(TransferMoves, LanesMoveEveryFileOnceAndTheFoldersLast) {
     MakeTreeAt(m_local.Path() / "src", kTree);
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
 
-    CDownloadThread down;
-    AimAt(down, m_server, true);
-    down.m_record.RemoteFolder() = "/pub";
-    down.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    down.m_record.bMove = true;
-    down.m_record.nParallel = 3;
-    down.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob downRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(downRecord, m_server, true);
+    downRecord.RemoteFolder() = "/pub";
+    downRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    downRecord.bMove = true;
+    downRecord.nParallel = 3;
+    downRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    CDownloadThread down(std::move(downRecord));
     ASSERT_TRUE(RunJob(down, m_observer));
     EXPECT_EQ(m_observer.m_strResult, Tx(T::MoveComplete));
     ExpectSameTree(kTree, TreeOf(m_local.Path() / "dl"));
     EXPECT_THAT(TreeOf(m_server.PathOf("pub")), IsEmpty());
     EXPECT_EQ(m_observer.Removed().size(), 8U) << "four files and four folders, each once";
 
-    CUploadThread up;
+    STransferJob upRecord = STransferJob::Of(EJobKind::Upload);
     CMoveObserver upObserver;
-    AimAt(up, m_server, true);
-    up.m_record.RemoteFolder() = "/up";
-    up.m_record.bMove = true;
-    up.m_record.nParallel = 3;
-    up.m_record.entries = {LocalEntry(m_local.Path() / "src" / "tree"),
-                           LocalEntry(m_local.Path() / "src" / "top.txt")};
+    AimAt(upRecord, m_server, true);
+    upRecord.RemoteFolder() = "/up";
+    upRecord.bMove = true;
+    upRecord.nParallel = 3;
+    upRecord.entries = {LocalEntry(m_local.Path() / "src" / "tree"),
+                        LocalEntry(m_local.Path() / "src" / "top.txt")};
+    CUploadThread up(std::move(upRecord));
     ASSERT_TRUE(RunJob(up, upObserver));
     EXPECT_EQ(upObserver.m_strResult, Tx(T::MoveComplete));
     ExpectSameTree(kTree, TreeOf(m_server.PathOf("up")));
@@ -208,21 +212,22 @@ TEST_F(TransferMoves, RelayMovesTheTreeBetweenTwoServers) {
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
     ASSERT_TRUE(target.Start()) << target.Error();
 
-    CDownloadUploadThread job;
-    job.m_record.source.login.strHost = m_server.Host();
-    job.m_record.source.login.user = m_server.User();
-    job.m_record.source.login.password = m_server.Password();
-    job.m_record.source.login.nPort = m_server.Port();
-    job.m_record.source.login.bPassive = true;
-    job.m_record.source.strFolder = "/src";
-    job.m_record.target.login.strHost = target.Host();
-    job.m_record.target.login.user = target.User();
-    job.m_record.target.login.password = target.Password();
-    job.m_record.target.login.nPort = target.Port();
-    job.m_record.target.login.bPassive = true;
-    job.m_record.target.strFolder = "/dst";
-    job.m_record.bMove = true;
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.source.login.strHost = m_server.Host();
+    jobRecord.source.login.user = m_server.User();
+    jobRecord.source.login.password = m_server.Password();
+    jobRecord.source.login.nPort = m_server.Port();
+    jobRecord.source.login.bPassive = true;
+    jobRecord.source.strFolder = "/src";
+    jobRecord.target.login.strHost = target.Host();
+    jobRecord.target.login.user = target.User();
+    jobRecord.target.login.password = target.Password();
+    jobRecord.target.login.nPort = target.Port();
+    jobRecord.target.login.bPassive = true;
+    jobRecord.target.strFolder = "/dst";
+    jobRecord.bMove = true;
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
 
     EXPECT_EQ(m_observer.m_strResult, Tx(T::MoveComplete));
@@ -236,15 +241,16 @@ TEST_F(TransferMoves, RelayOntoItsOwnSourceMovesNothing) {
     m_server.MakeFile("same/a.txt", "the only copy");
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
 
-    CDownloadUploadThread job;
-    job.m_record.source.login.strHost = job.m_record.target.login.strHost = m_server.Host();
-    job.m_record.source.login.user = job.m_record.target.login.user = m_server.User();
-    job.m_record.source.login.password = job.m_record.target.login.password = m_server.Password();
-    job.m_record.source.login.nPort = job.m_record.target.login.nPort = m_server.Port();
-    job.m_record.source.login.bPassive = job.m_record.target.login.bPassive = true;
-    job.m_record.source.strFolder = job.m_record.target.strFolder = "/same";
-    job.m_record.bMove = true;
-    job.m_record.entries = {FileEntry("a.txt", 13)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Relay);
+    jobRecord.source.login.strHost = jobRecord.target.login.strHost = m_server.Host();
+    jobRecord.source.login.user = jobRecord.target.login.user = m_server.User();
+    jobRecord.source.login.password = jobRecord.target.login.password = m_server.Password();
+    jobRecord.source.login.nPort = jobRecord.target.login.nPort = m_server.Port();
+    jobRecord.source.login.bPassive = jobRecord.target.login.bPassive = true;
+    jobRecord.source.strFolder = jobRecord.target.strFolder = "/same";
+    jobRecord.bMove = true;
+    jobRecord.entries = {FileEntry("a.txt", 13)};
+    CDownloadUploadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
 
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::MoveFailedFiles, {"1"}));
@@ -311,40 +317,38 @@ TEST_P(TransferMoveFaults, KeepTheSourcesOfTheFilesNotMoved) {
     if (c.replaceAnswer)
         observer.m_replaceAnswers = {*c.replaceAnswer};
 
-    std::unique_ptr<CTransferThread> pJob;
+    STransferJob record;
     if (c.eDirection == EDirection::Up) {
-        auto pUpload = std::make_unique<CUploadThread>();
-        AimAt(*pUpload, source, true);
-        pUpload->m_record.RemoteFolder() = "/dst";
-        pUpload->m_record.entries = {LocalEntry(sourceRoot / "tree"), LocalEntry(sourceRoot / "top.txt")};
-        pJob = std::move(pUpload);
+        record = STransferJob::Of(EJobKind::Upload);
+        AimAt(record, source, true);
+        record.RemoteFolder() = "/dst";
+        record.entries = {LocalEntry(sourceRoot / "tree"), LocalEntry(sourceRoot / "top.txt")};
     } else if (c.eDirection == EDirection::Down) {
-        auto pDownload = std::make_unique<CDownloadThread>();
-        AimAt(*pDownload, source, true);
-        pDownload->m_record.RemoteFolder() = "/src";
-        pDownload->m_record.LocalFolder() = targetRoot.string();
-        pDownload->m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
-        pJob = std::move(pDownload);
+        record = STransferJob::Of(EJobKind::Download);
+        AimAt(record, source, true);
+        record.RemoteFolder() = "/src";
+        record.LocalFolder() = targetRoot.string();
+        record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     } else {
-        auto pRelay = std::make_unique<CDownloadUploadThread>();
-        pRelay->m_record.source.login.strHost = source.Host();
-        pRelay->m_record.source.login.user = source.User();
-        pRelay->m_record.source.login.password = source.Password();
-        pRelay->m_record.source.login.nPort = source.Port();
-        pRelay->m_record.source.login.bPassive = true;
-        pRelay->m_record.source.strFolder = "/src";
-        pRelay->m_record.target.login.strHost = target.Host();
-        pRelay->m_record.target.login.user = target.User();
-        pRelay->m_record.target.login.password = target.Password();
-        pRelay->m_record.target.login.nPort = target.Port();
-        pRelay->m_record.target.login.bPassive = true;
-        pRelay->m_record.target.strFolder = "/dst";
-        pRelay->m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
-        pJob = std::move(pRelay);
+        record = STransferJob::Of(EJobKind::Relay);
+        record.source.login.strHost = source.Host();
+        record.source.login.user = source.User();
+        record.source.login.password = source.Password();
+        record.source.login.nPort = source.Port();
+        record.source.login.bPassive = true;
+        record.source.strFolder = "/src";
+        record.target.login.strHost = target.Host();
+        record.target.login.user = target.User();
+        record.target.login.password = target.Password();
+        record.target.login.nPort = target.Port();
+        record.target.login.bPassive = true;
+        record.target.strFolder = "/dst";
+        record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
     }
-    pJob->m_record.bMove = true;
+    record.bMove = true;
     // A folder in the way of a download is replaced without a question, and fails.
-    pJob->m_record.bConfirmReplace = c.replaceAnswer.has_value();
+    record.bConfirmReplace = c.replaceAnswer.has_value();
+    const std::unique_ptr<CTransferThread> pJob = MakeTransferThread(std::move(record));
     ASSERT_TRUE(RunJob(*pJob, observer));
 
     EXPECT_EQ(observer.m_strResult,
@@ -407,12 +411,13 @@ TEST_F(TransferMoves, CancelledMoveKeepsTheSourcesNotMovedYet) {
     m_server.SetDownloadRate(100 * 1024);
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
 
-    CDownloadThread job;
-    AimAt(job, m_server, true);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.bMove = true;
-    job.m_record.entries = {FolderEntry("dir")};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, m_server, true);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.bMove = true;
+    jobRecord.entries = {FolderEntry("dir")};
+    CDownloadThread job(std::move(jobRecord));
     job.m_pObserver = &m_observer;
     ASSERT_TRUE(job.Start());
     for (int i = 0; i < 1000 && m_observer.m_nRemoved.load() == 0; ++i)
@@ -443,13 +448,14 @@ TEST_F(TransferMoves, RetryOfAMoveMoves) {
     fs::create_directories(m_local.Path() / "dl" / "top.txt"); // in the way of the first try
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
 
-    CDownloadThread job;
-    AimAt(job, m_server, true);
-    job.m_record.RemoteFolder() = "/pub";
-    job.m_record.LocalFolder() = (m_local.Path() / "dl").string();
-    job.m_record.bMove = true;
-    job.m_record.bConfirmReplace = false;
-    job.m_record.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+    AimAt(jobRecord, m_server, true);
+    jobRecord.RemoteFolder() = "/pub";
+    jobRecord.LocalFolder() = (m_local.Path() / "dl").string();
+    jobRecord.bMove = true;
+    jobRecord.bConfirmReplace = false;
+    jobRecord.entries = {FolderEntry("tree"), FileEntry("top.txt", 14)};
+    CDownloadThread job(std::move(jobRecord));
     ASSERT_TRUE(RunJob(job, m_observer));
     EXPECT_EQ(m_observer.m_strResult, FormatTextArgs(T::MoveFailedFiles, {"1"}));
     EXPECT_TRUE(fs::exists(m_server.PathOf("pub/top.txt")));

@@ -32,9 +32,8 @@ std::string NamingTheTarget(std::string strText, const std::string& strWritten, 
 
 } // namespace
 
-CDownloadThread::CDownloadThread(STransferJob record) : CTransferThread(std::move(record)) {
-    m_record.eKind = EJobKind::Download;
-}
+CDownloadThread::CDownloadThread(STransferJob record)
+    : CTransferThread(WithKind(std::move(record), EJobKind::Download)) {}
 
 CDownloadThread::~CDownloadThread() {
     Stop();

@@ -8,9 +8,8 @@
 
 namespace T = TransferTexts;
 
-CDownloadUploadThread::CDownloadUploadThread(STransferJob record) : CStoreThread(std::move(record)) {
-    m_record.eKind = EJobKind::Relay;
-}
+CDownloadUploadThread::CDownloadUploadThread(STransferJob record)
+    : CStoreThread(WithKind(std::move(record), EJobKind::Relay)) {}
 
 CDownloadUploadThread::~CDownloadUploadThread() {
     Stop();

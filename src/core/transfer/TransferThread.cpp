@@ -582,7 +582,6 @@ void CTransferThread::DoTransfer() {
     CFileStatusArray items;
     if (!Collect(items))
         return;
-    m_record.entries.clear();
     Collected(items);
     if (m_record.bMove)
         m_moved.Collected(items);

@@ -36,8 +36,8 @@ struct SFailedItem {
 // result): the job record, the sequence of a job (DoTransfer) whose steps each kind of job gives,
 // the connection loop with its attempts, the collection of remote folders, progress accounting, the
 // failed files and the result's text.
-// The owner fills the record, calls Start(), and learns the end through the observer's OnDone;
-// Stop() cancels and waits. The record must not be touched while the job runs.
+// The owner makes it of a record, calls Start(), and learns the end through the observer's OnDone;
+// Stop() cancels and waits.
 //
 // With nParallel above 1 the files go over that many logins of their own at once, each on a thread
 // of the job, taking the next file of the one list the job collected; the folders are made first, on
@@ -48,8 +48,8 @@ public:
     CTransferThread(const CTransferThread&) = delete;
     CTransferThread& operator=(const CTransferThread&) = delete;
 
-    // What the job is to do. Filled before Start(), and not touched while the job runs.
-    STransferJob m_record;
+    // What the job is to do: given when it is made, the same while it runs.
+    const STransferJob& Record() const { return m_record; }
     ITransferObserver* m_pObserver = nullptr;
     static constexpr int kMaxParallel = 16;
 
@@ -74,6 +74,13 @@ public:
 
 protected:
     explicit CTransferThread(STransferJob record);
+
+    const STransferJob m_record;
+    // The record as a job of that kind runs it.
+    static STransferJob WithKind(STransferJob record, EJobKind eKind) {
+        record.eKind = eKind;
+        return record;
+    }
 
     // The entries of the retry's record (a copy of this job's) from the failed items, and what else
     // of the record goes with them: by default the paths below the source folder (a selected item

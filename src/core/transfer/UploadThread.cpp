@@ -30,9 +30,8 @@ std::string ParentOf(std::string strPath) {
 
 } // namespace
 
-CUploadThread::CUploadThread(STransferJob record) : CStoreThread(std::move(record)) {
-    m_record.eKind = EJobKind::Upload;
-}
+CUploadThread::CUploadThread(STransferJob record)
+    : CStoreThread(WithKind(std::move(record), EJobKind::Upload)) {}
 
 CUploadThread::~CUploadThread() {
     Stop();

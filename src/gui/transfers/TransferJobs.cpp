@@ -202,7 +202,7 @@ private:
 };
 
 CTransferJob::CTransferJob(CTransferJobs& jobs, std::unique_ptr<CTransferThread> pThread, QObject* pOwner)
-    : m_pJobs(&jobs), m_eKind(pThread->m_record.eKind), m_description(Describe(pThread->m_record)),
+    : m_pJobs(&jobs), m_eKind(pThread->Record().eKind), m_description(Describe(pThread->Record())),
       m_pOwner(pOwner), m_pObserver(std::make_unique<CObserver>(this)), m_pThread(std::move(pThread)) {
     m_pThread->m_pObserver = m_pObserver.get();
 }
@@ -378,14 +378,14 @@ void CTransferJob::OnFileFailed(const QString& strName, const QString& strReason
 
 void CTransferJob::OnNewEntry(const CFileStatus& entry) {
     // The server the entry went to: an upload's own, a server-to-server copy's target.
-    const SRemoteLogin& target = m_pThread->m_record.target.login;
+    const SRemoteLogin& target = m_pThread->Record().target.login;
     if (m_pJobs)
         emit m_pJobs->NewEntry(Utf8(target.strHost), target.nPort, entry);
 }
 
 void CTransferJob::OnSourceRemoved(const CFileStatus& entry) {
     // The server the entry came from: a download's own, a server-to-server move's source.
-    const SRemoteLogin& source = m_pThread->m_record.source.login;
+    const SRemoteLogin& source = m_pThread->Record().source.login;
     if (m_pJobs)
         emit m_pJobs->SourceRemoved(Utf8(source.strHost), source.nPort, entry);
 }
@@ -409,24 +409,24 @@ void CTransferJobs::SetSettings(const CBivaneSettings* pSettings, ISettingsStore
     m_pStore = pStore;
 }
 
-CTransferJob* CTransferJobs::Start(STransferJob record, QObject* pOwner, bool bModal) {
-    return Start(MakeTransferThread(std::move(record)), pOwner, bModal);
+CTransferJob* CTransferJobs::Start(std::unique_ptr<CTransferThread> pThread, QObject* pOwner, bool bModal) {
+    return Start(pThread->Record(), pOwner, bModal);
 }
 
-CTransferJob* CTransferJobs::Start(std::unique_ptr<CTransferThread> pThread, QObject* pOwner, bool bModal) {
+CTransferJob* CTransferJobs::Start(STransferJob record, QObject* pOwner, bool bModal) {
     // A worker that waits for a core costs its transfer little; a window that waits is felt at once.
-    STransferJob& record = pThread->m_record;
     record.nNice = kWorkerNice;
     if (m_pSettings != nullptr) {
         record.bVerify = m_pSettings->m_bVerifyTransfers;
         record.bKeepTimes = m_pSettings->m_bKeepFileTimes;
     }
-    CTransferThread* pWorker = pThread.get();
-    std::unique_ptr<CTransferJob> pJob(new CTransferJob(*this, std::move(pThread), pOwner));
+    auto pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
+    record.source.login.tls.pJudge = pCertificateAsker.get();
+    record.target.login.tls.pJudge = pCertificateAsker.get();
+    std::unique_ptr<CTransferJob> pJob(
+        new CTransferJob(*this, MakeTransferThread(std::move(record)), pOwner));
     pJob->m_bModal = bModal;
-    pJob->m_pCertificateAsker = std::make_unique<CCertificateAsker>(QuestionOwner(pOwner));
-    pWorker->m_record.source.login.tls.pJudge = pJob->m_pCertificateAsker.get();
-    pWorker->m_record.target.login.tls.pJudge = pJob->m_pCertificateAsker.get();
+    pJob->m_pCertificateAsker = std::move(pCertificateAsker);
     // A job the user waits for (bModal) does not wait for its turn.
     const bool bNow = bModal || m_nMaxParallel <= 0 || RunningCount() < m_nMaxParallel;
     if (bNow && !Launch(pJob.get()))

@@ -68,8 +68,7 @@ public:
     // The owner's notices go here while it exists.
     QObject* Owner() const { return m_pOwner; }
     CProgressDlg* ProgressDialog() const { return m_pProgress.get(); }
-    // Read off the job record when the job was made: the record is the worker's once it runs (it
-    // clears the entries when it has collected them), so the window thread never reads it then.
+    // Read off the job record when the job was made.
     const STransferDescription& Description() const { return m_description; }
     bool IsDone() const { return m_bDone; }
     // Whether its worker was started; a job waiting for its turn has none yet.
@@ -166,14 +165,15 @@ public:
     // Jobs still in the list are cancelled and waited for (their destructors join the workers).
     ~CTransferJobs() override;
 
-    // Fills nothing in: the caller has filled the job record (kind, host, login, folders, entries).
-    // The job's observer is set here. pOwner, when given, must be a QObject that is an
+    // The caller has filled the job record (kind, host, login, folders, entries); the window's part
+    // (the worker's priority, the checks and times of the settings, the certificate question) is
+    // added here, before the job is made of it. The job's observer is set here. pOwner, when given, must be a QObject that is an
     // ITransferJobClient. nullptr (after a message) when no worker could be made. bModal shows the
     // progress dialog, whatever the settings say, as a modal window: for a job the user has to wait
     // for.
-    CTransferJob* Start(std::unique_ptr<CTransferThread> pThread, QObject* pOwner, bool bModal = false);
-    // The job of the record's kind (MakeTransferThread), started as above.
     CTransferJob* Start(STransferJob record, QObject* pOwner, bool bModal = false);
+    // A job of the thread's record (its worker is not used), started as above.
+    CTransferJob* Start(std::unique_ptr<CTransferThread> pThread, QObject* pOwner, bool bModal = false);
 
     int Count() const { return static_cast<int>(m_arrJobs.size()); }
     // Running and waiting, in their order.

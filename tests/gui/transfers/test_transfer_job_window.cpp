@@ -82,15 +82,16 @@ protected:
     }
 
     std::unique_ptr<CDownloadThread> MakeDownload(CFileStatusArray entries) {
-        auto pJob = std::make_unique<CDownloadThread>();
-        pJob->m_record.Remote().strHost = m_server.Host();
-        pJob->m_record.Remote().nPort = m_server.Port();
-        pJob->m_record.Remote().user = m_server.User();
-        pJob->m_record.Remote().password = m_server.Password();
-        pJob->m_record.Remote().bPassive = true;
-        pJob->m_record.RemoteFolder() = "/pub";
-        pJob->m_record.LocalFolder() = m_local.Path().string();
-        pJob->m_record.entries = std::move(entries);
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        jobRecord.Remote().strHost = m_server.Host();
+        jobRecord.Remote().nPort = m_server.Port();
+        jobRecord.Remote().user = m_server.User();
+        jobRecord.Remote().password = m_server.Password();
+        jobRecord.Remote().bPassive = true;
+        jobRecord.RemoteFolder() = "/pub";
+        jobRecord.LocalFolder() = m_local.Path().string();
+        jobRecord.entries = std::move(entries);
+        auto pJob = std::make_unique<CDownloadThread>(std::move(jobRecord));
         return pJob;
     }
 
@@ -164,19 +165,20 @@ TEST_F(TransferJobWindow, AnUploadAsksOnTheWindowThreadToo) {
             pBox->button(QMessageBox::Yes)->click();
         },
     });
-    auto pUpload = std::make_unique<CUploadThread>();
-    pUpload->m_record.Remote().strHost = m_server.Host();
-    pUpload->m_record.Remote().nPort = m_server.Port();
-    pUpload->m_record.Remote().user = m_server.User();
-    pUpload->m_record.Remote().password = m_server.Password();
-    pUpload->m_record.Remote().bPassive = true;
-    pUpload->m_record.RemoteFolder() = "/pub";
+    STransferJob uploadRecord = STransferJob::Of(EJobKind::Upload);
+    uploadRecord.Remote().strHost = m_server.Host();
+    uploadRecord.Remote().nPort = m_server.Port();
+    uploadRecord.Remote().user = m_server.User();
+    uploadRecord.Remote().password = m_server.Password();
+    uploadRecord.Remote().bPassive = true;
+    uploadRecord.RemoteFolder() = "/pub";
     for (const char* pszName : {"replaced.txt", "kept.txt", "resumed.bin"}) {
         CFileStatus entry;
         entry.m_szFullName = (m_local.Path() / pszName).string();
         entry.m_size = fs::file_size(m_local.Path() / pszName);
-        pUpload->m_record.entries.push_back(entry);
+        uploadRecord.entries.push_back(entry);
     }
+    auto pUpload = std::make_unique<CUploadThread>(std::move(uploadRecord));
     CTransferJob* pJob = m_jobs.Start(std::move(pUpload), &owner);
     ASSERT_NE(pJob, nullptr);
 
@@ -334,8 +336,8 @@ TEST_F(TransferJobWindow, EachJobStartsWithTheSettingsTheListWasHanded) {
         CRecordingClient owner;
         CTransferJob* pJob = m_jobs.Start(MakeDownload({FileEntry("kept.txt", 21)}), &owner);
         ASSERT_NE(pJob, nullptr);
-        EXPECT_EQ(pJob->Thread().m_record.bVerify, c.bVerify);
-        EXPECT_EQ(pJob->Thread().m_record.bKeepTimes, c.bKeepTimes);
+        EXPECT_EQ(pJob->Thread().Record().bVerify, c.bVerify);
+        EXPECT_EQ(pJob->Thread().Record().bKeepTimes, c.bKeepTimes);
         ASSERT_NE(pJob->ProgressDialog(), nullptr);
         EXPECT_EQ(pJob->ProgressDialog()->isVisible(), !c.bHideProgress);
         ASSERT_TRUE(WaitUntil([&] { return owner.m_nDone == 1; })) << "no done notice";

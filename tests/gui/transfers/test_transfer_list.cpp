@@ -86,18 +86,19 @@ protected:
 
     // A download of the named files of /pub into a folder of its own.
     std::unique_ptr<CDownloadThread> MakeDownload(const std::vector<std::string>& arrNames) {
-        auto pJob = std::make_unique<CDownloadThread>();
-        pJob->m_record.Remote().strHost = m_server.Host();
-        pJob->m_record.Remote().nPort = m_server.Port();
-        pJob->m_record.Remote().user = m_server.User();
-        pJob->m_record.Remote().password = m_server.Password();
-        pJob->m_record.Remote().bPassive = true;
-        pJob->m_record.RemoteFolder() = "/pub";
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        jobRecord.Remote().strHost = m_server.Host();
+        jobRecord.Remote().nPort = m_server.Port();
+        jobRecord.Remote().user = m_server.User();
+        jobRecord.Remote().password = m_server.Password();
+        jobRecord.Remote().bPassive = true;
+        jobRecord.RemoteFolder() = "/pub";
         const fs::path target = m_local.Path() / ("job" + std::to_string(m_nJobs++));
         fs::create_directories(target);
-        pJob->m_record.LocalFolder() = target.string();
+        jobRecord.LocalFolder() = target.string();
         for (const std::string& strName : arrNames)
-            pJob->m_record.entries.push_back(FileEntry(strName, kFileSize));
+            jobRecord.entries.push_back(FileEntry(strName, kFileSize));
+        auto pJob = std::make_unique<CDownloadThread>(std::move(jobRecord));
         return pJob;
     }
 
@@ -262,13 +263,12 @@ TEST_F(TransferList, AJobWhoseOwnerWentAwayStillFinishesInTheList) {
     EXPECT_TRUE(ReadLocal(m_local.Path() / "job0" / "f1.bin") == m_server.ReadFile("pub/f1.bin"));
 }
 
-// A list opened while a job runs shows the job as it was given: the worker has cleared the selection
-// from its record by then (it keeps what it collected), and the record is the worker's alone. The job
-// is held in its replace question, with the window's event loop not running, so that it is certainly
-// past that point and still in the list.
+// A list opened while a job runs shows the job as it was given, not what the worker has collected
+// of it by then. The job is held in its replace question, with the window's event loop not running,
+// so that it is certainly past that point and still in the list.
 TEST_F(TransferList, AListOpenedWhileAJobRunsShowsTheJobAsGiven) {
     std::unique_ptr<CDownloadThread> pDownload = MakeDownload({"f3.bin"});
-    const fs::path target = pDownload->m_record.LocalFolder();
+    const fs::path target = pDownload->Record().LocalFolder();
     WriteLocal(target / "f3.bin", "an older copy");
     CTransferJob* pJob = m_jobs.Start(std::move(pDownload), nullptr);
     ASSERT_NE(pJob, nullptr);

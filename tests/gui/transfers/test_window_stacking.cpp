@@ -100,15 +100,16 @@ protected:
     void TearDown() override { m_jobs.CancelAll(std::chrono::seconds(5)); }
 
     std::unique_ptr<CDownloadThread> MakeDownload() {
-        auto pJob = std::make_unique<CDownloadThread>();
-        pJob->m_record.Remote().strHost = m_server.Host();
-        pJob->m_record.Remote().nPort = m_server.Port();
-        pJob->m_record.Remote().user = m_server.User();
-        pJob->m_record.Remote().password = m_server.Password();
-        pJob->m_record.Remote().bPassive = true;
-        pJob->m_record.RemoteFolder() = "/pub";
-        pJob->m_record.LocalFolder() = m_local.Path().string();
-        pJob->m_record.entries = {FileEntry("data.bin", kSize)};
+        STransferJob jobRecord = STransferJob::Of(EJobKind::Download);
+        jobRecord.Remote().strHost = m_server.Host();
+        jobRecord.Remote().nPort = m_server.Port();
+        jobRecord.Remote().user = m_server.User();
+        jobRecord.Remote().password = m_server.Password();
+        jobRecord.Remote().bPassive = true;
+        jobRecord.RemoteFolder() = "/pub";
+        jobRecord.LocalFolder() = m_local.Path().string();
+        jobRecord.entries = {FileEntry("data.bin", kSize)};
+        auto pJob = std::make_unique<CDownloadThread>(std::move(jobRecord));
         return pJob;
     }
 
