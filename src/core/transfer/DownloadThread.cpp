@@ -39,19 +39,6 @@ CDownloadThread::~CDownloadThread() {
     Stop();
 }
 
-const SText& CDownloadThread::CompletionText() const {
-    return T::DownloadComplete;
-}
-const SText& CDownloadThread::CancelText() const {
-    return T::DownloadCancelled;
-}
-const SText& CDownloadThread::FailedFilesText() const {
-    return T::DownloadFailedFiles;
-}
-const SText& CDownloadThread::SkippedFilesText() const {
-    return T::DownloadSkippedFiles;
-}
-
 void CDownloadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes)
         pLane->pConnection->Disconnect();

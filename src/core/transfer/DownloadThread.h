@@ -35,10 +35,6 @@ protected:
     void LogOutLane(int nLane) override;
     bool RemoveMovedFolder(const CFileStatus& folder) override;
     const std::string& HostShown() const override { return m_record.Remote().strHost; }
-    const SText& CompletionText() const override;
-    const SText& CancelText() const override;
-    const SText& FailedFilesText() const override;
-    const SText& SkippedFilesText() const override;
     void DisconnectAll() override;
 
 private:

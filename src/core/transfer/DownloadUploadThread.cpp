@@ -15,19 +15,6 @@ CDownloadUploadThread::~CDownloadUploadThread() {
     Stop();
 }
 
-const SText& CDownloadUploadThread::CompletionText() const {
-    return T::RelayComplete;
-}
-const SText& CDownloadUploadThread::CancelText() const {
-    return T::UploadCancelled;
-}
-const SText& CDownloadUploadThread::FailedFilesText() const {
-    return T::RelayFailedFiles;
-}
-const SText& CDownloadUploadThread::SkippedFilesText() const {
-    return T::RelaySkippedFiles;
-}
-
 void CDownloadUploadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes) {
         pLane->pSource->Disconnect();

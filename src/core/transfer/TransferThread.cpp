@@ -81,10 +81,38 @@ void CTransferThread::ApplyNice() {
     }
 }
 
+namespace {
+
+// The texts of a job's result, by what it did.
+struct SResultTexts {
+    const SText& complete;
+    const SText& cancelled;
+    const SText& failedFiles;
+    // "%d files skipped": a job that copied all but the files declined in a question.
+    const SText& skippedFiles;
+};
+
+SResultTexts ResultTexts(EJobKind eKind, bool bMove) {
+    if (bMove)
+        return {T::MoveComplete, T::MoveCancelled, T::MoveFailedFiles, T::MoveSkippedFiles};
+    switch (eKind) {
+    case EJobKind::Download:
+        return {T::DownloadComplete, T::DownloadCancelled, T::DownloadFailedFiles, T::DownloadSkippedFiles};
+    case EJobKind::Upload:
+        return {T::UploadComplete, T::UploadCancelled, T::UploadFailedFiles, T::UploadSkippedFiles};
+    case EJobKind::Relay:
+        break;
+    }
+    return {T::RelayComplete, T::UploadCancelled, T::RelayFailedFiles, T::RelaySkippedFiles};
+}
+
+} // namespace
+
 SJobResult CTransferThread::Work() {
     ApplyNice();
-    const SText& completion = m_record.bMove ? T::MoveComplete : CompletionText();
-    const SText& cancelled = m_record.bMove ? T::MoveCancelled : CancelText();
+    const SResultTexts texts = ResultTexts(m_record.eKind, m_record.bMove);
+    const SText& completion = texts.complete;
+    const SText& cancelled = texts.cancelled;
     if (IsCancelled())
         return {Tx(cancelled), false};
     SJobResult result;
@@ -107,13 +135,10 @@ SJobResult CTransferThread::Work() {
         if (IsCancelled()) {
             result.strText = Tx(cancelled);
         } else if (m_nFailed > 0) {
-            result.strText = FormatTextArgs(m_record.bMove ? T::MoveFailedFiles : FailedFilesText(),
-                                            {std::to_string(m_nFailed)});
+            result.strText = FormatTextArgs(texts.failedFiles, {std::to_string(m_nFailed)});
         } else if (m_nSkipped > 0) {
             // What the user declined is not a failure, nor a file copied.
-            result = {FormatTextArgs(m_record.bMove ? T::MoveSkippedFiles : SkippedFilesText(),
-                                     {std::to_string(m_nSkipped)}),
-                      true};
+            result = {FormatTextArgs(texts.skippedFiles, {std::to_string(m_nSkipped)}), true};
         } else {
             result = {Tx(completion), true};
         }

@@ -108,11 +108,6 @@ protected:
     virtual bool RemoveMovedFolder(const CFileStatus& folder) = 0;
     // The server the last progress line names as the job logs out.
     virtual const std::string& HostShown() const = 0;
-    virtual const SText& CompletionText() const = 0;
-    virtual const SText& CancelText() const = 0;
-    virtual const SText& FailedFilesText() const = 0;
-    // "%d files skipped": the result of a job that copied all but the files declined in a question.
-    virtual const SText& SkippedFilesText() const = 0;
     // Logs out of every connection of the job, in order.
     virtual void DisconnectAll() = 0;
 

@@ -37,19 +37,6 @@ CUploadThread::~CUploadThread() {
     Stop();
 }
 
-const SText& CUploadThread::CompletionText() const {
-    return T::UploadComplete;
-}
-const SText& CUploadThread::CancelText() const {
-    return T::UploadCancelled;
-}
-const SText& CUploadThread::FailedFilesText() const {
-    return T::UploadFailedFiles;
-}
-const SText& CUploadThread::SkippedFilesText() const {
-    return T::UploadSkippedFiles;
-}
-
 void CUploadThread::DisconnectAll() {
     for (const std::unique_ptr<SLane>& pLane : m_lanes)
         pLane->pConnection->Disconnect();
