@@ -18,3 +18,9 @@ bool IsSafeRelativePath(std::string_view strPath) {
     }
     return true;
 }
+
+bool IsSafeSelectedPath(std::string_view strPath) {
+    if (strPath.find('/') == std::string_view::npos)
+        return IsSafeEntryName(strPath);
+    return IsSafeRelativePath(strPath) && IsSafeEntryName(strPath.substr(strPath.rfind('/') + 1));
+}

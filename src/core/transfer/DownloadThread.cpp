@@ -78,10 +78,7 @@ bool CDownloadThread::Collect(CFileStatusArray& files) {
         // A selected name goes into a local path as it is: it must not lead out of the target; nor
         // may any part of a path below the remote folder.
         const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
-        const bool bSafe = bPath ? IsSafeRelativePath(entry.m_szFullName) &&
-                                       IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
-                                 : IsSafeEntryName(entry.m_szFullName);
-        if (!bSafe) {
+        if (!IsSafeSelectedPath(entry.m_szFullName)) {
             FileFailed(entry, entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
             continue;
         }

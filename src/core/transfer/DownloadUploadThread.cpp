@@ -57,10 +57,7 @@ bool CDownloadUploadThread::Collect(CFileStatusArray& files) {
     SLane& first = *m_lanes.front();
     for (const CFileStatus& entry : m_record.entries) {
         const bool bPath = entry.m_szFullName.find('/') != std::string::npos;
-        const bool bSafe = bPath ? IsSafeRelativePath(entry.m_szFullName) &&
-                                       IsSafeEntryName(SplitAfterLastSlash(entry.m_szFullName).second)
-                                 : IsSafeEntryName(entry.m_szFullName);
-        if (!bSafe) {
+        if (!IsSafeSelectedPath(entry.m_szFullName)) {
             FileFailed(entry, entry.m_szFullName, FormatTextArgs(T::UnsafeName, {entry.m_szFullName}));
             continue;
         }

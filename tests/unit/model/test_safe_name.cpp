@@ -53,4 +53,20 @@ TEST(SafeName, RelativePathsStayBelowTheFolderTheyArePutIn) {
         EXPECT_EQ(IsSafeRelativePath(c.strText), c.bSafe) << c.pszName;
 }
 
+// A selected entry is a bare name or a path below the selection's folder that ends in a name.
+TEST(SafeName, SelectedPathsEndInANameAndStayBelow) {
+    const SNameCase arrCases[] = {
+        {"a name", "a.txt", true},
+        {"a path below", "sub/deeper/e.txt", true},
+        {"empty", "", false},
+        {"up", "..", false},
+        {"a path that ends in a slash", "sub/", false},
+        {"a path that ends in up", "sub/..", false},
+        {"a path through up", "sub/../../x", false},
+        {"a backslash in the name", "sub/a\\b", false},
+    };
+    for (const SNameCase& c : arrCases)
+        EXPECT_EQ(IsSafeSelectedPath(c.strText), c.bSafe) << c.pszName;
+}
+
 } // namespace
