@@ -1,0 +1,394 @@
+// CSftpSession against OpenSSH's sshd (internal-sftp) started by the test: host keys checked against
+// known_hosts, logins by key and by password, listings with files, folders and links, transfers of
+// 10 MiB checked by SHA-256 with resumes, changes of the tree, and a cancel from another thread.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <openssl/evp.h>
+
+#include "SshServer.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
+#include "ssh/SftpSession.h"
+#include "util/Texts.h"
+
+namespace {
+
+constexpr std::size_t kTenMiB = 10 * 1024 * 1024;
+
+std::string Sha256(const std::string& strData) {
+    unsigned char arrDigest[EVP_MAX_MD_SIZE];
+    unsigned int nSize = 0;
+    EVP_Digest(strData.data(), strData.size(), arrDigest, &nSize, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string strHex;
+    for (unsigned i = 0; i < nSize; ++i) {
+        strHex += kHex[arrDigest[i] >> 4];
+        strHex += kHex[arrDigest[i] & 15];
+    }
+    return strHex;
+}
+
+class CTraceSink : public CRemoteEventSink {
+public:
+    void OnCommandSent(const std::string& strText) override { m_strTrace += "> " + strText + "\n"; }
+    void OnReplyLine(const std::string& strText) override { m_strTrace += "< " + strText + "\n"; }
+    void OnError(const std::string& strText) override { m_strTrace += "! " + strText + "\n"; }
+    void OnInfo(const std::string& strText) override { m_strTrace += "* " + strText + "\n"; }
+    bool Has(const std::string& strText) const { return m_strTrace.find(strText) != std::string::npos; }
+    std::string m_strTrace;
+};
+
+class CCountingJudge : public IHostKeyJudge {
+public:
+    explicit CCountingJudge(EHostKeyDecision eDecision) : m_eDecision(eDecision) {}
+    EHostKeyDecision Judge(const SHostKeyQuestion& question) override {
+        ++m_nAsked;
+        m_last = question;
+        return m_eDecision;
+    }
+    EHostKeyDecision m_eDecision;
+    int m_nAsked = 0;
+    SHostKeyQuestion m_last;
+};
+
+class SftpSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetTextLanguage(ELanguage::English);
+        m_knownHosts = m_client.Path() / "known_hosts";
+        m_session.SetEventSink(&m_trace);
+    }
+    // Starts the server and trusts its keys; false (the test skipped) when sshd cannot run.
+    bool StartServer() {
+        if (!m_server.Start())
+            return false;
+        std::ofstream(m_knownHosts) << m_server.KnownHostsText();
+        return true;
+    }
+    SSshOptions KeyOptions() const {
+        SSshOptions options;
+        options.knownHostsFile = m_knownHosts;
+        options.bUseAgent = false;
+        options.arrKeyFiles = {m_server.ClientKeyPath()};
+        return options;
+    }
+    SRemoteLogin Login(std::optional<std::string> password = std::nullopt) const {
+        SRemoteLogin login;
+        login.strHost = m_server.Host();
+        login.nPort = m_server.Port();
+        login.user = m_server.User();
+        login.password = std::move(password);
+        return login;
+    }
+    SRemoteResult ConnectWithKey() {
+        m_session.SetSshOptions(KeyOptions());
+        return m_session.Connect(Login());
+    }
+
+    CSshServer m_server;
+    CTempFolder m_client{"bivane-sftp-client"};
+    std::filesystem::path m_knownHosts;
+    CTraceSink m_trace;
+    CSftpSession m_session;
+};
+
+#define START_OR_SKIP()                                                                                      \
+    do {                                                                                                     \
+        if (!StartServer()) {                                                                                \
+            if (CSshServer::IsRequired())                                                                    \
+                FAIL() << "sshd is required but did not start: " << m_server.Error();                        \
+            GTEST_SKIP() << "sshd cannot run here: " << m_server.Error();                                    \
+        }                                                                                                    \
+    } while (false)
+
+TEST_F(SftpSessionTest, LogsInWithAKeyAndListsAFileAFolderAndALink) {
+    m_server.MakeFile("docs/a.txt", "hello");
+    m_server.MakeFolder("docs/sub");
+    m_server.MakeLink("docs/to-sub", "sub");
+    m_server.MakeLink("docs/to-a", "a.txt");
+    START_OR_SKIP();
+    const SRemoteResult result = ConnectWithKey();
+    ASSERT_TRUE(result) << result.Text() << "\n" << m_trace.m_strTrace << m_server.Log();
+    EXPECT_TRUE(m_session.IsConnected());
+    EXPECT_TRUE(m_session.SystemType().starts_with("SSH-2.0-OpenSSH")) << m_session.SystemType();
+    EXPECT_TRUE(m_trace.Has("publickey")) << m_trace.m_strTrace;
+    EXPECT_TRUE(m_trace.Has("Logged in by publickey (" + m_server.ClientKeyPath().string() + ")"))
+        << m_trace.m_strTrace;
+    std::string strFolder;
+    ASSERT_TRUE(m_session.GetCurrentDirectory(strFolder));
+    EXPECT_EQ(strFolder, m_server.LoginFolder());
+
+    ASSERT_TRUE(m_session.List("docs")) << m_trace.m_strTrace;
+    EXPECT_TRUE(m_trace.Has("> OPENDIR " + m_server.LoginFolder() + "/docs")) << m_trace.m_strTrace;
+    std::map<std::string, CFileStatus> entries;
+    for (const auto& entry : m_session.Entries())
+        entries[entry.m_szFullName] = entry;
+    ASSERT_EQ(entries.size(), 4u);
+    struct stat info {};
+    ASSERT_EQ(::stat(m_server.PathOf("docs/a.txt").c_str(), &info), 0);
+    const CFileStatus& file = entries["a.txt"];
+    EXPECT_EQ(file.m_size, 5u);
+    EXPECT_EQ(file.m_mtime, info.st_mtime);
+    EXPECT_TRUE(file.m_bExactTime);
+    EXPECT_FALSE(file.m_attribute & FILE_ATTRIBUTE_FOLDER);
+    EXPECT_FALSE(file.m_bLink);
+    EXPECT_TRUE(entries["sub"].m_attribute & FILE_ATTRIBUTE_FOLDER);
+    EXPECT_FALSE(entries["sub"].m_bLink);
+    EXPECT_TRUE(entries["to-sub"].m_bLink);
+    EXPECT_EQ(entries["to-sub"].m_strLinkTarget, "sub");
+    EXPECT_TRUE(entries["to-sub"].m_attribute & FILE_ATTRIBUTE_FOLDER); // a link one can enter
+    EXPECT_TRUE(entries["to-a"].m_bLink);
+    EXPECT_FALSE(entries["to-a"].m_attribute & FILE_ATTRIBUTE_FOLDER);
+
+    // The link to a folder is entered; the current folder is kept here, as SFTP has none.
+    ASSERT_TRUE(m_session.SetCurrentDirectory("docs/to-sub"));
+    ASSERT_TRUE(m_session.GetCurrentDirectory(strFolder));
+    EXPECT_EQ(strFolder, m_server.LoginFolder() + "/docs/to-sub");
+    EXPECT_EQ(m_session.List().eCode, ERemoteCode::Empty);
+    ASSERT_TRUE(m_session.SetCurrentDirectory(".."));
+    CFileStatus facts;
+    ASSERT_TRUE(m_session.GetFacts("to-a", facts));
+    EXPECT_TRUE(facts.m_bLink);
+    EXPECT_EQ(facts.m_strLinkTarget, "a.txt");
+    EXPECT_EQ(m_session.SetCurrentDirectory("a.txt").eCode, ERemoteCode::Refused);
+    const SRemoteResult missing = m_session.SetCurrentDirectory("missing");
+    EXPECT_EQ(missing.eCode, ERemoteCode::Refused);
+    EXPECT_NE(missing.strReply.find("NO_SUCH_FILE"), std::string::npos) << missing.strReply;
+    EXPECT_TRUE(m_session.IsConnected());
+    EXPECT_TRUE(m_session.KeepAlive());
+    EXPECT_FALSE(m_session.EndedWhileIdle());
+    EXPECT_TRUE(m_session.Disconnect());
+    EXPECT_FALSE(m_session.IsConnected());
+}
+
+TEST_F(SftpSessionTest, PasswordLoginNeverShowsThePassword) {
+    START_OR_SKIP();
+    SSshOptions options = KeyOptions();
+    options.arrKeyFiles = {m_client.Path() / "no-such-key"};
+    m_session.SetSshOptions(options);
+    const SRemoteResult wrong = m_session.Connect(Login("not-the-password"));
+    EXPECT_EQ(wrong.eCode, ERemoteCode::Refused) << wrong.Text();
+    EXPECT_FALSE(m_session.IsConnected());
+    const SRemoteResult result = m_session.Connect(Login(m_server.Password()));
+    ASSERT_TRUE(result) << result.Text() << "\n" << m_trace.m_strTrace;
+    EXPECT_TRUE(m_trace.Has("Logged in by password")) << m_trace.m_strTrace;
+    EXPECT_FALSE(m_trace.Has(m_server.Password())) << m_trace.m_strTrace;
+    EXPECT_FALSE(m_trace.Has("not-the-password")) << m_trace.m_strTrace;
+}
+
+TEST_F(SftpSessionTest, NoMethodThatWorksIsALoginFailure) {
+    m_server.AllowPassword(false);
+    START_OR_SKIP();
+    SSshOptions options = KeyOptions();
+    options.arrKeyFiles = {m_client.Path() / "no-such-key"};
+    m_session.SetSshOptions(options);
+    const SRemoteResult result = m_session.Connect(Login(m_server.Password()));
+    EXPECT_EQ(result.eCode, ERemoteCode::Refused);
+    EXPECT_NE(result.strText.find("publickey"), std::string::npos) << result.strText;
+    EXPECT_FALSE(m_session.IsConnected());
+}
+
+TEST_F(SftpSessionTest, TenMiBDownAndUpWithResumes) {
+    const std::string strData = RandomBytes(kTenMiB, 23);
+    m_server.MakeFile("big.bin", strData);
+    START_OR_SKIP();
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    const auto local = m_client.Path() / "big.bin";
+    std::uint64_t nLastProgress = 0;
+    SRemoteResult result = m_session.Retrieve("big.bin", local.string(), false, true, 0,
+                                              [&](std::uint64_t n) { nLastProgress = n; });
+    ASSERT_TRUE(result) << result.Text() << "\n" << m_trace.m_strTrace;
+    EXPECT_EQ(nLastProgress, kTenMiB);
+    EXPECT_EQ(Sha256(ReadLocal(local)), Sha256(strData));
+    EXPECT_EQ(m_session.Retrieve("big.bin", local.string(), true, true).eCode, ERemoteCode::LocalFile);
+
+    // A download that stopped at 3 MiB goes on from there.
+    const std::size_t nCut = 3 * 1024 * 1024 + 17;
+    WriteLocal(local, strData.substr(0, nCut));
+    result = m_session.Retrieve("big.bin", local.string(), false, true, nCut);
+    ASSERT_TRUE(result) << result.Text();
+    EXPECT_EQ(Sha256(ReadLocal(local)), Sha256(strData));
+
+    // Up, whole and from an offset.
+    const std::string strUp = RandomBytes(kTenMiB, 24);
+    const auto upLocal = m_client.Path() / "up.bin";
+    WriteLocal(upLocal, strUp);
+    result = m_session.Store(upLocal.string(), std::string("up.bin"), true);
+    ASSERT_TRUE(result) << result.Text();
+    EXPECT_TRUE(result.bStoreBegan);
+    EXPECT_EQ(Sha256(m_server.ReadFile("up.bin")), Sha256(strUp));
+    m_server.MakeFile("part.bin", strUp.substr(0, nCut));
+    result = m_session.Store(upLocal.string(), std::string("part.bin"), true, nCut);
+    ASSERT_TRUE(result) << result.Text();
+    EXPECT_EQ(Sha256(m_server.ReadFile("part.bin")), Sha256(strUp));
+    m_server.MakeFile("appended.bin", strUp.substr(0, 1000));
+    result = m_session.Append(upLocal.string(), "appended.bin", 1000);
+    ASSERT_TRUE(result) << result.Text();
+    EXPECT_EQ(Sha256(m_server.ReadFile("appended.bin")), Sha256(strUp));
+    std::uint64_t nSize = 0;
+    ASSERT_TRUE(m_session.GetSize("appended.bin", nSize));
+    EXPECT_EQ(nSize, kTenMiB);
+
+    // A remote file that is not there leaves the local file alone.
+    WriteLocal(local, "keep me");
+    EXPECT_EQ(m_session.Retrieve("missing.bin", local.string(), false, true).eCode, ERemoteCode::Refused);
+    EXPECT_EQ(ReadLocal(local), "keep me");
+    EXPECT_TRUE(m_session.IsConnected());
+}
+
+TEST_F(SftpSessionTest, MakeRenameRemoveAndTimes) {
+    m_server.MakeFile("tree/a/b.txt", "b");
+    m_server.MakeFile("outside.txt", "outside");
+    m_server.MakeLink("tree/a/link", "../../outside.txt");
+    START_OR_SKIP();
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    ASSERT_TRUE(m_session.CreateDirectory("made"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_server.PathOf("made")));
+    EXPECT_EQ(m_session.CreateDirectory("made").eCode, ERemoteCode::Refused);
+    m_server.MakeFile("made/f.txt", "f");
+    ASSERT_TRUE(m_session.Rename("made/f.txt", "made/g.txt"));
+    EXPECT_EQ(m_server.ReadFile("made/g.txt"), "f");
+    EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("made/f.txt")));
+    EXPECT_TRUE(m_trace.Has("> RENAME " + m_server.LoginFolder() + "/made/f.txt " + m_server.LoginFolder() +
+                            "/made/g.txt"))
+        << m_trace.m_strTrace;
+
+    ASSERT_TRUE(m_session.SetModificationTime("made/g.txt", 1000000000));
+    std::int64_t nTime = 0;
+    ASSERT_TRUE(m_session.GetModificationTime("made/g.txt", nTime));
+    EXPECT_EQ(nTime, 1000000000);
+    struct stat info {};
+    ASSERT_EQ(::stat(m_server.PathOf("made/g.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, 1000000000);
+
+    EXPECT_EQ(m_session.RemoveDirectory("made").eCode, ERemoteCode::Refused); // not empty
+    ASSERT_TRUE(m_session.Remove("made/g.txt"));
+    ASSERT_TRUE(m_session.RemoveDirectory("made"));
+    EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("made")));
+
+    // A tree goes with everything in it; its link goes as a link, what it points to stays.
+    ASSERT_TRUE(m_session.RemoveDirectoryTree("tree")) << m_trace.m_strTrace;
+    EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("tree")));
+    EXPECT_EQ(m_server.ReadFile("outside.txt"), "outside");
+}
+
+TEST_F(SftpSessionTest, ACancelFromAnotherThreadEndsADownloadAtOnce) {
+    // 8 GiB of zeros that take no disk: far more than the test waits for.
+    {
+        const auto path = m_server.MakeFile("huge.bin", "");
+        ASSERT_EQ(::truncate(path.c_str(), 8LL * 1024 * 1024 * 1024), 0);
+    }
+    START_OR_SKIP();
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    std::atomic<std::uint64_t> nProgress{0};
+    std::atomic<bool> bCancelled{false};
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        // Bounded: 30 s at most for the first MiB to come.
+        for (int i = 0; i < 3000 && nProgress.load() < 1024 * 1024; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancelledAt = std::chrono::steady_clock::now();
+        bCancelled = true;
+        m_session.Cancel();
+    });
+    const auto local = m_client.Path() / "huge.bin";
+    const SRemoteResult result = m_session.Retrieve("huge.bin", local.string(), false, true, 0,
+                                                    [&](std::uint64_t n) { nProgress = n; });
+    const auto endedAt = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_TRUE(bCancelled.load());
+    EXPECT_EQ(result.eCode, ERemoteCode::Cancelled) << result.Text();
+    EXPECT_LT(endedAt - cancelledAt, std::chrono::seconds(5));
+    EXPECT_GT(nProgress.load(), 0u);
+    EXPECT_LT(nProgress.load(), 8ULL * 1024 * 1024 * 1024);
+    EXPECT_FALSE(m_session.IsConnected());
+    EXPECT_EQ(m_session.Connect(Login()).eCode, ERemoteCode::Cancelled);
+}
+
+TEST_F(SftpSessionTest, AChangedHostKeyIsRefusedWithoutAsking) {
+    START_OR_SKIP();
+    // Another server's ed25519 key under this server's name and port.
+    CSshServer other;
+    if (!other.Start())
+        GTEST_SKIP() << other.Error();
+    const std::string strName = "[" + m_server.Host() + "]:" + std::to_string(m_server.Port());
+    std::ofstream(m_knownHosts, std::ios::trunc)
+        << "# mine\n"
+        << strName << " " << other.HostPublicKey("ssh-ed25519") << "\n";
+    CCountingJudge judge(EHostKeyDecision::TrustAlways);
+    SSshOptions options = KeyOptions();
+    options.pJudge = &judge;
+    m_session.SetSshOptions(options);
+    const SRemoteResult result = m_session.Connect(Login());
+    EXPECT_EQ(result.eCode, ERemoteCode::Tls) << result.Text();
+    EXPECT_NE(result.strText.find("changed"), std::string::npos) << result.strText;
+    EXPECT_NE(result.strText.find(m_knownHosts.string() + ":2"), std::string::npos) << result.strText;
+    EXPECT_EQ(judge.m_nAsked, 0);
+    EXPECT_FALSE(m_session.IsConnected());
+}
+
+TEST_F(SftpSessionTest, AnUnknownHostKeyAsksTheJudge) {
+    START_OR_SKIP();
+    std::ofstream(m_knownHosts, std::ios::trunc) << "# nothing for this host\n";
+    struct SCase {
+        EHostKeyDecision eDecision;
+        bool bLogsIn;
+        bool bWritten;
+    };
+    for (const SCase& row :
+         {SCase{EHostKeyDecision::Reject, false, false}, SCase{EHostKeyDecision::TrustOnce, true, false},
+          SCase{EHostKeyDecision::TrustAlways, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(row.eDecision));
+        CCountingJudge judge(row.eDecision);
+        SSshOptions options = KeyOptions();
+        options.pJudge = &judge;
+        CSftpSession session;
+        session.SetSshOptions(options);
+        const SRemoteResult result = session.Connect(Login());
+        EXPECT_EQ(static_cast<bool>(result), row.bLogsIn) << result.Text();
+        EXPECT_EQ(judge.m_nAsked, 1);
+        EXPECT_EQ(judge.m_last.check.eStatus, EHostKeyStatus::Unknown);
+        EXPECT_TRUE(judge.m_last.strFingerprint.starts_with("SHA256:")) << judge.m_last.strFingerprint;
+        CKnownHosts knownHosts;
+        std::string strError;
+        ASSERT_TRUE(knownHosts.Load(m_knownHosts, strError));
+        EXPECT_EQ(knownHosts.EntryCount(), row.bWritten ? 1u : 0u);
+    }
+    // Once written, the key is known: nobody is asked.
+    CCountingJudge judge(EHostKeyDecision::Reject);
+    SSshOptions options = KeyOptions();
+    options.pJudge = &judge;
+    m_session.SetSshOptions(options);
+    EXPECT_TRUE(m_session.Connect(Login())) << m_trace.m_strTrace;
+    EXPECT_EQ(judge.m_nAsked, 0);
+    EXPECT_TRUE(m_trace.Has("The host key is known")) << m_trace.m_strTrace;
+}
+
+TEST_F(SftpSessionTest, AChrootedLoginSeesItsOwnRoot) {
+    if (!m_server.UseChroot())
+        GTEST_SKIP() << m_server.Error();
+    m_server.MakeFile("x.txt", "x");
+    START_OR_SKIP();
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    std::string strFolder;
+    ASSERT_TRUE(m_session.GetCurrentDirectory(strFolder));
+    EXPECT_EQ(strFolder, "/home");
+    ASSERT_TRUE(m_session.List());
+    ASSERT_EQ(m_session.Entries().size(), 1u);
+    EXPECT_EQ(m_session.Entries()[0].m_szFullName, "x.txt");
+    // ".." above the root stays at the root.
+    ASSERT_TRUE(m_session.SetCurrentDirectory("../../.."));
+    ASSERT_TRUE(m_session.GetCurrentDirectory(strFolder));
+    EXPECT_EQ(strFolder, "/");
+}
+
+} // namespace
