@@ -14,6 +14,7 @@
 
 #include <openssl/evp.h>
 
+#include "ChildProcess.h"
 #include "SshServer.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
@@ -183,6 +184,40 @@ TEST_F(SftpSessionTest, PasswordLoginNeverShowsThePassword) {
     EXPECT_TRUE(m_trace.Has("Logged in by password")) << m_trace.m_strTrace;
     EXPECT_FALSE(m_trace.Has(m_server.Password())) << m_trace.m_strTrace;
     EXPECT_FALSE(m_trace.Has("not-the-password")) << m_trace.m_strTrace;
+}
+
+TEST_F(SftpSessionTest, LogsInThroughAnSshAgent) {
+    constexpr const char* kAgent = "/usr/bin/ssh-agent";
+    constexpr const char* kAdd = "/usr/bin/ssh-add";
+    if (::access(kAgent, X_OK) != 0 || ::access(kAdd, X_OK) != 0)
+        GTEST_SKIP() << "ssh-agent or ssh-add is missing (Debian package openssh-client)";
+    START_OR_SKIP();
+    // An agent of the test's own, in the foreground, stopped by its process id.
+    const auto socketPath = m_client.Path() / "agent.sock";
+    CChildProcess agent;
+    std::string strError;
+    ASSERT_TRUE(agent.Start({kAgent, "-D", "-a", socketPath.string()},
+                            (m_client.Path() / "agent.log").string(), strError))
+        << strError;
+    for (int i = 0; i < 500 && !std::filesystem::exists(socketPath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(socketPath));
+    std::string strOutput;
+    ASSERT_EQ(CChildProcess::Run({"/usr/bin/env", "SSH_AUTH_SOCK=" + socketPath.string(), kAdd,
+                                  m_server.ClientKeyPath().string()},
+                                 "", strOutput),
+              0)
+        << strOutput;
+    ASSERT_EQ(::setenv("SSH_AUTH_SOCK", socketPath.c_str(), 1), 0);
+    SSshOptions options = KeyOptions();
+    options.bUseAgent = true;
+    options.arrKeyFiles = {m_client.Path() / "no-such-key"};
+    m_session.SetSshOptions(options);
+    const SRemoteResult result = m_session.Connect(Login());
+    ::unsetenv("SSH_AUTH_SOCK");
+    ASSERT_TRUE(result) << result.Text() << "\n" << m_trace.m_strTrace;
+    EXPECT_TRUE(m_trace.Has("Logged in by publickey (agent)")) << m_trace.m_strTrace;
+    EXPECT_TRUE(m_session.List().Listed());
 }
 
 TEST_F(SftpSessionTest, NoMethodThatWorksIsALoginFailure) {
