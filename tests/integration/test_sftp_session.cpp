@@ -155,6 +155,9 @@ TEST_F(SftpSessionTest, LogsInWithAKeyAndListsAFileAFolderAndALink) {
     ASSERT_TRUE(m_session.GetCurrentDirectory(strFolder));
     EXPECT_EQ(strFolder, m_server.LoginFolder() + "/docs/to-sub");
     EXPECT_EQ(m_session.List().eCode, ERemoteCode::Empty);
+    EXPECT_TRUE(m_trace.Has("! The folder holds no entry")) << m_trace.m_strTrace;
+    EXPECT_TRUE(m_session.List(std::nullopt, IRemoteSession::EEmptyFolder::Expected));
+    EXPECT_TRUE(m_session.Entries().empty());
     ASSERT_TRUE(m_session.SetCurrentDirectory(".."));
     CFileStatus facts;
     ASSERT_TRUE(m_session.GetFacts("to-a", facts));
@@ -296,6 +299,17 @@ TEST_F(SftpSessionTest, MakeRenameRemoveAndTimes) {
     EXPECT_TRUE(m_trace.Has("> RENAME " + m_server.LoginFolder() + "/made/f.txt " + m_server.LoginFolder() +
                             "/made/g.txt"))
         << m_trace.m_strTrace;
+
+    // Over a file that is there: OpenSSH's version 3 rename refuses, and says the file must go first.
+    m_server.MakeFile("made/h.txt", "h");
+    const SRemoteResult onto = m_session.RenameOnto("made/h.txt", "made/g.txt");
+    EXPECT_EQ(onto.eCode, ERemoteCode::Refused);
+    EXPECT_EQ(onto.eRenameRefused, ERenameRefusal::NotOverExisting);
+    ASSERT_TRUE(m_session.Remove("made/g.txt"));
+    ASSERT_TRUE(m_session.RenameOnto("made/h.txt", "made/g.txt"));
+    EXPECT_EQ(m_server.ReadFile("made/g.txt"), "h");
+    const SRemoteResult gone = m_session.RenameOnto("made/none.txt", "made/g.txt");
+    EXPECT_FALSE(gone);
 
     ASSERT_TRUE(m_session.SetModificationTime("made/g.txt", 1000000000));
     std::int64_t nTime = 0;

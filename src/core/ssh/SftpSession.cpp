@@ -738,6 +738,13 @@ SRemoteResult CSftpSession::Rename(const std::string& strFrom, const std::string
     return nResult == 0 ? Ok() : RequestFailure(strSource);
 }
 
+SRemoteResult CSftpSession::RenameOnto(const std::string& strFrom, const std::string& strTo) {
+    SRemoteResult result = Rename(strFrom, strTo);
+    if (result.eCode == ERemoteCode::Refused && m_pSftp)
+        result.eRenameRefused = ERenameRefusal::NotOverExisting;
+    return result;
+}
+
 SRemoteResult CSftpSession::Remove(const std::string& strName) {
     if (!m_pSftp)
         return NotConnected();
@@ -833,10 +840,17 @@ SRemoteResult CSftpSession::ReadFolder(const std::string& strPath, CFileStatusAr
     return {};
 }
 
-SRemoteResult CSftpSession::List(const std::optional<std::string>& arg) {
+SRemoteResult CSftpSession::List(const std::optional<std::string>& arg, EEmptyFolder eEmpty) {
     if (!m_pSftp)
         return NotConnected();
-    return ReadFolder(ResolvePath(arg.value_or(".")), m_arrEntries);
+    SRemoteResult result = ReadFolder(ResolvePath(arg.value_or(".")), m_arrEntries);
+    if (result.eCode != ERemoteCode::Empty)
+        return result;
+    if (eEmpty == EEmptyFolder::Expected)
+        return {};
+    result.strText = Tx(SshTexts::FolderEmpty);
+    Trace(kError, result.strText);
+    return result;
 }
 
 SRemoteResult CSftpSession::GetFacts(const std::string& strPath, CFileStatus& entry) {

@@ -91,9 +91,13 @@ public:
     SRemoteResult RemoveDirectory(const std::string& strName, bool bRecursive = false) override;
     SRemoteResult RemoveDirectoryTree(const std::string& strName) override;
     SRemoteResult Rename(const std::string& strFrom, const std::string& strTo) override;
+    // SFTP version 3's rename, which OpenSSH refuses over a file that is there: such a refusal asks
+    // for the file to be removed first.
+    SRemoteResult RenameOnto(const std::string& strFrom, const std::string& strTo) override;
     SRemoteResult Remove(const std::string& strName) override;
 
-    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt) override;
+    SRemoteResult List(const std::optional<std::string>& arg = std::nullopt,
+                       EEmptyFolder eEmpty = EEmptyFolder::Fails) override;
     const CFileStatusArray& Entries() const override { return m_arrEntries; }
     // SFTP's attributes are exact UTC times and tell links themselves.
     bool LastListWasMlsd() const override { return true; }

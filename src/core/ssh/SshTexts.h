@@ -33,6 +33,7 @@ inline constexpr SText NoAgent{"無法連線到 SSH agent", "Cannot reach the SS
 inline constexpr SText NoMethodWorked{"登入失敗：所試的方式均未被接受（伺服器提供：%s）",
                                       "Login failed: no method tried was accepted (the server offers: %s)"};
 inline constexpr SText NotAFolder{"%s 不是資料夾", "%s is not a folder"};
+inline constexpr SText FolderEmpty{"資料夾中沒有任何項目", "The folder holds no entry"};
 inline constexpr SText ReadingFrom{"從位元組 %s 開始讀取", "Reading from byte %s"};
 inline constexpr SText WritingFrom{"從位元組 %s 開始寫入", "Writing from byte %s"};
 
