@@ -283,6 +283,40 @@ TEST_F(SftpSessionTest, TenMiBDownAndUpWithResumes) {
     EXPECT_TRUE(m_session.IsConnected());
 }
 
+TEST_F(SftpSessionTest, CopiesBetweenTwoSessionsWithAResume) {
+    const std::string strData = RandomBytes(kTenMiB, 25);
+    m_server.MakeFile("source.bin", strData);
+    START_OR_SKIP();
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    CSftpSession target;
+    target.SetSshOptions(KeyOptions());
+    ASSERT_TRUE(target.Connect(Login()));
+
+    SRemoteRelayResult result = RelayFile(m_session, "source.bin", target, "copy.bin", true);
+    ASSERT_TRUE(result) << result.Text() << "\n" << m_trace.m_strTrace;
+    EXPECT_TRUE(result.source);
+    EXPECT_EQ(Sha256(m_server.ReadFile("copy.bin")), Sha256(strData));
+
+    // The target holds the first part: the rest is appended from there.
+    const std::size_t nCut = 4 * 1024 * 1024 + 3;
+    m_server.MakeFile("resumed.bin", strData.substr(0, nCut));
+    std::uint64_t nLast = 0;
+    result = RelayFile(
+        m_session, "source.bin", target, "resumed.bin", true, nCut, [&](std::uint64_t n) { nLast = n; },
+        true);
+    ASSERT_TRUE(result) << result.Text();
+    EXPECT_EQ(nLast, kTenMiB);
+    EXPECT_EQ(Sha256(m_server.ReadFile("resumed.bin")), Sha256(strData));
+
+    // A source that cannot be read has not created the target.
+    result = RelayFile(m_session, "missing.bin", target, "never.bin", true);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.source.eCode, ERemoteCode::Refused);
+    EXPECT_FALSE(std::filesystem::exists(m_server.PathOf("never.bin")));
+    EXPECT_TRUE(m_session.IsConnected());
+    EXPECT_TRUE(target.IsConnected());
+}
+
 TEST_F(SftpSessionTest, MakeRenameRemoveAndTimes) {
     m_server.MakeFile("tree/a/b.txt", "b");
     m_server.MakeFile("outside.txt", "outside");

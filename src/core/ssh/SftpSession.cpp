@@ -1107,17 +1107,165 @@ SRemoteResult CSftpSession::StoreFromStream(int nFd, const std::string& strWhat,
     return Upload(nFd, strWhat, strRemoteName, 0, true, false, fnProgress);
 }
 
-std::unique_ptr<IRemoteReader> CSftpSession::OpenRead(const std::string& strName, bool, std::uint64_t,
-                                                      SRemoteResult& result) {
-    (void)strName;
-    result = NotOffered("OpenRead");
-    return nullptr;
+// The bytes of a remote file for a copy to another site, read through the session's own handle.
+class CSftpSession::CReader final : public IRemoteReader {
+public:
+    CReader(CSftpSession& session, LIBSSH2_SFTP_HANDLE* pHandle, std::string strPath)
+        : m_session(session), m_pHandle(pHandle), m_strPath(std::move(strPath)) {}
+    ~CReader() override {
+        if (m_pHandle)
+            Abandon();
+    }
+    CReader(const CReader&) = delete;
+    CReader& operator=(const CReader&) = delete;
+
+    bool Read(char* pBuffer, std::size_t nSize, std::size_t& nRead) override {
+        nRead = 0;
+        if (!m_pHandle || !m_session.m_pSftp)
+            return false;
+        const long nResult = m_session.Call([&] { return libssh2_sftp_read(m_pHandle, pBuffer, nSize); },
+                                            DeadlineAfter(m_session.m_timeouts.dataIdle));
+        if (nResult < 0) {
+            m_failure = m_session.RequestFailure(m_strPath);
+            if (!m_session.m_pSftp)
+                m_pHandle = nullptr; // gone with the session
+            return false;
+        }
+        nRead = static_cast<std::size_t>(nResult);
+        return true;
+    }
+    SRemoteResult Finish(bool /*bComplete*/) override { return End(); }
+    SRemoteResult Abandon() override { return End(); }
+
+private:
+    SRemoteResult End() {
+        LIBSSH2_SFTP_HANDLE* pHandle = m_pHandle;
+        m_pHandle = nullptr;
+        if (!pHandle)
+            return m_failure || m_session.m_pSftp ? m_failure : m_session.NotConnected();
+        // Read-ahead still on the way is dropped by libssh2 with the handle.
+        return m_session.CloseHandle(pHandle, m_failure);
+    }
+
+    CSftpSession& m_session;
+    LIBSSH2_SFTP_HANDLE* m_pHandle;
+    std::string m_strPath;
+    SRemoteResult m_failure;
+};
+
+std::unique_ptr<IRemoteReader> CSftpSession::OpenRead(const std::string& strName, bool /*bBinary*/,
+                                                      std::uint64_t nFrom, SRemoteResult& result) {
+    if (!m_pSftp) {
+        result = NotConnected();
+        return nullptr;
+    }
+    const std::string strPath = ResolvePath(strName);
+    Request("OPEN " + strPath + " READ");
+    LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
+        [&] {
+            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
+                                        LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+        },
+        RequestDeadline());
+    if (!pHandle) {
+        result = RequestFailure(strPath);
+        return nullptr;
+    }
+    Reply(StatusName(0));
+    if (nFrom > 0) {
+        libssh2_sftp_seek64(pHandle, nFrom);
+        Note(FormatText(SshTexts::ReadingFrom, std::to_string(nFrom)));
+    }
+    Request("READ " + strPath);
+    result = {};
+    return std::make_unique<CReader>(*this, pHandle, strPath);
 }
 
-SRemoteResult CSftpSession::WriteFrom(const RemoteReaderFn&, const std::string&, bool, bool, std::uint64_t,
-                                      const RemoteProgressFn&, SRemoteResult& sourceResult) {
-    sourceResult = {};
-    return NotOffered("WriteFrom");
+SRemoteResult CSftpSession::WriteFrom(const RemoteReaderFn& fnOpenSource, const std::string& strName,
+                                      bool /*bBinary*/, bool bAppend, std::uint64_t nStartCount,
+                                      const RemoteProgressFn& fnProgress, SRemoteResult& sourceResult) {
+    if (!m_pSftp)
+        return NotConnected();
+    // The source first: a file that cannot be read must not have truncated or created the target.
+    const std::unique_ptr<IRemoteReader> pSource = fnOpenSource();
+    if (!pSource)
+        return SRemoteResult::Failure(ERemoteCode::Invalid, sourceResult.Text());
+    const std::string strPath = ResolvePath(strName);
+    std::uint64_t nOffset = 0;
+    if (bAppend) {
+        LIBSSH2_SFTP_ATTRIBUTES attributes{};
+        const SRemoteResult stat = Stat(strPath, true, attributes);
+        if (!stat && !m_pSftp) {
+            sourceResult = pSource->Abandon();
+            return stat;
+        }
+        nOffset = stat && (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? attributes.filesize : 0;
+    }
+    const unsigned long nFlags = LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (bAppend ? 0 : LIBSSH2_FXF_TRUNC);
+    Request("OPEN " + strPath + (bAppend ? " WRITE CREAT" : " WRITE CREAT TRUNC"));
+    LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
+        [&] {
+            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
+                                        nFlags, 0644, LIBSSH2_SFTP_OPENFILE);
+        },
+        RequestDeadline());
+    if (!pHandle) {
+        SRemoteResult result = RequestFailure(strPath);
+        sourceResult = pSource->Abandon();
+        return result;
+    }
+    Reply(StatusName(0));
+    if (nOffset > 0)
+        libssh2_sftp_seek64(pHandle, nOffset);
+    Request("WRITE " + strPath);
+    SRemoteResult result;
+    result.bStoreBegan = true;
+    // As in Upload(): the unacknowledged part goes again at the front of the next call.
+    std::vector<char> arrBuffer(kTransferBuffer);
+    std::size_t nStart = 0, nEnd = 0;
+    bool bEof = false, bComplete = false;
+    std::uint64_t nCount = nStartCount;
+    for (;;) {
+        if (!bEof && nEnd - nStart < arrBuffer.size() / 2) {
+            if (nStart > 0) {
+                std::memmove(arrBuffer.data(), arrBuffer.data() + nStart, nEnd - nStart);
+                nEnd -= nStart;
+                nStart = 0;
+            }
+            while (!bEof && nEnd < arrBuffer.size()) {
+                std::size_t nRead = 0;
+                if (!pSource->Read(arrBuffer.data() + nEnd, arrBuffer.size() - nEnd, nRead)) {
+                    sourceResult = pSource->Finish(false);
+                    return CloseHandle(pHandle,
+                                       SRemoteResult::Failure(ERemoteCode::Invalid, sourceResult.Text()));
+                }
+                if (nRead == 0) {
+                    bEof = bComplete = true;
+                    break;
+                }
+                nEnd += nRead;
+            }
+        }
+        if (nStart == nEnd)
+            break;
+        const long nWritten =
+            Call([&] { return libssh2_sftp_write(pHandle, arrBuffer.data() + nStart, nEnd - nStart); },
+                 DeadlineAfter(m_timeouts.dataIdle));
+        if (nWritten < 0) {
+            result = RequestFailure(strPath);
+            result.bStoreBegan = true;
+            sourceResult = pSource->Finish(false);
+            return m_pSftp ? CloseHandle(pHandle, result) : result;
+        }
+        nStart += static_cast<std::size_t>(nWritten);
+        nCount += static_cast<std::uint64_t>(nWritten);
+        if (fnProgress && nWritten > 0)
+            fnProgress(nCount);
+    }
+    sourceResult = pSource->Finish(bComplete);
+    result = CloseHandle(pHandle, result);
+    result.bStoreBegan = true;
+    return result;
 }
 
 SRemoteResult CSftpSession::GetChecksum(const std::string&, EChecksum, std::string&) {

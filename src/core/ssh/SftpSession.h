@@ -56,8 +56,8 @@ struct SSshOptions {
 // SFTP has no current folder: the session keeps one, starting at the login folder (realpath of ".").
 // Reads and writes hand libssh2 large buffers, so that it keeps many requests in flight.
 //
-// Not offered yet, each failing with ERemoteCode::Invalid and a text saying so: checksums, raw
-// commands (Quote), copies between two sites (OpenRead, WriteFrom).
+// Not offered yet, each failing with ERemoteCode::Invalid and a text saying so: checksums and raw
+// commands (Quote).
 class CSftpSession final : public IRemoteSession {
 public:
     explicit CSftpSession(SRemoteTimeouts timeouts = {});
@@ -138,7 +138,7 @@ public:
     std::string ResolvePath(const std::string& strName) const;
 
 private:
-    struct SLibssh2Handle;
+    class CReader;
 
     void Trace(int nKind, const std::string& strText);
     void Request(const std::string& strText) { Trace(0, strText); }
@@ -197,4 +197,5 @@ private:
     std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
 
     friend struct SSftpCallbacks;
+    friend class CReader;
 };
