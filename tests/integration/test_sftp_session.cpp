@@ -397,6 +397,47 @@ TEST_F(SftpSessionTest, ACancelFromAnotherThreadEndsADownloadAtOnce) {
     EXPECT_EQ(m_session.Connect(Login()).eCode, ERemoteCode::Cancelled);
 }
 
+TEST_F(SftpSessionTest, AServerThatDiesEndsTheDownloadAndTheIdleLogin) {
+    {
+        const auto path = m_server.MakeFile("huge.bin", "");
+        ASSERT_EQ(::truncate(path.c_str(), 8LL * 1024 * 1024 * 1024), 0);
+    }
+    START_OR_SKIP();
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    std::atomic<std::uint64_t> nProgress{0};
+    std::thread killer([&] {
+        for (int i = 0; i < 3000 && nProgress.load() < 1024 * 1024; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_server.Stop();
+    });
+    const auto local = m_client.Path() / "huge.bin";
+    const SRemoteResult result = m_session.Retrieve("huge.bin", local.string(), false, true, 0,
+                                                    [&](std::uint64_t n) { nProgress = n; });
+    killer.join();
+    EXPECT_EQ(result.eCode, ERemoteCode::Lost) << result.Text() << "\n" << m_trace.m_strTrace;
+    EXPECT_FALSE(result.bConnected);
+    EXPECT_FALSE(m_session.IsConnected());
+    // What came is in the local file, whole.
+    EXPECT_EQ(std::filesystem::file_size(local), nProgress.load());
+
+    // An idle login whose server went away says so when asked, and is closed.
+    ASSERT_TRUE(m_server.Start()) << m_server.Error();
+    std::ofstream(m_knownHosts, std::ios::trunc) << m_server.KnownHostsText();
+    CSftpSession idle;
+    idle.SetSshOptions(KeyOptions());
+    ASSERT_TRUE(idle.Connect(Login()));
+    EXPECT_FALSE(idle.EndedWhileIdle());
+    m_server.Stop();
+    bool bEnded = false;
+    for (int i = 0; i < 500 && !bEnded; ++i) {
+        bEnded = idle.EndedWhileIdle();
+        if (!bEnded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(bEnded);
+    EXPECT_FALSE(idle.IsConnected());
+}
+
 TEST_F(SftpSessionTest, AChangedHostKeyIsRefusedWithoutAsking) {
     START_OR_SKIP();
     // Another server's ed25519 key under this server's name and port.
