@@ -3,6 +3,7 @@
 // 10 MiB checked by SHA-256 with resumes, changes of the tree, and a cancel from another thread.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <openssl/evp.h>
@@ -36,6 +38,35 @@ std::string Sha256(const std::string& strData) {
         strHex += kHex[arrDigest[i] & 15];
     }
     return strHex;
+}
+
+// The processes below nPid (sshd's sessions), read from /proc.
+std::vector<pid_t> Descendants(pid_t nPid) {
+    std::vector<std::pair<pid_t, pid_t>> arrParents; // (pid, parent)
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string strName = entry.path().filename().string();
+        if (strName.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string strLine;
+        std::getline(stat, strLine);
+        // "pid (name) state ppid ...": the name may hold spaces, so read after the last ')'.
+        const auto nClose = strLine.rfind(')');
+        if (nClose == std::string::npos)
+            continue;
+        std::istringstream rest(strLine.substr(nClose + 1));
+        char chState = 0;
+        pid_t nParent = 0;
+        rest >> chState >> nParent;
+        arrParents.emplace_back(static_cast<pid_t>(std::stoi(strName)), nParent);
+    }
+    std::vector<pid_t> arrFound{nPid};
+    for (std::size_t i = 0; i < arrFound.size(); ++i)
+        for (const auto& [nChild, nParent] : arrParents)
+            if (nParent == arrFound[i])
+                arrFound.push_back(nChild);
+    arrFound.erase(arrFound.begin());
+    return arrFound;
 }
 
 class CTraceSink : public CRemoteEventSink {
@@ -436,6 +467,42 @@ TEST_F(SftpSessionTest, AServerThatDiesEndsTheDownloadAndTheIdleLogin) {
     }
     EXPECT_TRUE(bEnded);
     EXPECT_FALSE(idle.IsConnected());
+}
+
+TEST_F(SftpSessionTest, AServerThatStallsEndsTheDownloadAtTheDeadline) {
+    {
+        const auto path = m_server.MakeFile("huge.bin", "");
+        ASSERT_EQ(::truncate(path.c_str(), 8LL * 1024 * 1024 * 1024), 0);
+    }
+    START_OR_SKIP();
+    SRemoteTimeouts timeouts;
+    timeouts.dataIdle = std::chrono::milliseconds(1000);
+    m_session.SetTimeouts(timeouts);
+    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
+    std::atomic<std::uint64_t> nProgress{0};
+    std::vector<pid_t> arrStopped;
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::thread staller([&] {
+        for (int i = 0; i < 3000 && nProgress.load() < 1024 * 1024; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The session's processes stop answering; the listener stays.
+        arrStopped = Descendants(m_server.Pid());
+        for (const pid_t nPid : arrStopped)
+            ::kill(nPid, SIGSTOP);
+        stoppedAt = std::chrono::steady_clock::now();
+    });
+    const auto local = m_client.Path() / "huge.bin";
+    const SRemoteResult result = m_session.Retrieve("huge.bin", local.string(), false, true, 0,
+                                                    [&](std::uint64_t n) { nProgress = n; });
+    const auto endedAt = std::chrono::steady_clock::now();
+    staller.join();
+    for (const pid_t nPid : arrStopped)
+        ::kill(nPid, SIGCONT);
+    ASSERT_FALSE(arrStopped.empty());
+    EXPECT_EQ(result.eCode, ERemoteCode::TimedOut) << result.Text();
+    // The limit is 1 s of silence; what was in flight may still come first.
+    EXPECT_LT(endedAt - stoppedAt, std::chrono::seconds(15));
+    EXPECT_FALSE(m_session.IsConnected());
 }
 
 TEST_F(SftpSessionTest, AChangedHostKeyIsRefusedWithoutAsking) {
