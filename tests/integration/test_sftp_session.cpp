@@ -395,37 +395,48 @@ TEST_F(SftpSessionTest, MakeRenameRemoveAndTimes) {
     EXPECT_EQ(m_server.ReadFile("outside.txt"), "outside");
 }
 
-TEST_F(SftpSessionTest, ACancelFromAnotherThreadEndsADownloadAtOnce) {
-    // 8 GiB of zeros that take no disk: far more than the test waits for.
+TEST_F(SftpSessionTest, ACancelFromAnotherThreadEndsATransferAtOnce) {
+    // 8 GiB of zeros that take no disk, each way: far more than the test waits for.
+    constexpr std::uint64_t kHuge = 8ULL * 1024 * 1024 * 1024;
     {
         const auto path = m_server.MakeFile("huge.bin", "");
-        ASSERT_EQ(::truncate(path.c_str(), 8LL * 1024 * 1024 * 1024), 0);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kHuge)), 0);
     }
+    const auto localHuge = m_client.Path() / "huge-up.bin";
+    WriteLocal(localHuge, "");
+    ASSERT_EQ(::truncate(localHuge.c_str(), static_cast<off_t>(kHuge)), 0);
     START_OR_SKIP();
-    ASSERT_TRUE(ConnectWithKey()) << m_trace.m_strTrace;
-    std::atomic<std::uint64_t> nProgress{0};
-    std::atomic<bool> bCancelled{false};
-    std::chrono::steady_clock::time_point cancelledAt;
-    std::thread canceller([&] {
-        // Bounded: 30 s at most for the first MiB to come.
-        for (int i = 0; i < 3000 && nProgress.load() < 1024 * 1024; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        cancelledAt = std::chrono::steady_clock::now();
-        bCancelled = true;
-        m_session.Cancel();
-    });
-    const auto local = m_client.Path() / "huge.bin";
-    const SRemoteResult result = m_session.Retrieve("huge.bin", local.string(), false, true, 0,
-                                                    [&](std::uint64_t n) { nProgress = n; });
-    const auto endedAt = std::chrono::steady_clock::now();
-    canceller.join();
-    ASSERT_TRUE(bCancelled.load());
-    EXPECT_EQ(result.eCode, ERemoteCode::Cancelled) << result.Text();
-    EXPECT_LT(endedAt - cancelledAt, std::chrono::seconds(5));
-    EXPECT_GT(nProgress.load(), 0u);
-    EXPECT_LT(nProgress.load(), 8ULL * 1024 * 1024 * 1024);
-    EXPECT_FALSE(m_session.IsConnected());
-    EXPECT_EQ(m_session.Connect(Login()).eCode, ERemoteCode::Cancelled);
+    for (const bool bDownload : {true, false}) {
+        SCOPED_TRACE(bDownload ? "download" : "upload");
+        CSftpSession session;
+        session.SetSshOptions(KeyOptions());
+        ASSERT_TRUE(session.Connect(Login()));
+        std::atomic<std::uint64_t> nProgress{0};
+        std::atomic<bool> bCancelled{false};
+        std::chrono::steady_clock::time_point cancelledAt;
+        std::thread canceller([&] {
+            // Bounded: 30 s at most for the first MiB to move.
+            for (int i = 0; i < 3000 && nProgress.load() < 1024 * 1024; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            cancelledAt = std::chrono::steady_clock::now();
+            bCancelled = true;
+            session.Cancel();
+        });
+        const auto fnProgress = [&](std::uint64_t n) { nProgress = n; };
+        const SRemoteResult result =
+            bDownload ? session.Retrieve("huge.bin", (m_client.Path() / "huge.bin").string(), false, true, 0,
+                                         fnProgress)
+                      : session.Store(localHuge.string(), std::string("up.bin"), true, 0, fnProgress);
+        const auto endedAt = std::chrono::steady_clock::now();
+        canceller.join();
+        ASSERT_TRUE(bCancelled.load());
+        EXPECT_EQ(result.eCode, ERemoteCode::Cancelled) << result.Text();
+        EXPECT_LT(endedAt - cancelledAt, std::chrono::seconds(5));
+        EXPECT_GT(nProgress.load(), 0u);
+        EXPECT_LT(nProgress.load(), kHuge);
+        EXPECT_FALSE(session.IsConnected());
+        EXPECT_EQ(session.Connect(Login()).eCode, ERemoteCode::Cancelled);
+    }
 }
 
 TEST_F(SftpSessionTest, AServerThatDiesEndsTheDownloadAndTheIdleLogin) {

@@ -15,6 +15,7 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -151,15 +152,24 @@ void CSftpSession::Trace(int nKind, const std::string& strText) {
 }
 
 void CSftpSession::Close() {
-    if (m_pSftp) {
-        // Not waited for: the channel goes with the session.
-        libssh2_sftp_shutdown(m_pSftp);
-        m_pSftp = nullptr;
-    }
     if (m_pSession) {
+        // libssh2 frees its session only once it has said goodbye on every channel, which in
+        // non-blocking mode it may postpone (EAGAIN) forever. With the socket shut first every send and
+        // receive fails at once, so that in blocking mode nothing waits and everything is freed.
+        if (m_socket.IsOpen())
+            ::shutdown(m_socket.Fd(), SHUT_RDWR);
+        libssh2_session_set_blocking(m_pSession, 1);
+        // libssh2_sftp_shutdown leaves the handles still open allocated; closing one whose CLOSE
+        // cannot be sent frees it.
+        for (LIBSSH2_SFTP_HANDLE* pHandle : m_arrOpenHandles)
+            libssh2_sftp_close_handle(pHandle);
+        if (m_pSftp)
+            libssh2_sftp_shutdown(m_pSftp);
         libssh2_session_free(m_pSession);
-        m_pSession = nullptr;
     }
+    m_arrOpenHandles.clear();
+    m_pSftp = nullptr;
+    m_pSession = nullptr;
     m_socket.Close();
 }
 
@@ -201,6 +211,8 @@ LIBSSH2_SFTP_HANDLE* CSftpSession::CallForHandle(F&& fnCall, Deadline deadline) 
             return nullptr;
         }
         LIBSSH2_SFTP_HANDLE* pHandle = fnCall();
+        if (pHandle)
+            m_arrOpenHandles.push_back(pHandle);
         if (pHandle || libssh2_session_last_errno(m_pSession) != LIBSSH2_ERROR_EAGAIN)
             return pHandle;
         if (!WaitSocket(deadline))
@@ -570,8 +582,8 @@ SRemoteResult CSftpSession::Disconnect() {
     Request("DISCONNECT");
     if (m_pSftp) {
         const Deadline deadline = DeadlineAfter(kDisconnectWait);
-        Call([&] { return libssh2_sftp_shutdown(m_pSftp); }, deadline);
-        m_pSftp = nullptr;
+        if (Call([&] { return libssh2_sftp_shutdown(m_pSftp); }, deadline) == 0)
+            m_pSftp = nullptr;
         Call([&] { return libssh2_session_disconnect(m_pSession, "bye"); }, deadline);
     }
     Close();
@@ -763,6 +775,10 @@ SRemoteResult CSftpSession::CloseHandle(LIBSSH2_SFTP_HANDLE* pHandle, const SRem
         return before;
     Request("CLOSE");
     const long nResult = Call([&] { return libssh2_sftp_close_handle(pHandle); }, RequestDeadline());
+    // Freed by libssh2 unless the call is still under way (EAGAIN: the wait failed, and the session
+    // ends with Close()).
+    if (nResult != LIBSSH2_ERROR_EAGAIN)
+        std::erase(m_arrOpenHandles, pHandle);
     if (nResult != 0) {
         SRemoteResult result = RequestFailure("CLOSE");
         return before ? result : before;

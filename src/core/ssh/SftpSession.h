@@ -194,6 +194,8 @@ private:
     std::string m_strCurrent;            // the current folder, absolute
     std::string m_strPasswordForPrompts; // during keyboard-interactive only
     CFileStatusArray m_arrEntries;
+    // Handles not closed yet: those a failed session abandons are freed by Close().
+    std::vector<_LIBSSH2_SFTP_HANDLE*> m_arrOpenHandles;
     std::shared_ptr<CNameFinding> m_pNameFinding = std::make_shared<CNameFinding>();
 
     friend struct SSftpCallbacks;
