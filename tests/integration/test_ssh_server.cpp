@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 #include "SshServer.h"
 #include "TempFolder.h"
+#include "ssh/KnownHosts.h"
 
 namespace {
 
@@ -136,6 +137,53 @@ TEST(SshServer, AHostKeyNotListedIsRefusedByTheClient) {
                                          "", strOutput);
     EXPECT_NE(nCode, 0) << strOutput;
     EXPECT_NE(strOutput.find("REMOTE HOST IDENTIFICATION HAS CHANGED"), std::string::npos) << strOutput;
+}
+
+// The other way round from the unit tests' lines of ssh-keygen -H: OpenSSH finds the entries we write,
+// plain and hashed, under the name it gives a host and port.
+TEST(SshServer, OpenSshFindsTheKnownHostsEntriesWeWrite) {
+    constexpr const char* kKeygen = "/usr/bin/ssh-keygen";
+    if (::access(kKeygen, X_OK) != 0)
+        GTEST_SKIP() << kKeygen << " is missing (Debian package openssh-client)";
+    CTempFolder folder("bivane-known-hosts");
+    const auto file = folder.Path() / "known_hosts";
+    std::string strOutput;
+    ASSERT_EQ(
+        CChildProcess::Run({kKeygen, "-q", "-t", "ed25519", "-N", "", "-f", (folder.Path() / "key").string()},
+                           "", strOutput),
+        0)
+        << strOutput;
+    std::ifstream publicKey(folder.Path() / "key.pub");
+    std::string strType, strBase64;
+    publicKey >> strType >> strBase64;
+    const std::string blob = Base64Decode(strBase64).value_or("");
+    ASSERT_FALSE(blob.empty());
+    struct SCase {
+        const char* pszHost;
+        int nPort;
+        bool bHash;
+        const char* pszLookup;
+    };
+    const SCase arrCases[] = {
+        {"Plain.Example.org", 22, false, "plain.example.org"},
+        {"hashed.example.org", 22, true, "hashed.example.org"},
+        {"127.0.0.1", 2222, false, "[127.0.0.1]:2222"},
+        {"::1", 2200, true, "[::1]:2200"},
+    };
+    std::string strError;
+    for (const auto& row : arrCases)
+        ASSERT_TRUE(
+            AppendKnownHost(file, KnownHostsLine(row.pszHost, row.nPort, strType, blob, row.bHash), strError))
+            << strError;
+    for (std::size_t i = 0; i < std::size(arrCases); ++i) {
+        const int nCode =
+            CChildProcess::Run({kKeygen, "-F", arrCases[i].pszLookup, "-f", file.string()}, "", strOutput);
+        EXPECT_EQ(nCode, 0) << arrCases[i].pszLookup << ": " << strOutput;
+        EXPECT_NE(strOutput.find("found: line " + std::to_string(i + 1)), std::string::npos)
+            << arrCases[i].pszLookup << ": " << strOutput;
+    }
+    EXPECT_NE(CChildProcess::Run({kKeygen, "-F", "[127.0.0.1]:22", "-f", file.string()}, "", strOutput), 0)
+        << strOutput;
 }
 
 } // namespace
