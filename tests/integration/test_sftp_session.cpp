@@ -144,6 +144,7 @@ protected:
 
 TEST_F(SftpSessionTest, LogsInWithAKeyAndListsAFileAFolderAndALink) {
     m_server.MakeFile("docs/a.txt", "hello");
+    ::chmod(m_server.PathOf("docs/a.txt").c_str(), 0640);
     m_server.MakeFolder("docs/sub");
     m_server.MakeLink("docs/to-sub", "sub");
     m_server.MakeLink("docs/to-a", "a.txt");
@@ -173,6 +174,10 @@ TEST_F(SftpSessionTest, LogsInWithAKeyAndListsAFileAFolderAndALink) {
     EXPECT_TRUE(file.m_bExactTime);
     EXPECT_FALSE(file.m_attribute & FILE_ATTRIBUTE_FOLDER);
     EXPECT_FALSE(file.m_bLink);
+    EXPECT_EQ(file.m_nMode, info.st_mode & 07777);
+    // OpenSSH's long name gives the owner's and the group's names.
+    EXPECT_EQ(file.m_strOwner, CSshServer::kUserName);
+    EXPECT_FALSE(file.m_strGroup.empty());
     EXPECT_TRUE(entries["sub"].m_attribute & FILE_ATTRIBUTE_FOLDER);
     EXPECT_FALSE(entries["sub"].m_bLink);
     EXPECT_TRUE(entries["to-sub"].m_bLink);

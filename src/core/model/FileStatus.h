@@ -26,6 +26,11 @@ struct CFileStatus {
     // MLSD's "unique" fact (RFC 3659 7.5.2): the same for every name of one file or folder on the
     // server, so that a link to a folder tells which folder it leads to. Empty where not given.
     std::string m_strUnique;
+    // The permission bits (07777 of a POSIX mode) where the listing gave them as a number (SFTP's
+    // attributes); 0 where it gave none.
+    std::uint32_t m_nMode = 0;
+    // The owner's and the group's names where the listing gave them; empty otherwise.
+    std::string m_strOwner, m_strGroup;
     // The times are the server's own to the second, in UTC (a machine listing's modify fact), not
     // read off a listing line meant for people.
     bool m_bExactTime = false;

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -75,7 +76,32 @@ void FillStatus(const LIBSSH2_SFTP_ATTRIBUTES& attributes, CFileStatus& entry) {
             entry.m_bLink = true;
         if ((attributes.permissions & LIBSSH2_SFTP_S_IWUSR) == 0)
             entry.m_attribute |= FILE_ATTRIBUTE_READONLY;
+        entry.m_nMode = static_cast<std::uint32_t>(attributes.permissions & 07777);
     }
+}
+
+// OpenSSH's long name is a line of "ls -l": "-rw-r--r--    1 alice    staff   1234 Jan  5 10:30 name".
+// The owner and the group are its third and fourth fields; other servers send other forms, or none,
+// and then nothing is taken from it.
+void TakeOwnerFromLongName(std::string_view longName, CFileStatus& entry) {
+    std::string_view arrFields[4];
+    std::size_t nField = 0;
+    while (nField < 4) {
+        const auto nStart = longName.find_first_not_of(' ');
+        if (nStart == std::string_view::npos)
+            return;
+        longName.remove_prefix(nStart);
+        const auto nEnd = longName.find(' ');
+        if (nEnd == std::string_view::npos)
+            return; // the name, or a line of fewer fields
+        arrFields[nField++] = longName.substr(0, nEnd);
+        longName.remove_prefix(nEnd);
+    }
+    // A mode string of ten characters and a link count tell the form.
+    if (arrFields[0].size() != 10 || arrFields[1].find_first_not_of("0123456789") != std::string_view::npos)
+        return;
+    entry.m_strOwner = arrFields[2];
+    entry.m_strGroup = arrFields[3];
 }
 
 bool WriteAll(int nFd, const char* pData, std::size_t nSize) {
@@ -825,6 +851,8 @@ SRemoteResult CSftpSession::ReadFolder(const std::string& strPath, CFileStatusAr
         if (entry.m_szFullName == "." || entry.m_szFullName == "..")
             continue;
         FillStatus(attributes, entry);
+        TakeOwnerFromLongName(std::string_view(arrLong.data(), ::strnlen(arrLong.data(), arrLong.size())),
+                              entry);
         if (entry.m_bLink)
             ++nLinks;
         arrEntries.push_back(std::move(entry));
