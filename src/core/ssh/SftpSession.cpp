@@ -1,5 +1,6 @@
 #include "ssh/SftpSession.h"
 
+#include "model/RemotePath.h"
 #include "remote/RemoteTexts.h"
 #include "ssh/SshTexts.h"
 #include "util/Texts.h"
@@ -53,11 +54,6 @@ std::string StatusName(unsigned long nStatus) {
 
 std::string ErrnoText(int nError) {
     return std::strerror(nError);
-}
-
-std::string BaseName(const std::string& strPath) {
-    const auto nSlash = strPath.find_last_of('/');
-    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
 }
 
 void FillStatus(const LIBSSH2_SFTP_ATTRIBUTES& attributes, CFileStatus& entry) {
@@ -296,27 +292,26 @@ SRemoteResult CSftpSession::RequestFailure(const std::string& strWhat) {
 }
 
 std::string CSftpSession::ResolvePath(const std::string& strName) const {
-    const std::string strFull = strName.starts_with('/') ? strName : m_strCurrent + "/" + strName;
-    std::vector<std::string> arrParts;
-    std::size_t nStart = 0;
-    while (nStart <= strFull.size()) {
-        const auto nSlash = strFull.find('/', nStart);
-        const std::string strPart =
-            strFull.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart);
-        if (strPart == "..") {
+    // The server resolves "." and ".." only in paths it is sent; the current folder kept here must be
+    // free of them, so that what the panes show is the folder they are in.
+    const std::string strFull = ResolveRemotePath(m_strCurrent, strName);
+    std::vector<std::string_view> arrParts;
+    std::string_view rest = strFull;
+    while (!rest.empty()) {
+        const auto nSlash = rest.find('/');
+        const std::string_view part = rest.substr(0, nSlash);
+        rest.remove_prefix(nSlash == std::string_view::npos ? rest.size() : nSlash + 1);
+        if (part == "..") {
             if (!arrParts.empty())
                 arrParts.pop_back();
-        } else if (!strPart.empty() && strPart != ".") {
-            arrParts.push_back(strPart);
+        } else if (!part.empty() && part != ".") {
+            arrParts.push_back(part);
         }
-        if (nSlash == std::string::npos)
-            break;
-        nStart = nSlash + 1;
     }
     std::string strPath;
-    for (const auto& strPart : arrParts)
-        strPath += "/" + strPart;
-    return strPath.empty() ? "/" : strPath;
+    for (const auto part : arrParts)
+        strPath.append("/").append(part);
+    return NormalizedRemotePath(strPath);
 }
 
 // ---- login ----
@@ -906,7 +901,7 @@ SRemoteResult CSftpSession::GetFacts(const std::string& strPath, CFileStatus& en
     if (!result)
         return result;
     entry = CFileStatus();
-    entry.m_szFullName = BaseName(strFull);
+    entry.m_szFullName = SplitRemotePath(strFull).second;
     FillStatus(attributes, entry);
     if (entry.m_bLink) {
         result = ReadLink(strFull, entry.m_strLinkTarget);
@@ -1114,8 +1109,8 @@ SRemoteResult CSftpSession::Store(const std::string& strLocalPath,
         Trace(kError, result.strText + ": " + result.strNote);
         return result;
     }
-    return Upload(local.nFd, strLocalPath, remoteName.value_or(BaseName(strLocalPath)), nRestartAt,
-                  nRestartAt == 0, false, fnProgress);
+    return Upload(local.nFd, strLocalPath, remoteName.value_or(SplitRemotePath(strLocalPath).second),
+                  nRestartAt, nRestartAt == 0, false, fnProgress);
 }
 
 SRemoteResult CSftpSession::Append(const std::string& strLocalPath, const std::string& strRemoteName,
