@@ -809,18 +809,31 @@ SRemoteResult CSftpSession::CloseHandle(LIBSSH2_SFTP_HANDLE* pHandle, const SRem
     return before;
 }
 
-SRemoteResult CSftpSession::ReadFolder(const std::string& strPath, CFileStatusArray& arrEntries) {
-    arrEntries.clear();
-    Request("OPENDIR " + strPath);
+LIBSSH2_SFTP_HANDLE* CSftpSession::OpenHandle(const std::string& strPath, unsigned long nFlags, long nMode,
+                                              int nType, const std::string& strRequest,
+                                              SRemoteResult& failed) {
+    Request(strRequest);
     LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
         [&] {
-            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()), 0, 0,
-                                        LIBSSH2_SFTP_OPENDIR);
+            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
+                                        nFlags, nMode, nType);
         },
         RequestDeadline());
-    if (!pHandle)
-        return RequestFailure(strPath);
+    if (!pHandle) {
+        failed = RequestFailure(strPath);
+        return nullptr;
+    }
     Reply(StatusName(0));
+    return pHandle;
+}
+
+SRemoteResult CSftpSession::ReadFolder(const std::string& strPath, CFileStatusArray& arrEntries) {
+    arrEntries.clear();
+    SRemoteResult failed;
+    LIBSSH2_SFTP_HANDLE* pHandle =
+        OpenHandle(strPath, 0, 0, LIBSSH2_SFTP_OPENDIR, "OPENDIR " + strPath, failed);
+    if (!pHandle)
+        return failed;
     Request("READDIR " + strPath);
     std::vector<char> arrName(kNameBuffer), arrLong(kNameBuffer);
     SRemoteResult result;
@@ -922,16 +935,11 @@ SRemoteResult CSftpSession::GetFacts(const std::string& strPath, CFileStatus& en
 SRemoteResult CSftpSession::Download(const std::string& strRemoteName, int nFd, const std::string& strWhat,
                                      std::uint64_t nFrom, const RemoteProgressFn& fnProgress) {
     const std::string strPath = ResolvePath(strRemoteName);
-    Request("OPEN " + strPath + " READ");
-    LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
-        [&] {
-            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
-                                        LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
-        },
-        RequestDeadline());
+    SRemoteResult failed;
+    LIBSSH2_SFTP_HANDLE* pHandle =
+        OpenHandle(strPath, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE, "OPEN " + strPath + " READ", failed);
     if (!pHandle)
-        return RequestFailure(strPath);
-    Reply(StatusName(0));
+        return failed;
     if (nFrom > 0) {
         libssh2_sftp_seek64(pHandle, nFrom);
         Note(FormatText(SshTexts::ReadingFrom, std::to_string(nFrom)));
@@ -983,16 +991,12 @@ SRemoteResult CSftpSession::Upload(int nFd, const std::string& strWhat, const st
         nOffset = stat && (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? attributes.filesize : 0;
     }
     const unsigned long nFlags = LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (bTruncate ? LIBSSH2_FXF_TRUNC : 0);
-    Request("OPEN " + strPath + (bTruncate ? " WRITE CREAT TRUNC" : " WRITE CREAT"));
-    LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
-        [&] {
-            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
-                                        nFlags, 0644, LIBSSH2_SFTP_OPENFILE);
-        },
-        RequestDeadline());
+    SRemoteResult failed;
+    LIBSSH2_SFTP_HANDLE* pHandle =
+        OpenHandle(strPath, nFlags, 0644, LIBSSH2_SFTP_OPENFILE,
+                   "OPEN " + strPath + (bTruncate ? " WRITE CREAT TRUNC" : " WRITE CREAT"), failed);
     if (!pHandle)
-        return RequestFailure(strPath);
-    Reply(StatusName(0));
+        return failed;
     if (nOffset > 0) {
         libssh2_sftp_seek64(pHandle, nOffset);
         Note(FormatText(SshTexts::WritingFrom, std::to_string(nOffset)));
@@ -1199,18 +1203,10 @@ std::unique_ptr<IRemoteReader> CSftpSession::OpenRead(const std::string& strName
         return nullptr;
     }
     const std::string strPath = ResolvePath(strName);
-    Request("OPEN " + strPath + " READ");
-    LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
-        [&] {
-            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
-                                        LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
-        },
-        RequestDeadline());
-    if (!pHandle) {
-        result = RequestFailure(strPath);
+    LIBSSH2_SFTP_HANDLE* pHandle =
+        OpenHandle(strPath, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE, "OPEN " + strPath + " READ", result);
+    if (!pHandle)
         return nullptr;
-    }
-    Reply(StatusName(0));
     if (nFrom > 0) {
         libssh2_sftp_seek64(pHandle, nFrom);
         Note(FormatText(SshTexts::ReadingFrom, std::to_string(nFrom)));
@@ -1241,19 +1237,15 @@ SRemoteResult CSftpSession::WriteFrom(const RemoteReaderFn& fnOpenSource, const 
         nOffset = stat && (attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) ? attributes.filesize : 0;
     }
     const unsigned long nFlags = LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (bAppend ? 0 : LIBSSH2_FXF_TRUNC);
-    Request("OPEN " + strPath + (bAppend ? " WRITE CREAT" : " WRITE CREAT TRUNC"));
-    LIBSSH2_SFTP_HANDLE* pHandle = CallForHandle(
-        [&] {
-            return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), static_cast<unsigned>(strPath.size()),
-                                        nFlags, 0644, LIBSSH2_SFTP_OPENFILE);
-        },
-        RequestDeadline());
+    SRemoteResult failed;
+    LIBSSH2_SFTP_HANDLE* pHandle =
+        OpenHandle(strPath, nFlags, 0644, LIBSSH2_SFTP_OPENFILE,
+                   "OPEN " + strPath + (bAppend ? " WRITE CREAT" : " WRITE CREAT TRUNC"), failed);
     if (!pHandle) {
-        SRemoteResult result = RequestFailure(strPath);
+        SRemoteResult result = failed;
         sourceResult = pSource->Abandon();
         return result;
     }
-    Reply(StatusName(0));
     if (nOffset > 0)
         libssh2_sftp_seek64(pHandle, nOffset);
     Request("WRITE " + strPath);

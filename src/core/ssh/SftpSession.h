@@ -154,6 +154,10 @@ private:
     long Call(F&& fnCall, Deadline deadline);
     template <class F>
     _LIBSSH2_SFTP_HANDLE* CallForHandle(F&& fnCall, Deadline deadline);
+    // OPEN or OPENDIR (nType) of strPath, traced as strRequest and its status: the handle, or null
+    // with the reason in `failed`.
+    _LIBSSH2_SFTP_HANDLE* OpenHandle(const std::string& strPath, unsigned long nFlags, long nMode, int nType,
+                                     const std::string& strRequest, SRemoteResult& failed);
     Deadline RequestDeadline() const { return DeadlineAfter(m_timeouts.slowReply); }
 
     // The result of a failed request: the SFTP status the server gave (Refused), or why the session
