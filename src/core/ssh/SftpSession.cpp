@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
@@ -469,18 +470,17 @@ bool CSftpSession::Authenticate(const SRemoteLogin& login, SRemoteResult& result
     const auto Offered = [&](const std::string& strMethod) {
         return ("," + strMethods + ",").find("," + strMethod + ",") != std::string::npos;
     };
-    const auto Done = [&](const std::string& strHow) {
-        Note(FormatText(SshTexts::LoggedInBy, strHow));
-        return true;
+    // The methods in the order they are tried, each named as the trace tells it worked.
+    struct SAttempt {
+        std::string strHow;
+        std::function<bool()> fnTry;
     };
-    const auto Lost = [&] { return m_eWait != ESocketStatus::Ok || IsCancelled(); };
+    std::vector<SAttempt> arrAttempts;
     if (Offered("publickey")) {
-        if (m_options.bUseAgent && std::getenv("SSH_AUTH_SOCK") && TryAgent(strUser))
-            return Done("publickey (agent)");
-        if (Lost()) {
-            result = RequestFailure("USERAUTH");
-            return false;
-        }
+        arrAttempts.push_back({"publickey (agent)", [&] {
+                                   return m_options.bUseAgent && std::getenv("SSH_AUTH_SOCK") &&
+                                          TryAgent(strUser);
+                               }});
         std::vector<std::filesystem::path> arrKeys = m_options.arrKeyFiles;
         if (arrKeys.empty()) {
             const char* pszHome = std::getenv("HOME");
@@ -490,27 +490,21 @@ bool CSftpSession::Authenticate(const SRemoteLogin& login, SRemoteResult& result
                     arrKeys.push_back(path);
             }
         }
-        for (const auto& key : arrKeys) {
-            if (TryKeyFile(strUser, key))
-                return Done("publickey (" + key.string() + ")");
-            if (Lost()) {
-                result = RequestFailure("USERAUTH");
-                return false;
-            }
-        }
+        for (const auto& key : arrKeys)
+            arrAttempts.push_back(
+                {"publickey (" + key.string() + ")", [&, key] { return TryKeyFile(strUser, key); }});
     }
-    if (login.password && Offered("password")) {
-        if (TryPassword(strUser, *login.password))
-            return Done("password");
-        if (Lost()) {
-            result = RequestFailure("USERAUTH");
-            return false;
+    if (login.password && Offered("password"))
+        arrAttempts.push_back({"password", [&] { return TryPassword(strUser, *login.password); }});
+    if (login.password && Offered("keyboard-interactive"))
+        arrAttempts.push_back(
+            {"keyboard-interactive", [&] { return TryKeyboardInteractive(strUser, *login.password); }});
+    for (const SAttempt& attempt : arrAttempts) {
+        if (attempt.fnTry()) {
+            Note(FormatText(SshTexts::LoggedInBy, attempt.strHow));
+            return true;
         }
-    }
-    if (login.password && Offered("keyboard-interactive")) {
-        if (TryKeyboardInteractive(strUser, *login.password))
-            return Done("keyboard-interactive");
-        if (Lost()) {
+        if (m_eWait != ESocketStatus::Ok || IsCancelled()) {
             result = RequestFailure("USERAUTH");
             return false;
         }
